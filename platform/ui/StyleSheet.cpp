@@ -1,0 +1,73 @@
+#include "platform/ui/StyleSheet.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QPalette>
+#include <QTableView>
+
+namespace korbe::ui {
+
+namespace {
+QFont verdana8() {
+    QFont f(QStringLiteral("Verdana"));
+    f.setPointSize(8);
+    return f;
+}
+GridStyle style(const char* background, const char* text) {
+    return {QColor(QString::fromLatin1(background)), QColor(QString::fromLatin1(text)), verdana8()};
+}
+} // namespace
+
+const StyleSheet& StyleSheet::standard() {
+    static const StyleSheet sheet = [] {
+        StyleSheet s;
+        s.name = QStringLiteral("Default");
+        s.content = style("#FFFFFF", "#000000");
+        s.contentOdd = style("#FFFFFF", "#000000");
+        s.contentEven = style("#F1F0ED", "#000000");
+        s.selection = style("#0A246A", "#FFFFFF");
+        s.inactive = style("#0A246A", "#FFFFFF");
+        // The header text follows the desktop's window text colour.
+        s.header = {QColor(QStringLiteral("#DEDEBC")), QColor(), verdana8()};
+        s.footer = style("#D4D0C8", "#000000");
+        s.indicator = style("#D4D0C8", "#000000");
+        s.group = style("#808080", "#D4D0C8");
+        s.groupByBox = style("#3A6EA5", "#FFFFFF");
+        s.preview = style("#FFFFFF", "#0A246A");
+        return s;
+    }();
+    return sheet;
+}
+
+void StyleSheet::applyTo(QAbstractItemView& view) const {
+    QPalette pal = view.palette();
+    // Rows are numbered from one in the grid, so the first row is odd and white.
+    pal.setColor(QPalette::Base, contentOdd.background);
+    pal.setColor(QPalette::AlternateBase, contentEven.background);
+    pal.setColor(QPalette::Text, content.text);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        const GridStyle& sel = group == QPalette::Active ? selection : inactive;
+        pal.setColor(group, QPalette::Highlight, sel.background);
+        pal.setColor(group, QPalette::HighlightedText, sel.text);
+    }
+    view.setPalette(pal);
+    view.setAlternatingRowColors(true);
+    view.setFont(content.font);
+
+    if (auto* table = qobject_cast<QTableView*>(&view)) {
+        const QColor headerText =
+            header.text.isValid() ? header.text : QApplication::palette().color(QPalette::WindowText);
+        const QString css = QStringLiteral("QHeaderView::section { background-color: %1; color: %2; "
+                                           "border: 1px solid %3; padding: 2px; }")
+                                .arg(header.background.name(), headerText.name(),
+                                     footer.background.name());
+        table->horizontalHeader()->setStyleSheet(css);
+        table->horizontalHeader()->setFont(header.font);
+        table->verticalHeader()->setStyleSheet(
+            QStringLiteral("QHeaderView::section { background-color: %1; color: %2; }")
+                .arg(indicator.background.name(), indicator.text.name()));
+    }
+}
+
+} // namespace korbe::ui

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test against a throwaway PostgreSQL cluster.
+#   scripts/test.sh              the normal build (warnings are errors)
+#   scripts/test.sh --sanitize   the same under AddressSanitizer and UBSan, in build-asan/
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+build=build
+cmake_extra=()
+if [[ ${1:-} == --sanitize ]]; then
+  build=build-asan
+  cmake_extra+=(-DKORBE_SANITIZE=ON -DKORBE_BUILD_BENCH=OFF)
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+fi
+
+scripts/install-deps.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORBE_WERROR=ON "${cmake_extra[@]}" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+source scripts/pg-cluster.sh
+run=$(mktemp -d /tmp/korbe-test.XXXXXX)
+trap 'pg_cluster_stop "$run"; rm -rf "$run"' EXIT
+pg_cluster_start "$run"
+pg_create_business_db korbe_template demo
+export KORBE_TEST_TEMPLATE=korbe_template
+export QT_QPA_PLATFORM=offscreen
+
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" --timeout 600

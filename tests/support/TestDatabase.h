@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+namespace korbe::test {
+
+// A database of its own for one test program, cloned from the template that the test command
+// loads (schema, routines and demo data), and dropped again when the object goes.
+// The cluster comes from PGHOST/PGPORT; a missing server is a failure, never a skip.
+class TestDatabase {
+public:
+    explicit TestDatabase(const std::string& prefix = "t");
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    // libpq connection text for the cluster owner on this database.
+    std::string adminConninfo() const;
+    // libpq connection text ("host=... port=... dbname=...") without user or password.
+    std::string serverConninfo() const;
+
+    // Runs SQL as the cluster owner on this database; throws std::runtime_error with the
+    // server's message on failure. Returns the first column of the first row, or "".
+    std::string exec(const std::string& sql) const;
+
+    // The local cluster's role password and the demo users' login password (settings files).
+    static std::string rolePassword();
+    static std::string loginPassword();
+
+private:
+    std::string name_;
+};
+
+} // namespace korbe::test
