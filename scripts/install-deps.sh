@@ -6,7 +6,7 @@ packages=(
   cmake g++ ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
   libpq-dev libcups2-dev
-  postgresql-15 postgresql-client-15 postgresql-contrib-15 postgresql-15-pgtap
+  postgresql-15 postgresql-client-15 postgresql-15-pgtap
   cups cups-daemon cups-client
   locales fonts-dejavu-core
 )
