@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDate>
+#include <QVariant>
+
+namespace korbe::data {
+class DataSet;
+class RecordSet;
+} // namespace korbe::data
+
+namespace korbe::slaughter {
+
+// What the lot detail window reads from the lot list behind it. Every value is read at the
+// moment of use: the lot list stays open and positioned on the lot while the detail is open.
+class LotContext {
+public:
+    virtual ~LotContext() = default;
+
+    // The lot list's record set (`Main_CDS`), positioned on the current lot; its fields are
+    // CODIGO_EMPRESA, DATA, PROPRIEDADE_RURAL, PECUARISTA, ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO,
+    // SEQUENCIA, NUMERO_LOTE, SIGLA_PROCEDENCIA, UTILIZA_CRONOLOGIA, TOTAL_RECEBIDO,
+    // ID_DESTINO_ABATE, ABATE_ENCERRADO. The record rules close, reopen and relocate it.
+    virtual data::RecordSet& lotRow() = 0;
+
+    // The company selector's key value (a double), null when no company is chosen.
+    virtual QVariant selectedCompany() const = 0;
+
+    // The slaughter date selector's date, invalid when it is empty.
+    virtual QDate selectedDate() const = 0;
+
+    // The user's permission row (`Q_VerificaPermissao`: VISUALIZA_RASTREABILIDADE,
+    // PERMITE_IMP_ETQ_MAN_BRINCO, PERMITE_REORGANIZAR_SEQ_ABATE); empty when the user has none.
+    virtual data::DataSet& permissionRow() = 0;
+
+    // True when the user may edit the traceability data (VISUALIZA_RASTREABILIDADE = 1).
+    virtual bool permitido() const = 0;
+};
+
+} // namespace korbe::slaughter
