@@ -1,0 +1,179 @@
+#include "platform/data/Connection.h"
+
+#include "platform/data/ResultData.h"
+
+#include <libpq-fe.h>
+
+#include <QLoggingCategory>
+
+#include <memory>
+
+namespace korbe::data {
+
+Q_LOGGING_CATEGORY(lcData, "korbe.data")
+
+namespace {
+
+void noticeProcessor(void*, const char* message) {
+    qCDebug(lcData) << "server notice:" << QString::fromUtf8(message).trimmed();
+}
+
+bool isConnectionString(const QString& server) {
+    return server.contains(QLatin1Char('=')) || server.startsWith(QLatin1String("postgresql://")) ||
+           server.startsWith(QLatin1String("postgres://"));
+}
+
+struct ResultGuard {
+    PGresult* r;
+    ~ResultGuard() { PQclear(r); }
+};
+
+} // namespace
+
+Connection::Connection(QObject* parent) : QObject(parent) {}
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::open() {
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+        return;
+    close();
+
+    const QByteArray server = server_.toUtf8();
+    const QByteArray user = user_.toUtf8();
+    const QByteArray password = password_.toUtf8();
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    if (!server_.isEmpty()) {
+        keys.push_back(isConnectionString(server_) ? "dbname" : "service");
+        values.push_back(server.constData());
+    }
+    if (!user_.isEmpty()) {
+        keys.push_back("user");
+        values.push_back(user.constData());
+    }
+    if (!password_.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(password.constData());
+    }
+    keys.push_back("client_encoding");
+    values.push_back("UTF8");
+    keys.push_back("fallback_application_name");
+    values.push_back("korbe");
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    PGconn* c = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!c)
+        throw DbError(QStringLiteral("out of memory"), QStringLiteral("08001"));
+    if (PQstatus(c) != CONNECTION_OK) {
+        QString msg = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        PQfinish(c);
+        if (msg.isEmpty())
+            msg = QStringLiteral("could not connect to the database server");
+        throw DbError(msg, QStringLiteral("08001"));
+    }
+    PQsetNoticeProcessor(c, &noticeProcessor, nullptr);
+    conn_ = c;
+    qCDebug(lcData) << "connected, backend" << PQbackendPID(conn_);
+    try {
+        execute(QStringLiteral("SET DateStyle TO 'ISO, YMD'"));
+        if (afterConnect)
+            afterConnect(*this);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::close() {
+    if (conn_) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+    }
+}
+
+bool Connection::isOpen() const {
+    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+int Connection::backendPid() const {
+    return conn_ ? PQbackendPID(conn_) : 0;
+}
+
+PGconn* Connection::handle() {
+    if (!conn_)
+        throw DbError(QStringLiteral("connection to the database is not open"),
+                      QStringLiteral("08003"));
+    if (PQstatus(conn_) != CONNECTION_OK)
+        throw connectionError();
+    return conn_;
+}
+
+DbError Connection::connectionError(const QString& fallback) const {
+    QString msg = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QString();
+    if (msg.isEmpty())
+        msg = fallback;
+    if (msg.isEmpty())
+        msg = QStringLiteral("server closed the connection unexpectedly");
+    return DbError(msg, QStringLiteral("08006"), {}, {}, true);
+}
+
+int Connection::execute(const QString& sql) {
+    PGconn* c = handle();
+    ResultGuard res{PQexec(c, sql.toUtf8().constData())};
+    const ExecStatusType st = res.r ? PQresultStatus(res.r) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+        throw errorFromResult(res.r, *this);
+    const char* n = PQcmdTuples(res.r);
+    return n && *n ? QByteArray(n).toInt() : 0;
+}
+
+void Connection::inTransaction(const std::function<void()>& fn) {
+    execute(QStringLiteral("BEGIN"));
+    try {
+        fn();
+        execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (isOpen() && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+            ResultGuard r{PQexec(conn_, "ROLLBACK")};
+        }
+        throw;
+    }
+}
+
+// The error of a failed statement: the server's primary message and SQLSTATE; when the
+// connection broke, libpq's message (never empty) and class 08.
+DbError errorFromResult(const PGresult* res, const Connection& conn) {
+    PGconn* c = conn.rawHandle();
+    const bool lost = c && PQstatus(c) != CONNECTION_OK;
+    QString primary;
+    QString state;
+    QString detail;
+    QString hint;
+    if (res) {
+        primary = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+        state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+        detail = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL));
+        hint = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_HINT));
+        if (primary.isEmpty())
+            primary = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+    }
+    if (primary.isEmpty() && c)
+        primary = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+    if (lost) {
+        if (primary.isEmpty())
+            primary = QStringLiteral("server closed the connection unexpectedly");
+        if (state.isEmpty())
+            state = QStringLiteral("08006");
+    }
+    if (primary.isEmpty())
+        primary = QStringLiteral("the database server reported an error without a message");
+    if (state.isEmpty())
+        state = lost ? QStringLiteral("08006") : QStringLiteral("XX000");
+    return DbError(primary, state, detail, hint, lost);
+}
+
+} // namespace korbe::data

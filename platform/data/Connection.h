@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/data/Error.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+typedef struct pg_conn PGconn;
+
+namespace korbe::data {
+
+// The one libpq connection of the module (`Global_Library.DBXConnection`).
+//
+// Server text: a libpq service name ("korbe") or a connection string, either key=value
+// ("host=/tmp port=5432 dbname=korbe") or a postgresql:// URI; a text containing '=' or
+// starting with "postgres" + "://" is a connection string, anything else a service name, an empty
+// text the libpq defaults (PGHOST, PGDATABASE...). userName/password override what the server
+// text says when they are not empty. The password is handed to libpq only; it is never logged
+// and never part of an error text.
+//
+// Every statement autocommits; inTransaction() groups a few statements in one transaction.
+// The client encoding is UTF-8 and DateStyle is ISO (the layer parses ISO dates; a Query puts
+// DateStyle back to ISO if session set-up code changed it).
+//
+// A connection whose server went away reports it on the next statement with a DbError whose
+// message is libpq's or the server's text (never empty) and SQLSTATE class 08; isOpen() is then
+// false and open() connects again (running the after-connect hook again).
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setServer(const QString& serverText) { server_ = serverText; }
+    const QString& server() const { return server_; }
+    void setUserName(const QString& user) { user_ = user; }
+    const QString& userName() const { return user_; }
+    void setPassword(const QString& password) { password_ = password; }
+
+    // Free parameters of the connection ("DEFAULT COMPANY" = "12"...), kept for the
+    // after-connect hook; the keys are compared exactly.
+    void setParam(const QString& name, const QString& value) { params_.insert(name, value); }
+    QString param(const QString& name) const { return params_.value(name); }
+    bool hasParam(const QString& name) const { return params_.contains(name); }
+    const QMap<QString, QString>& params() const { return params_; }
+
+    // Runs after every successful open(), on this connection. If it throws, the connection is
+    // closed again and the exception propagates out of open().
+    std::function<void(Connection&)> afterConnect;
+
+    // Connects. Opening an open connection does nothing (the hook does not run again).
+    // Throws DbError with libpq's message (SQLSTATE "08001") when the server refuses.
+    void open();
+    // Closes (does nothing when closed). Statements of open Query objects stay readable.
+    void close();
+    // True while the connection is up (false after the server dropped it).
+    bool isOpen() const;
+
+    // Runs one or more statements without parameters or results (PQexec) and returns the rows
+    // affected by the last one (0 when it reports none). Throws DbError.
+    int execute(const QString& sql);
+
+    // Runs fn between BEGIN and COMMIT; any exception from fn (or from COMMIT) rolls back and
+    // propagates. Statements of Query objects on this connection inside fn join the transaction.
+    void inTransaction(const std::function<void()>& fn);
+
+    // The raw handle for this layer's classes; null when closed. Throws DbError (class 08)
+    // when the connection is not open.
+    PGconn* handle();
+    PGconn* rawHandle() const { return conn_; }
+
+    // Backend process id of the session (0 when closed); tests use it to end the session.
+    int backendPid() const;
+
+    // Builds a DbError from the connection's state (lost connection, no result).
+    DbError connectionError(const QString& fallback = {}) const;
+
+private:
+    PGconn* conn_ = nullptr;
+    QString server_;
+    QString user_;
+    QString password_;
+    QMap<QString, QString> params_;
+};
+
+} // namespace korbe::data

@@ -1,0 +1,33 @@
+#include "platform/data/Error.h"
+
+namespace korbe::data {
+
+DbError::DbError(const QString& message, const QString& sqlState, const QString& detail,
+                 const QString& hint, bool connectionLost)
+    : std::runtime_error(message.toStdString()), message_(message), sqlState_(sqlState),
+      detail_(detail), hint_(hint), lost_(connectionLost) {}
+
+DataError::DataError(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message) {}
+
+namespace {
+QString fieldNotFoundText(const QString& dataSetName, const QString& fieldName) {
+    const QString text = QStringLiteral("Field '%1' not found").arg(fieldName);
+    return dataSetName.isEmpty() ? text : dataSetName + QStringLiteral(": ") + text;
+}
+} // namespace
+
+FieldNotFound::FieldNotFound(const QString& dataSetName, const QString& fieldName)
+    : DataError(fieldNotFoundText(dataSetName, fieldName)), fieldName_(fieldName) {}
+
+QString errorText(const std::exception& e) {
+    if (dynamic_cast<const SilentAbort*>(&e))
+        return {};
+    if (auto* db = dynamic_cast<const DbError*>(&e))
+        return db->message();
+    if (auto* de = dynamic_cast<const DataError*>(&e))
+        return de->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace korbe::data

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+
+namespace korbe::data {
+
+// A failure reported by the database server (or by libpq, for a lost or refused connection).
+// message() is the server's primary message, untouched, as the user must see it; what() is the
+// same text in UTF-8. A connection that drops gives a non-empty message (the server's, e.g.
+// "terminating connection due to administrator command" with its SQLSTATE 57P01, or libpq's
+// with SQLSTATE 08006) and connectionLost() true.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& message, const QString& sqlState, const QString& detail = {},
+            const QString& hint = {}, bool connectionLost = false);
+
+    const QString& message() const { return message_; }
+    // Five-character SQLSTATE ("23514" check violation, "08006" connection failure...).
+    const QString& sqlState() const { return sqlState_; }
+    const QString& detail() const { return detail_; }
+    const QString& hint() const { return hint_; }
+    // The connection is gone (dropped, refused, or ended by the server).
+    bool connectionLost() const { return lost_ || sqlState_.startsWith(QLatin1String("08")); }
+
+private:
+    QString message_;
+    QString sqlState_;
+    QString detail_;
+    QString hint_;
+    bool lost_ = false;
+};
+
+// A misuse detected by the data layer itself, worded like the client dataset's own errors:
+// an operation in the wrong state ("cds_Brincos: Dataset not in edit or insert mode"), an
+// invalid filter, a parameter the statement does not declare, a write-back without a table...
+class DataError : public std::runtime_error {
+public:
+    explicit DataError(const QString& message);
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// An unknown field name: "<dataset name>: Field '<NAME>' not found" (just "Field '<NAME>' not
+// found" when the dataset has no name).
+class FieldNotFound : public DataError {
+public:
+    FieldNotFound(const QString& dataSetName, const QString& fieldName);
+    const QString& fieldName() const { return fieldName_; }
+
+private:
+    QString fieldName_;
+};
+
+// The silent abort: thrown by a rule after it has shown its one message (or none). Thrown from a
+// BeforePost / BeforeDelete / BeforeClose / BeforeScroll handler it vetoes that operation and
+// leaves the record set as it was (an edit stays in edit state). The event loop swallows it and
+// shows nothing.
+class SilentAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+// The text to show for any exception that reached the user: the server's message for DbError,
+// the layer's message for DataError, what() (UTF-8) for anything else, empty for SilentAbort.
+QString errorText(const std::exception& e);
+
+} // namespace korbe::data

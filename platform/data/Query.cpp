@@ -1,0 +1,336 @@
+#include "platform/data/Query.h"
+
+#include "platform/data/ResultData.h"
+#include "platform/data/ValueText.h"
+
+#include <libpq-fe.h>
+
+#include <cstring>
+
+namespace korbe::data {
+
+// ---------------------------------------------------------------- Param
+
+void Param::setAsDate(const QDate& v) {
+    value_ = v.isValid() ? QVariant(v) : QVariant();
+}
+
+void Param::setAsDateTime(const QDateTime& v) {
+    value_ = v.date().isValid() && v.time().isValid() ? QVariant(v) : QVariant();
+}
+
+void Param::setValue(const QVariant& v) {
+    if (canonicalText(v).isNull())
+        value_ = QVariant();
+    else
+        value_ = v;
+}
+
+bool Param::isNull() const {
+    return canonicalText(value_).isNull();
+}
+
+QByteArray Param::text() const {
+    return canonicalText(value_);
+}
+
+// ---------------------------------------------------------------- scanner
+
+namespace {
+
+bool isNameStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_');
+}
+
+bool isNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') ||
+           c == QLatin1Char('#');
+}
+
+// At s[i] == '$': the length of a dollar-quote tag ("$$", "$tag$"), or 0.
+qsizetype dollarTag(const QString& s, qsizetype i) {
+    qsizetype j = i + 1;
+    if (j < s.size() && s[j] == QLatin1Char('$'))
+        return 2;
+    if (j >= s.size() || !isNameStart(s[j]))
+        return 0;
+    while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == QLatin1Char('_')))
+        ++j;
+    if (j < s.size() && s[j] == QLatin1Char('$'))
+        return j - i + 1;
+    return 0;
+}
+
+} // namespace
+
+QByteArray translateNamedParams(const QString& sql, QStringList* names) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto copyUntil = [&](qsizetype end) {
+        out.append(QStringView(sql).mid(i, end - i));
+        i = end;
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'')) {
+            // E'..' allows backslash escapes; '' is a quote in both forms.
+            const bool escapes =
+                i > 0 && (sql[i - 1] == QLatin1Char('E') || sql[i - 1] == QLatin1Char('e')) &&
+                (i < 2 || !isNameChar(sql[i - 2]));
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (escapes && sql[j] == QLatin1Char('\\')) {
+                    j += 2;
+                    continue;
+                }
+                if (sql[j] == QLatin1Char('\'')) {
+                    if (j + 1 < n && sql[j + 1] == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            copyUntil(qMin(j + 1, n));
+        } else if (c == QLatin1Char('"')) {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql[j] == QLatin1Char('"')) {
+                    if (j + 1 < n && sql[j + 1] == QLatin1Char('"')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            copyUntil(qMin(j + 1, n));
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            copyUntil(j < 0 ? n : j);
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            int depth = 1;
+            qsizetype j = i + 2;
+            while (j < n && depth > 0) {
+                if (sql[j] == QLatin1Char('/') && j + 1 < n && sql[j + 1] == QLatin1Char('*')) {
+                    ++depth;
+                    j += 2;
+                } else if (sql[j] == QLatin1Char('*') && j + 1 < n &&
+                           sql[j + 1] == QLatin1Char('/')) {
+                    --depth;
+                    j += 2;
+                } else {
+                    ++j;
+                }
+            }
+            copyUntil(j);
+        } else if (c == QLatin1Char('$') && (i == 0 || !isNameChar(sql[i - 1]))) {
+            const qsizetype tagLen = dollarTag(sql, i);
+            if (tagLen == 0) {
+                copyUntil(i + 1);
+                continue;
+            }
+            const QString tag = sql.mid(i, tagLen);
+            const qsizetype close = sql.indexOf(tag, i + tagLen);
+            copyUntil(close < 0 ? n : close + tagLen);
+        } else if (c == QLatin1Char(':')) {
+            if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
+                copyUntil(i + 2); // a cast
+                continue;
+            }
+            if (i + 1 < n && isNameStart(sql[i + 1])) {
+                qsizetype j = i + 1;
+                while (j < n && isNameChar(sql[j]))
+                    ++j;
+                const QString name = sql.mid(i + 1, j - i - 1).toUpper();
+                qsizetype k = names->indexOf(name);
+                if (k < 0) {
+                    names->append(name);
+                    k = names->size() - 1;
+                }
+                out.append(QLatin1Char('$'));
+                out.append(QString::number(k + 1));
+                i = j;
+                continue;
+            }
+            copyUntil(i + 1);
+        } else {
+            copyUntil(i + 1);
+        }
+    }
+    return out.toUtf8();
+}
+
+// ---------------------------------------------------------------- Query
+
+Query::Query(Connection& connection, QObject* parent) : DataSet(parent), conn_(&connection) {}
+
+Query::Query(Connection& connection, const QString& sql, QObject* parent)
+    : DataSet(parent), conn_(&connection) {
+    setSql(sql);
+}
+
+Query::~Query() = default;
+
+void Query::setSql(const QString& sql) {
+    close();
+    sql_ = sql;
+    QStringList names;
+    prepared_ = translateNamedParams(sql, &names);
+    std::vector<Param> params;
+    params.reserve(size_t(names.size()));
+    for (const QString& name : names) {
+        Param p(name);
+        for (const Param& old : params_) {
+            if (old.name() == name)
+                p.setValue(old.value());
+        }
+        params.push_back(std::move(p));
+    }
+    params_ = std::move(params);
+}
+
+Param* Query::findParam(const QString& name) {
+    for (Param& p : params_) {
+        if (p.name().compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    return nullptr;
+}
+
+Param& Query::paramByName(const QString& name) {
+    Param* p = findParam(name);
+    if (!p) {
+        const QString who =
+            objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ");
+        throw DataError(who + QStringLiteral("Parameter '%1' not found").arg(name));
+    }
+    return *p;
+}
+
+std::shared_ptr<ResultData> Query::run(bool wantRows, int* affected) {
+    PGconn* c = conn_->handle();
+    // The layer reads ISO dates; session set-up code may have changed the style.
+    const char* style = PQparameterStatus(c, "DateStyle");
+    if (style && std::strncmp(style, "ISO", 3) != 0)
+        conn_->execute(QStringLiteral("SET DateStyle TO 'ISO, YMD'"));
+
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    texts.reserve(params_.size());
+    values.reserve(params_.size());
+    for (const Param& p : params_) {
+        texts.push_back(p.text());
+        values.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
+    }
+    PGresult* res = PQexecParams(c, prepared_.constData(), int(values.size()), nullptr,
+                                 values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
+    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+        DbError err = errorFromResult(res, *conn_);
+        PQclear(res);
+        throw err;
+    }
+    if (affected) {
+        const char* n = PQcmdTuples(res);
+        *affected = (n && *n) ? std::atoi(n) : (st == PGRES_TUPLES_OK ? PQntuples(res) : 0);
+    }
+    if (!wantRows) {
+        PQclear(res);
+        return nullptr;
+    }
+    if (st != PGRES_TUPLES_OK) {
+        PQclear(res);
+        const QString who =
+            objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ");
+        throw DataError(who + QStringLiteral("Cursor not returned from Query"));
+    }
+    return std::make_shared<ResultData>(res);
+}
+
+void Query::open() {
+    close();
+    if (beforeOpen)
+        beforeOpen(*this);
+    auto data = run(true, nullptr);
+    setFieldDefs(data->fields());
+    result_ = std::move(data);
+    row_ = 0;
+    bof_ = true;
+    eof_ = result_->rowCount() == 0;
+    if (afterOpen)
+        afterOpen(*this);
+}
+
+int Query::execSql() {
+    close();
+    int affected = 0;
+    run(false, &affected);
+    return affected;
+}
+
+void Query::close() {
+    result_.reset();
+    clearFields();
+    row_ = 0;
+    bof_ = true;
+    eof_ = true;
+}
+
+int Query::recordCount() const {
+    return result_ ? result_->rowCount() : 0;
+}
+
+void Query::first() {
+    row_ = 0;
+    bof_ = true;
+    eof_ = recordCount() == 0;
+}
+
+void Query::next() {
+    if (row_ + 1 < recordCount()) {
+        ++row_;
+        bof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void Query::prior() {
+    if (row_ > 0) {
+        --row_;
+        eof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+void Query::last() {
+    row_ = qMax(0, recordCount() - 1);
+    eof_ = true;
+    bof_ = recordCount() == 0;
+}
+
+void Query::moveTo(int row) {
+    const int n = recordCount();
+    row_ = qBound(0, row, qMax(0, n - 1));
+    bof_ = n == 0;
+    eof_ = n == 0;
+}
+
+QVariant Query::valueAt(int row, int fieldIndex) const {
+    if (fieldIndex < 0 || fieldIndex >= fieldCount())
+        return {};
+    if (!result_ || row < 0 || row >= result_->rowCount())
+        return QVariant(field(fieldIndex).dataType());
+    return result_->value(row, fieldIndex);
+}
+
+QVariant Query::value(int fieldIndex) const {
+    return valueAt(row_, fieldIndex);
+}
+
+} // namespace korbe::data

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "platform/data/Connection.h"
+#include "platform/data/DataSet.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace korbe::data {
+
+class ResultData;
+
+// A named parameter (:NAME) of a Query. Declared parameters start null. Values are sent as text
+// in canonical form with the type left to the server (OID 0): numbers in their shortest exact
+// form (12.0 -> "12", 12.5 -> "12.5"), dates "yyyy-MM-dd", date-times "yyyy-MM-dd hh:mm:ss"
+// (wall clock, no zone; ".zzz" only when there are milliseconds), booleans "true"/"false".
+// An empty text is NULL.
+class Param {
+public:
+    explicit Param(QString name) : name_(std::move(name)) {}
+    const QString& name() const { return name_; }
+
+    void setAsFloat(double v) { value_ = v; }
+    void setAsInteger(qint64 v) { value_ = v; }
+    void setAsString(const QString& v) { value_ = v.isEmpty() ? QVariant() : QVariant(v); }
+    void setAsDate(const QDate& v);
+    void setAsDateTime(const QDateTime& v);
+    void setAsBoolean(bool v) { value_ = v; }
+    // Any of the kinds above (QDate, QDateTime, numbers, QString, bool, QByteArray); a null or
+    // invalid QVariant, an invalid date or an empty text is NULL.
+    void setValue(const QVariant& v);
+    void clear() { value_ = QVariant(); }
+
+    const QVariant& value() const { return value_; }
+    bool isNull() const;
+    // The text sent to the server; a null QByteArray for NULL.
+    QByteArray text() const;
+
+private:
+    QString name_;
+    QVariant value_;
+};
+
+// A statement with named parameters on a Connection; also the short-lived statement object of
+// the windows (a Query on the stack, released in every case).
+//
+// Parameters: ":NAME" (letters, digits, '_', '$', '#'; compared without regard to case) becomes
+// $n; string literals ('..', E'..', $tag$..$tag$), quoted identifiers, -- and /* */ comments and
+// "::" casts are left alone; every occurrence of a name binds the same $n.
+// Fields: the result's columns; names as the server gave them, in upper case when the server
+// gave them all in lower case; lookup ignores case.
+class Query : public DataSet {
+    Q_OBJECT
+public:
+    explicit Query(Connection& connection, QObject* parent = nullptr);
+    Query(Connection& connection, const QString& sql, QObject* parent = nullptr);
+    ~Query() override;
+
+    Connection& connection() const { return *conn_; }
+
+    // Sets the statement (closing the query). Parameters are declared again from the text;
+    // a parameter that keeps its name keeps its value.
+    void setSql(const QString& sql);
+    const QString& sql() const { return sql_; }
+    // The text sent to the server ($n in place of the names).
+    const QByteArray& preparedSql() const { return prepared_; }
+
+    int paramCount() const { return int(params_.size()); }
+    Param& param(int index) { return params_.at(size_t(index)); }
+    // Throws DataError "<name>: Parameter '<NAME>' not found" for a name the text does not declare.
+    Param& paramByName(const QString& name);
+    Param* findParam(const QString& name);
+
+    // Runs a row-returning statement and positions on the first row. An open query is closed
+    // first. Throws DbError (the query stays closed).
+    void open();
+    // Runs a statement that returns no rows (or whose rows are ignored); returns the rows
+    // affected. Throws DbError.
+    int execSql();
+    void close();
+    bool isActive() const override { return result_ != nullptr; }
+
+    int recordCount() const override;
+    bool eof() const override { return eof_; }
+    bool bof() const override { return bof_; }
+    int currentRow() const override { return isActive() && recordCount() > 0 ? row_ : -1; }
+    void first() override;
+    void next() override;
+    void prior() override;
+    void last() override;
+    void moveTo(int row);
+
+    QVariant value(int fieldIndex) const override;
+    using DataSet::value;
+    // Value of any row (no move).
+    QVariant valueAt(int row, int fieldIndex) const;
+
+    // Events (a handler may throw; the exception propagates out of open()).
+    std::function<void(Query&)> beforeOpen;
+    std::function<void(Query&)> afterOpen; // setFlagKey / setFlagField go here
+
+    // The parsed rows of the open result, shared with a RecordSet (Provider).
+    std::shared_ptr<const ResultData> result() const { return result_; }
+
+private:
+    std::shared_ptr<ResultData> run(bool wantRows, int* affected);
+
+    Connection* conn_;
+    QString sql_;
+    QByteArray prepared_;
+    std::vector<Param> params_;
+    std::shared_ptr<const ResultData> result_;
+    int row_ = 0;
+    bool eof_ = true;
+    bool bof_ = true;
+};
+
+// Turns ":NAME" into "$n". names receives the distinct names (upper case) in order of first
+// appearance; $k stands for names[k-1].
+QByteArray translateNamedParams(const QString& sql, QStringList* names);
+
+} // namespace korbe::data

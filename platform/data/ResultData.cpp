@@ -1,0 +1,328 @@
+#include "platform/data/ResultData.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace korbe::data {
+
+namespace {
+
+// Type OIDs of pg_type (stable across releases).
+enum : unsigned {
+    BOOLOID = 16,
+    BYTEAOID = 17,
+    INT8OID = 20,
+    INT2OID = 21,
+    INT4OID = 23,
+    OIDOID = 26,
+    FLOAT4OID = 700,
+    FLOAT8OID = 701,
+    DATEOID = 1082,
+    TIMESTAMPOID = 1114,
+    TIMESTAMPTZOID = 1184,
+    NUMERICOID = 1700,
+    BPCHAROID = 1042,
+    VARCHAROID = 1043,
+};
+
+// Days from 1970-01-01 to y-m-d (proleptic Gregorian).
+constexpr qint64 daysFromCivil(qint64 y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+inline bool digits(const char* s, int n, int* out) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned c = unsigned(s[i]) - '0';
+        if (c > 9)
+            return false;
+        v = v * 10 + int(c);
+    }
+    *out = v;
+    return true;
+}
+
+QString reportedName(const char* serverName) {
+    const QString name = QString::fromUtf8(serverName);
+    for (QChar c : name) {
+        if (c.isUpper())
+            return name; // the server kept a case of its own (a quoted alias): keep it
+    }
+    return name.toUpper();
+}
+
+} // namespace
+
+FieldKind ResultData::kindOf(unsigned typeOid, int typeMod, int* precision, int* scale) {
+    *precision = 0;
+    *scale = 0;
+    switch (typeOid) {
+    case BOOLOID:
+        return FieldKind::Boolean;
+    case BYTEAOID:
+        return FieldKind::Bytes;
+    case INT2OID:
+        return FieldKind::Int16;
+    case INT4OID:
+    case OIDOID:
+        return FieldKind::Int32;
+    case INT8OID:
+        return FieldKind::Int64;
+    case FLOAT4OID:
+    case FLOAT8OID:
+        return FieldKind::Double;
+    case DATEOID:
+    case TIMESTAMPOID:
+    case TIMESTAMPTZOID:
+        return FieldKind::DateTime;
+    case NUMERICOID: {
+        if (typeMod < 4)
+            return FieldKind::Double; // no precision given
+        const int t = typeMod - 4;
+        *precision = (t >> 16) & 0xffff;
+        int s = t & 0x7ff;
+        if (s & 0x400)
+            s -= 0x800; // negative scale (PostgreSQL 15)
+        *scale = s;
+        if (s != 0)
+            return FieldKind::Double;
+        if (*precision <= 2)
+            return FieldKind::Int8;
+        if (*precision <= 4)
+            return FieldKind::Int16;
+        if (*precision <= 8)
+            return FieldKind::Int32;
+        if (*precision <= 18)
+            return FieldKind::Int64;
+        return FieldKind::Double;
+    }
+    case BPCHAROID:
+    case VARCHAROID:
+        if (typeMod >= 4)
+            *precision = typeMod - 4;
+        return FieldKind::String;
+    default:
+        return FieldKind::String;
+    }
+}
+
+bool ResultData::parseDateTime(const char* s, int len, qint64* msecs) {
+    // yyyy-mm-dd (the year may have more digits), optional " hh:mm:ss[.ffffff]", optional zone
+    // "+hh[:mm[:ss]]" (dropped: the wall clock of the session's zone is kept), optional " BC".
+    int i = 0;
+    qint64 year = 0;
+    while (i < len && s[i] >= '0' && s[i] <= '9')
+        year = year * 10 + (s[i++] - '0');
+    if (i < 4 || i + 6 > len || s[i] != '-' || s[i + 3] != '-')
+        return false;
+    int month = 0, day = 0;
+    if (!digits(s + i + 1, 2, &month) || !digits(s + i + 4, 2, &day))
+        return false;
+    i += 6;
+    qint64 ms = 0;
+    if (i + 9 <= len && s[i] == ' ' && s[i + 3] == ':') {
+        int h = 0, mi = 0, se = 0;
+        if (!digits(s + i + 1, 2, &h) || !digits(s + i + 4, 2, &mi) || !digits(s + i + 7, 2, &se))
+            return false;
+        ms = (qint64(h) * 3600 + mi * 60 + se) * 1000;
+        i += 9;
+        if (i < len && s[i] == '.') {
+            ++i;
+            int scale = 100;
+            while (i < len && s[i] >= '0' && s[i] <= '9') {
+                ms += (s[i] - '0') * scale;
+                scale /= 10;
+                ++i;
+            }
+        }
+    }
+    if (len >= 3 && std::memcmp(s + len - 3, " BC", 3) == 0)
+        year = 1 - year;
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    *msecs = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400000 + ms;
+    return true;
+}
+
+ResultData::ResultData(PGresult* res) : res_(res), rows_(PQntuples(res)) {
+    const int n = PQnfields(res);
+    fields_.resize(size_t(n));
+    columns_.resize(size_t(n));
+    for (int c = 0; c < n; ++c) {
+        FieldDef& f = fields_[size_t(c)];
+        const char* fname = PQfname(res, c);
+        f.serverName = QString::fromUtf8(fname);
+        f.name = reportedName(fname);
+        f.typeOid = PQftype(res, c);
+        f.typeMod = PQfmod(res, c);
+        f.kind = kindOf(f.typeOid, f.typeMod, &f.precision, &f.scale);
+        f.tableOid = PQftable(res, c);
+        f.tableColumn = PQftablecol(res, c);
+    }
+    parseColumns();
+}
+
+ResultData::~ResultData() {
+    PQclear(res_);
+}
+
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Plain decimal text ("-123.45") in one pass. A mantissa below 2^53 divided by an exact power of
+// ten is correctly rounded, so the result equals from_chars'; anything else (exponent, more
+// digits, NaN, Infinity) goes the slow way.
+double parseDouble(const char* s) {
+    const char* p = s;
+    const bool neg = *p == '-';
+    if (neg || *p == '+')
+        ++p;
+    quint64 m = 0;
+    int digits = 0;
+    int frac = 0;
+    bool dot = false;
+    for (;; ++p) {
+        const unsigned c = unsigned(*p) - '0';
+        if (c <= 9) {
+            m = m * 10 + c;
+            ++digits;
+            frac += dot;
+        } else if (*p == '.' && !dot) {
+            dot = true;
+        } else {
+            break;
+        }
+    }
+    if (*p == 0 && digits > 0 && digits <= 15 && frac <= 22) {
+        const double v = double(m) / kPow10[frac];
+        return neg ? -v : v;
+    }
+    double d = 0;
+    const auto rc = std::from_chars(s, s + std::strlen(s), d);
+    if (rc.ec == std::errc())
+        return d;
+    if (s[0] == 'N' || s[0] == 'n')
+        return std::numeric_limits<double>::quiet_NaN();
+    return s[0] == '-' ? -std::numeric_limits<double>::infinity()
+                       : std::numeric_limits<double>::infinity();
+}
+
+qint64 parseInteger(const char* s) {
+    const char* p = s;
+    const bool neg = *p == '-';
+    if (neg || *p == '+')
+        ++p;
+    quint64 v = 0;
+    for (unsigned c = unsigned(*p) - '0'; c <= 9; c = unsigned(*++p) - '0')
+        v = v * 10 + c;
+    if (*p != 0) // a numeric(p,0) never has a fraction; round whatever came
+        return qint64(std::llround(std::strtod(s, nullptr)));
+    return neg ? -qint64(v) : qint64(v);
+}
+
+} // namespace
+
+void ResultData::parseColumns() {
+    // Row by row: a row's values lie together in the PGresult, so this walks memory in order.
+    struct Target {
+        int col;
+        FieldKind kind;
+        Cell* cells;
+    };
+    std::vector<Target> targets;
+    for (int c = 0; c < int(fields_.size()); ++c) {
+        const FieldKind kind = fields_[size_t(c)].kind;
+        if (kind == FieldKind::String || kind == FieldKind::Bytes || kind == FieldKind::Boolean)
+            continue;
+        columns_[size_t(c)].cells.reset(new Cell[size_t(rows_)]); // every cell is written below
+        targets.push_back({c, kind, columns_[size_t(c)].cells.get()});
+    }
+    for (int r = 0; r < rows_; ++r) {
+        for (const Target& t : targets) {
+            // PQgetvalue gives "" for NULL; an empty text is never a number or a date.
+            const char* s = PQgetvalue(res_, r, t.col);
+            Cell& cell = t.cells[r];
+            if (*s == 0) {
+                cell.i = 0;
+                continue;
+            }
+            switch (t.kind) {
+            case FieldKind::Double:
+                cell.d = parseDouble(s);
+                break;
+            case FieldKind::DateTime: {
+                qint64 ms = 0;
+                if (!parseDateTime(s, int(std::strlen(s)), &ms))
+                    ms = std::numeric_limits<qint64>::min(); // infinity and the like: invalid
+                cell.i = ms;
+                break;
+            }
+            default:
+                cell.i = parseInteger(s);
+                break;
+            }
+        }
+    }
+}
+
+bool ResultData::isNull(int row, int col) const {
+    return PQgetisnull(res_, row, col) != 0;
+}
+
+const char* ResultData::text(int row, int col, int* length) const {
+    if (PQgetisnull(res_, row, col))
+        return nullptr;
+    *length = PQgetlength(res_, row, col);
+    return PQgetvalue(res_, row, col);
+}
+
+QVariant ResultData::value(int row, int col) const {
+    const FieldKind kind = fields_[size_t(col)].kind;
+    if (PQgetisnull(res_, row, col))
+        return QVariant(metaTypeOf(kind));
+    switch (kind) {
+    case FieldKind::String:
+        return QVariant(QString::fromUtf8(PQgetvalue(res_, row, col), PQgetlength(res_, row, col)));
+    case FieldKind::Int8:
+        return QVariant::fromValue<signed char>(
+            static_cast<signed char>(columns_[size_t(col)].cells[row].i));
+    case FieldKind::Int16:
+        return QVariant::fromValue<short>(static_cast<short>(columns_[size_t(col)].cells[row].i));
+    case FieldKind::Int32:
+        return QVariant(static_cast<int>(columns_[size_t(col)].cells[row].i));
+    case FieldKind::Int64:
+        return QVariant(static_cast<qlonglong>(columns_[size_t(col)].cells[row].i));
+    case FieldKind::Double:
+        return QVariant(columns_[size_t(col)].cells[row].d);
+    case FieldKind::DateTime: {
+        const qint64 ms = columns_[size_t(col)].cells[row].i;
+        if (ms == std::numeric_limits<qint64>::min())
+            return QVariant(QDateTime());
+        return QVariant(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
+    }
+    case FieldKind::Boolean:
+        return QVariant(PQgetvalue(res_, row, col)[0] == 't');
+    case FieldKind::Bytes: {
+        size_t n = 0;
+        unsigned char* raw =
+            PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(res_, row, col)), &n);
+        QByteArray out(reinterpret_cast<const char*>(raw), qsizetype(n));
+        PQfreemem(raw);
+        return QVariant(out);
+    }
+    }
+    return {};
+}
+
+} // namespace korbe::data

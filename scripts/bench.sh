@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs the data-layer benchmark against a throwaway PostgreSQL cluster, in a Release build of
+# its own (build-bench/), and prints the figures and ratios.
+#   scripts/bench.sh
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORBE_BUILD_TESTS=OFF \
+  -DKORBE_BUILD_BENCH=ON >/dev/null
+cmake --build build-bench -j 2 --target bench_data
+
+source scripts/pg-cluster.sh
+run=$(mktemp -d /tmp/korbe-bench.XXXXXX)
+trap 'pg_cluster_stop "$run"; rm -rf "$run"' EXIT
+pg_cluster_start "$run"
+psql -q -X -d postgres -c 'CREATE DATABASE korbe_bench' >/dev/null
+
+QT_LOGGING_RULES="korbe.data.debug=false" build-bench/bench/bench_data "dbname=korbe_bench"

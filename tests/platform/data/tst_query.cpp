@@ -1,0 +1,551 @@
+#include "platform/data/Connection.h"
+#include "platform/data/Query.h"
+#include "platform/data/ResultData.h"
+#include "support/TestDatabase.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+using namespace korbe::data;
+
+// Prints the server's message when a database step fails.
+#define DB_CHECK(stmt)                                                                             \
+    do {                                                                                           \
+        try {                                                                                      \
+            stmt;                                                                                  \
+        } catch (const std::exception& e) {                                                        \
+            QFAIL(qPrintable(QStringLiteral(#stmt ": ") + errorText(e)));                          \
+        }                                                                                          \
+    } while (0)
+
+class TestQuery : public QObject {
+    Q_OBJECT
+    std::unique_ptr<korbe::test::TestDatabase> db;
+    std::unique_ptr<Connection> conn;
+
+    QString scalar(const QString& sql) {
+        Query q(*conn, sql);
+        q.open();
+        return q.field(0).asString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // The client and the session run in different zones, both with daylight saving, so a
+        // value that went through any zone conversion would come back shifted.
+        qputenv("TZ", "America/New_York");
+        tzset();
+        db = std::make_unique<korbe::test::TestDatabase>("data_query");
+        conn = std::make_unique<Connection>();
+        conn->setServer(QString::fromStdString(db->adminConninfo()));
+        conn->afterConnect = [](Connection& c) {
+            c.execute(QStringLiteral("SET TIME ZONE 'Asia/Tokyo'"));
+        };
+        DB_CHECK(conn->open());
+        DB_CHECK(conn->execute(QStringLiteral(
+            "CREATE TABLE tipos (n1 numeric(1), n2 numeric(2), n4 numeric(4), n8 numeric(8), "
+            "n10 numeric(10), n12_2 numeric(12,2), nfree numeric, i2 smallint, i4 integer, "
+            "i8 bigint, f8 double precision, d date, ts timestamp(0), c5 char(5), vc varchar(10), "
+            "t text, b boolean);"
+            "CREATE TABLE inteiro (i integer);"
+            "CREATE TABLE momento (id integer, ts timestamp(0), d date)")));
+    }
+
+    void cleanupTestCase() {
+        conn.reset();
+        db.reset();
+    }
+
+    void scanner_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("repeated name, any case") << "select :a, :B, :A"
+                                                 << "select $1, $2, $1" << QStringList{"A", "B"};
+        QTest::newRow("cast") << "select :x::numeric, a::text"
+                              << "select $1::numeric, a::text" << QStringList{"X"};
+        QTest::newRow("literal with quote") << "select 'it''s :no', :yes"
+                                            << "select 'it''s :no', $1" << QStringList{"YES"};
+        QTest::newRow("escape literal") << "select E'\\' :no', :yes"
+                                        << "select E'\\' :no', $1" << QStringList{"YES"};
+        QTest::newRow("quoted identifier")
+            << "select \"a:no\" from t where x = :p"
+            << "select \"a:no\" from t where x = $1" << QStringList{"P"};
+        QTest::newRow("line comment") << "select 1 -- :no\n, :yes"
+                                      << "select 1 -- :no\n, $1" << QStringList{"YES"};
+        QTest::newRow("nested block comment")
+            << "select /* :no /* :no */ :no */ :yes"
+            << "select /* :no /* :no */ :no */ $1" << QStringList{"YES"};
+        QTest::newRow("dollar quote") << "select $f$ :no $f$, $$:no$$, :yes"
+                                      << "select $f$ :no $f$, $$:no$$, $1" << QStringList{"YES"};
+        QTest::newRow("array slice") << "select a[1:2] from t"
+                                     << "select a[1:2] from t" << QStringList{};
+        QTest::newRow("names with _ and digits") << "call p(:id_lote_1, :ID_LOTE_1)"
+                                                 << "call p($1, $1)" << QStringList{"ID_LOTE_1"};
+        QTest::newRow("comment marker") << "select /*PRG# 7570*/ :a"
+                                        << "select /*PRG# 7570*/ $1" << QStringList{"A"};
+    }
+
+    void scanner() {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, names);
+        QStringList got;
+        QCOMPARE(QString::fromUtf8(translateNamedParams(sql, &got)), expected);
+        QCOMPARE(got, names);
+    }
+
+    void binding_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected"); // text the server sees; "<null>" for NULL
+        QTest::newRow("whole double") << "select :v::text" << QVariant(12.0) << "12";
+        QTest::newRow("fraction") << "select :v::text" << QVariant(12.5) << "12.5";
+        QTest::newRow("shortest exact") << "select :v::text" << QVariant(0.1) << "0.1";
+        QTest::newRow("large, no exponent")
+            << "select :v::text" << QVariant(1e20) << "100000000000000000000";
+        QTest::newRow("negative") << "select :v::text" << QVariant(-2.25) << "-2.25";
+        QTest::newRow("integer") << "select :v::text" << QVariant(qint64(42)) << "42";
+        QTest::newRow("date") << "select :v::text" << QVariant(QDate(2024, 2, 29)) << "2024-02-29";
+        QTest::newRow("date-time, no zone")
+            << "select :v::text"
+            << QVariant(QDateTime(QDate(2024, 3, 10), QTime(2, 30, 0), Qt::UTC))
+            << "2024-03-10 02:30:00";
+        QTest::newRow("local date-time")
+            << "select :v::text" << QVariant(QDateTime(QDate(2024, 7, 1), QTime(13, 0, 5)))
+            << "2024-07-01 13:00:05";
+        QTest::newRow("text") << "select :v::text" << QVariant(QStringLiteral("São Paulo 'x'"))
+                              << "São Paulo 'x'";
+        QTest::newRow("empty text is null")
+            << "select coalesce(:v::text, '<null>')" << QVariant(QString()) << "<null>";
+        QTest::newRow("empty text (not null string)")
+            << "select coalesce(:v::text, '<null>')" << QVariant(QStringLiteral("")) << "<null>";
+        QTest::newRow("null") << "select coalesce(:v::text, '<null>')" << QVariant() << "<null>";
+        QTest::newRow("same name twice")
+            << "select (:v::int + :V::int)::text" << QVariant(21.0) << "42";
+        QTest::newRow("type from context") << "select (:v + 1)::text" << QVariant(2.0) << "3";
+        QTest::newRow("local wall clock in a DST gap")
+            << "select :v::text"
+            << QVariant(QDateTime(QDate(2024, 3, 10), QTime(2, 30, 0), Qt::LocalTime))
+            << "2024-03-10 02:30:00";
+    }
+
+    void binding() {
+        QFETCH(QString, sql);
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        Query q(*conn, sql);
+        q.paramByName(QStringLiteral("v")).setValue(value);
+        DB_CHECK(q.open());
+        QCOMPARE(q.field(0).asString(), expected);
+    }
+
+    void declaredParamsStartNull() {
+        Query q(*conn, QStringLiteral("select :a::int is null, coalesce(:b::text, 'x')"));
+        QVERIFY(q.paramByName(QStringLiteral("a")).isNull());
+        DB_CHECK(q.open());
+        QCOMPARE(q.field(0).value().toBool(), true);
+        QCOMPARE(q.field(1).asString(), QStringLiteral("x"));
+    }
+
+    void undeclaredParamIsAnError() {
+        Query q(*conn, QStringLiteral("select :a::int"));
+        q.setObjectName(QStringLiteral("Q_Teste"));
+        QVERIFY(q.findParam(QStringLiteral("A")));
+        QVERIFY(!q.findParam(QStringLiteral("b")));
+        try {
+            q.paramByName(QStringLiteral("b")).setAsFloat(1);
+            QFAIL("setting an undeclared parameter must fail");
+        } catch (const DataError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Q_Teste: Parameter 'b' not found"));
+        }
+    }
+
+    void paramKeepsValueAcrossSameSql() {
+        Query q(*conn, QStringLiteral("select :a::int"));
+        q.paramByName(QStringLiteral("a")).setAsInteger(7);
+        q.setSql(QStringLiteral("select :a::int + :b::int"));
+        q.paramByName(QStringLiteral("b")).setAsInteger(1);
+        DB_CHECK(q.open());
+        QCOMPARE(q.field(0).asInteger(), 8);
+    }
+
+    void floatIntoIntegerColumn() {
+        Query ins(*conn, QStringLiteral("insert into inteiro (i) values (:i)"));
+        ins.paramByName(QStringLiteral("i")).setAsFloat(12.0);
+        int n = 0;
+        DB_CHECK(n = ins.execSql());
+        QCOMPARE(n, 1);
+        QCOMPARE(scalar(QStringLiteral("select max(i) from inteiro")), QStringLiteral("12"));
+        ins.paramByName(QStringLiteral("i")).setAsFloat(12.5);
+        try {
+            ins.execSql();
+            QFAIL("12.5 into an integer column must fail");
+        } catch (const DbError& e) {
+            QCOMPARE(e.sqlState(), QStringLiteral("22P02"));
+            QCOMPARE(e.message(),
+                     QStringLiteral("invalid input syntax for type integer: \"12.5\""));
+        }
+        // A float compared with an integer column compares in the column's type.
+        Query sel(*conn, QStringLiteral("select count(*) from inteiro where i = :i"));
+        sel.paramByName(QStringLiteral("i")).setAsFloat(12.0);
+        DB_CHECK(sel.open());
+        QCOMPARE(sel.field(0).asInteger(), 1);
+    }
+
+    void dateTimesRoundTrip_data() {
+        QTest::addColumn<QDateTime>("value");
+        // 02:30 on 2024-03-10 does not exist in New York; 01:30 on 2024-11-03 exists twice.
+        QTest::newRow("gap in the client's zone") << QDateTime(QDate(2024, 3, 10), QTime(2, 30, 0));
+        QTest::newRow("repeated hour") << QDateTime(QDate(2024, 11, 3), QTime(1, 30, 0));
+        QTest::newRow("midnight") << QDateTime(QDate(2023, 12, 31), QTime(0, 0, 0));
+        QTest::newRow("before 1970") << QDateTime(QDate(1965, 7, 1), QTime(23, 59, 59));
+    }
+
+    void dateTimesRoundTrip() {
+        QFETCH(QDateTime, value);
+        DB_CHECK(conn->execute(QStringLiteral("delete from momento")));
+        Query ins(*conn, QStringLiteral("insert into momento values (1, :ts, :d)"));
+        ins.paramByName(QStringLiteral("ts")).setAsDateTime(value);
+        ins.paramByName(QStringLiteral("d")).setAsDate(value.date());
+        DB_CHECK(ins.execSql());
+        Query sel(*conn,
+                  QStringLiteral("select ts, d, ts::text as txt from momento where ts = :ts"));
+        sel.paramByName(QStringLiteral("ts")).setAsDateTime(value);
+        DB_CHECK(sel.open());
+        QCOMPARE(sel.recordCount(), 1);
+        const QDateTime back = sel.fieldByName(QStringLiteral("ts")).asDateTime();
+        QCOMPARE(back.date(), value.date());
+        QCOMPARE(back.time(), value.time());
+        QCOMPARE(sel.fieldByName(QStringLiteral("txt")).asString(),
+                 value.date().toString(QStringLiteral("yyyy-MM-dd ")) +
+                     value.time().toString(QStringLiteral("HH:mm:ss")));
+        const QDateTime day = sel.fieldByName(QStringLiteral("d")).asDateTime();
+        QCOMPARE(day.date(), value.date());
+        QCOMPARE(day.time(), QTime(0, 0));
+        // Written back as read: still the same row.
+        Query again(*conn,
+                    QStringLiteral("select count(*) from momento where ts = :ts and d = :d"));
+        again.paramByName(QStringLiteral("ts")).setValue(back);
+        again.paramByName(QStringLiteral("d")).setValue(day);
+        DB_CHECK(again.open());
+        QCOMPARE(again.field(0).asInteger(), 1);
+    }
+
+    void dateStyleChangedBySessionCode() {
+        DB_CHECK(conn->execute(QStringLiteral("SET DateStyle TO 'SQL, DMY'")));
+        Query q(*conn,
+                QStringLiteral("select date '2024-05-06' d, timestamp '2024-05-06 07:08:09' ts"));
+        DB_CHECK(q.open());
+        QCOMPARE(q.field(0).asDateTime(), QDateTime(QDate(2024, 5, 6), QTime(0, 0), Qt::UTC));
+        QCOMPARE(q.field(1).asDateTime(), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC));
+    }
+
+    void typeMapping_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<int>("metaType");
+        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("numeric(1)")
+            << "n1"
+            << "1" << int(QMetaType::SChar) << QVariant::fromValue<signed char>(1) << "1";
+        QTest::newRow("numeric(2)")
+            << "n2"
+            << "-99" << int(QMetaType::SChar) << QVariant::fromValue<signed char>(-99) << "-99";
+        QTest::newRow("numeric(4)")
+            << "n4"
+            << "9999" << int(QMetaType::Short) << QVariant::fromValue<short>(9999) << "9999";
+        QTest::newRow("numeric(8)")
+            << "n8"
+            << "12345678" << int(QMetaType::Int) << QVariant(12345678) << "12345678";
+        QTest::newRow("numeric(10)") << "n10"
+                                     << "9876543210" << int(QMetaType::LongLong)
+                                     << QVariant(qlonglong(9876543210)) << "9876543210";
+        QTest::newRow("numeric(12,2)")
+            << "n12_2"
+            << "1234.5" << int(QMetaType::Double) << QVariant(1234.5) << "1234.5";
+        QTest::newRow("numeric") << "nfree"
+                                 << "0.125" << int(QMetaType::Double) << QVariant(0.125) << "0.125";
+        QTest::newRow("smallint") << "i2"
+                                  << "-7" << int(QMetaType::Short) << QVariant::fromValue<short>(-7)
+                                  << "-7";
+        QTest::newRow("integer") << "i4"
+                                 << "2147483647" << int(QMetaType::Int) << QVariant(2147483647)
+                                 << "2147483647";
+        QTest::newRow("bigint") << "i8"
+                                << "9223372036854775807" << int(QMetaType::LongLong)
+                                << QVariant(qlonglong(9223372036854775807LL))
+                                << "9223372036854775807";
+        QTest::newRow("double") << "f8"
+                                << "0.1" << int(QMetaType::Double) << QVariant(0.1) << "0.1";
+        QTest::newRow("date") << "d"
+                              << "'2024-01-02'" << int(QMetaType::QDateTime)
+                              << QVariant(QDateTime(QDate(2024, 1, 2), QTime(0, 0), Qt::UTC))
+                              << "02/01/2024";
+        QTest::newRow("timestamp")
+            << "ts"
+            << "'2024-01-02 03:04:05'" << int(QMetaType::QDateTime)
+            << QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC))
+            << "02/01/2024 03:04:05";
+        QTest::newRow("char keeps blanks")
+            << "c5"
+            << "'ab'" << int(QMetaType::QString) << QVariant(QStringLiteral("ab   ")) << "ab   ";
+        QTest::newRow("varchar") << "vc"
+                                 << "'Ação'" << int(QMetaType::QString)
+                                 << QVariant(QStringLiteral("Ação")) << "Ação";
+        QTest::newRow("text") << "t"
+                              << "'x y '" << int(QMetaType::QString)
+                              << QVariant(QStringLiteral("x y ")) << "x y ";
+        QTest::newRow("boolean") << "b"
+                                 << "true" << int(QMetaType::Bool) << QVariant(true) << "True";
+    }
+
+    void typeMapping() {
+        QFETCH(QString, column);
+        QFETCH(QString, literal);
+        QFETCH(int, metaType);
+        QFETCH(QVariant, expected);
+        QFETCH(QString, text);
+        DB_CHECK(conn->execute(QStringLiteral("delete from tipos")));
+        DB_CHECK(conn->execute(
+            QStringLiteral("insert into tipos (%1) values (%2), (null)").arg(column, literal)));
+        Query q(*conn, QStringLiteral("select %1 from tipos order by %1 nulls last").arg(column));
+        DB_CHECK(q.open());
+        const Field& f = q.fieldByName(column);
+        QCOMPARE(f.dataType().id(), metaType);
+        QCOMPARE(f.value().typeId(), metaType);
+        QCOMPARE(f.value(), expected);
+        QCOMPARE(f.asString(), text);
+        q.next();
+        QVERIFY(f.isNull());
+        QCOMPARE(f.value().typeId(), metaType); // a null of the field's type
+        QCOMPARE(f.asString(), QString());
+    }
+
+    void numbersReadExactly_data() {
+        QTest::addColumn<QString>("literal");
+        QTest::newRow("tenth") << "0.1";
+        QTest::newRow("fifteen digits") << "123456789.123456";
+        QTest::newRow("seventeen digits") << "0.30000000000000004";
+        QTest::newRow("negative") << "-98765.4321";
+        QTest::newRow("tiny") << "1e-300";
+        QTest::newRow("huge") << "1.7976931348623157e308";
+        QTest::newRow("not a number") << "NaN";
+    }
+
+    // Numbers are parsed by the layer's own fast path; every value must equal the C++ library's.
+    void numbersReadExactly() {
+        QFETCH(QString, literal);
+        Query q(*conn, QStringLiteral("select '%1'::float8 f, '%1'::float8::text t").arg(literal));
+        DB_CHECK(q.open());
+        const double expected = std::strtod(q.field(1).asString().toLatin1().constData(), nullptr);
+        const double got = q.field(0).value().toDouble();
+        if (std::isnan(expected))
+            QVERIFY(std::isnan(got));
+        else
+            QVERIFY2(got == expected, qPrintable(QString::number(got, 'g', 17))); // bit for bit
+        Query n(*conn, QStringLiteral("select '%1'::numeric(40,20) n, '%1'::numeric(40,20)::text t")
+                           .arg(literal));
+        if (std::isnan(expected) || std::fabs(expected) > 1e19 || std::fabs(expected) < 1e-20)
+            return; // numeric(40,20) cannot hold it
+        DB_CHECK(n.open());
+        const double fromText = std::strtod(n.field(1).asString().toLatin1().constData(), nullptr);
+        QVERIFY2(n.field(0).value().toDouble() == fromText, qPrintable(n.field(1).asString()));
+    }
+
+    void columnNames() {
+        Query q(*conn, QStringLiteral("select 1 as abc, 2 as \"MixedCase\", 3 as \"lower\""));
+        DB_CHECK(q.open());
+        QCOMPARE(q.fieldNames(), (QStringList{"ABC", "MixedCase", "LOWER"}));
+        QCOMPARE(q.field(0).serverName(), QStringLiteral("abc"));
+        QCOMPARE(q.field(1).serverName(), QStringLiteral("MixedCase"));
+        QCOMPARE(q.fieldByName(QStringLiteral("Abc")).asInteger(), 1);
+        QCOMPARE(q.fieldByName(QStringLiteral("mixedcase")).asInteger(), 2);
+        q.setObjectName(QStringLiteral("Q_Teste"));
+        try {
+            q.fieldByName(QStringLiteral("NAO_EXISTE"));
+            QFAIL("unknown field");
+        } catch (const FieldNotFound& e) {
+            QCOMPARE(e.message(), QStringLiteral("Q_Teste: Field 'NAO_EXISTE' not found"));
+        }
+    }
+
+    void navigation() {
+        Query q(*conn, QStringLiteral("select g from generate_series(1, 3) g"));
+        DB_CHECK(q.open());
+        QList<qint64> seen;
+        while (!q.eof()) {
+            seen << q.field(0).asInteger();
+            q.next();
+        }
+        QCOMPARE(seen, (QList<qint64>{1, 2, 3}));
+        q.close();
+        QVERIFY(!q.isActive());
+        Query empty(*conn, QStringLiteral("select 1 where false"));
+        DB_CHECK(empty.open());
+        QVERIFY(empty.eof() && empty.bof() && empty.isEmpty());
+        QVERIFY(empty.fieldByName(QStringLiteral("?COLUMN?")).isNull());
+    }
+
+    void serverErrors_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("division") << "select 1/0"
+                                  << "22012"
+                                  << "division by zero";
+        QTest::newRow("missing table") << "select * from nao_existe"
+                                       << "42P01"
+                                       << "relation \"nao_existe\" does not exist";
+        QTest::newRow("raised by a routine")
+            << "do $$ begin raise exception 'Sequence % não existe!', 'X'; end $$"
+            << "P0001"
+            << "Sequence X não existe!";
+    }
+
+    void serverErrors() {
+        QFETCH(QString, sql);
+        QFETCH(QString, state);
+        QFETCH(QString, message);
+        Query q(*conn, sql);
+        try {
+            q.execSql();
+            QFAIL("must fail");
+        } catch (const DbError& e) {
+            QCOMPARE(e.sqlState(), state);
+            QCOMPARE(e.message(), message);
+            QCOMPARE(QString::fromUtf8(e.what()), message);
+            QVERIFY(!e.connectionLost());
+        }
+        QVERIFY(conn->isOpen()); // autocommit: the session goes on
+        QCOMPARE(scalar(QStringLiteral("select 2")), QStringLiteral("2"));
+    }
+
+    void lostConnection() {
+        Connection c;
+        c.setServer(QString::fromStdString(db->adminConninfo()));
+        DB_CHECK(c.open());
+        const int pid = c.backendPid();
+        QVERIFY(pid > 0);
+        db->exec("select pg_terminate_backend(" + std::to_string(pid) + ")");
+        Query q(c, QStringLiteral("select 1"));
+        try {
+            q.open();
+            QFAIL("the connection was ended");
+        } catch (const DbError& e) {
+            QVERIFY2(!e.message().trimmed().isEmpty(), "a lost connection needs a message");
+            QVERIFY(e.connectionLost());
+            qInfo() << "lost connection:" << e.sqlState() << e.message();
+        }
+        QVERIFY(!c.isOpen());
+        // The next statement on the dead connection also reports it, with a message.
+        try {
+            q.open();
+            QFAIL("still dead");
+        } catch (const DbError& e) {
+            QVERIFY(!e.message().isEmpty());
+            QVERIFY(e.connectionLost());
+        }
+        DB_CHECK(c.open());
+        QVERIFY(c.isOpen());
+        Query again(c, QStringLiteral("select 5"));
+        DB_CHECK(again.open());
+        QCOMPARE(again.field(0).asInteger(), 5);
+    }
+
+    void afterConnectHook() {
+        Connection c;
+        c.setServer(QString::fromStdString(db->adminConninfo()));
+        c.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("12"));
+        int runs = 0;
+        QString company;
+        c.afterConnect = [&](Connection& cn) {
+            ++runs;
+            company = cn.param(QStringLiteral("DEFAULT COMPANY"));
+        };
+        DB_CHECK(c.open());
+        DB_CHECK(c.open()); // already open: nothing happens
+        QCOMPARE(runs, 1);
+        QCOMPARE(company, QStringLiteral("12"));
+        c.close();
+        DB_CHECK(c.open());
+        QCOMPARE(runs, 2);
+
+        Connection bad;
+        bad.setServer(QString::fromStdString(db->adminConninfo()));
+        bad.afterConnect = [](Connection& cn) {
+            cn.execute(QStringLiteral("SET ROLE nao_existe"));
+        };
+        try {
+            bad.open();
+            QFAIL("the hook's failure must reach the caller");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), QStringLiteral("role \"nao_existe\" does not exist"));
+        }
+        QVERIFY(!bad.isOpen());
+    }
+
+    void refusedLogin() {
+        Connection c;
+        c.setServer(QString::fromStdString(db->serverConninfo()));
+        c.setUserName(QStringLiteral("nobody_here"));
+        c.setPassword(QStringLiteral("secret-password-123"));
+        try {
+            c.open();
+            QFAIL("unknown user");
+        } catch (const DbError& e) {
+            QVERIFY(!e.message().isEmpty());
+            QVERIFY(!e.message().contains(QStringLiteral("secret-password-123")));
+            QVERIFY(e.connectionLost());
+        }
+        QVERIFY(!c.isOpen());
+    }
+
+    void transactionRollsBack() {
+        DB_CHECK(conn->execute(QStringLiteral("create table tx (i int)")));
+        try {
+            conn->inTransaction([&] {
+                conn->execute(QStringLiteral("insert into tx values (1)"));
+                Query q(*conn, QStringLiteral("insert into tx values (:i)"));
+                q.paramByName(QStringLiteral("i")).setAsString(QStringLiteral("x"));
+                q.execSql();
+            });
+            QFAIL("the second insert fails");
+        } catch (const DbError& e) {
+            QCOMPARE(e.sqlState(), QStringLiteral("22P02"));
+        }
+        QCOMPARE(scalar(QStringLiteral("select count(*) from tx")), QStringLiteral("0"));
+        DB_CHECK(conn->inTransaction(
+            [&] { conn->execute(QStringLiteral("insert into tx values (2)")); }));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from tx")), QStringLiteral("1"));
+    }
+
+    void parseDateTimeText_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("date") << QByteArray("2024-02-29")
+                              << QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC);
+        QTest::newRow("fraction") << QByteArray("2024-02-29 10:11:12.345678")
+                                  << QDateTime(QDate(2024, 2, 29), QTime(10, 11, 12, 345), Qt::UTC);
+        QTest::newRow("zone dropped") << QByteArray("2024-02-29 10:11:12+09")
+                                      << QDateTime(QDate(2024, 2, 29), QTime(10, 11, 12), Qt::UTC);
+        QTest::newRow("old") << QByteArray("1900-03-01 00:00:01")
+                             << QDateTime(QDate(1900, 3, 1), QTime(0, 0, 1), Qt::UTC);
+    }
+
+    void parseDateTimeText() {
+        QFETCH(QByteArray, text);
+        QFETCH(QDateTime, expected);
+        qint64 ms = 0;
+        QVERIFY(ResultData::parseDateTime(text.constData(), int(text.size()), &ms));
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "tst_query.moc"
