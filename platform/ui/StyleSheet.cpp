@@ -46,10 +46,10 @@ void StyleSheet::applyTo(QAbstractItemView& view) const {
     pal.setColor(QPalette::Base, contentOdd.background);
     pal.setColor(QPalette::AlternateBase, contentEven.background);
     pal.setColor(QPalette::Text, content.text);
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        const GridStyle& sel = group == QPalette::Active ? selection : inactive;
-        pal.setColor(group, QPalette::Highlight, sel.background);
-        pal.setColor(group, QPalette::HighlightedText, sel.text);
+    for (auto colourGroup : {QPalette::Active, QPalette::Inactive}) {
+        const GridStyle& sel = colourGroup == QPalette::Active ? selection : inactive;
+        pal.setColor(colourGroup, QPalette::Highlight, sel.background);
+        pal.setColor(colourGroup, QPalette::HighlightedText, sel.text);
     }
     view.setPalette(pal);
     view.setAlternatingRowColors(true);

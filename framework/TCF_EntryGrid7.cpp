@@ -1,0 +1,237 @@
+#include "framework/TCF_EntryGrid7.h"
+
+#include "framework/TkbFiltro.h"
+#include "platform/data/Connection.h"
+#include "platform/data/Provider.h"
+#include "platform/data/Query.h"
+#include "platform/data/RecordSetModel.h"
+#include "platform/ui/Glyphs.h"
+#include "platform/ui/GridPrinter.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/ReconcileErrorDialog.h"
+#include "ui_TCF_EntryGrid7.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QToolButton>
+
+namespace korbe::framework {
+
+const char* const TCF_EntryGrid7::RestrictionsSql =
+    "SELECT COALESCE(pkg_korbe.get_no_insert(),0) NO_INSERT, "
+    "COALESCE(pkg_korbe.get_no_update(),0) NO_UPDATE, "
+    "COALESCE(pkg_korbe.get_no_delete(),0) NO_DELETE";
+
+TCF_EntryGrid7::TCF_EntryGrid7(data::Connection& connection, QWidget* parent)
+    : TCF_Global_Form7(parent), ui_(std::make_unique<Ui::TCF_EntryGrid7>()),
+      connection_(&connection) {
+    auto* parts = new QWidget(this);
+    parts->hide();
+    ui_->setupUi(parts);
+    setWindowTitle(parts->windowTitle());
+    setClientSize(587, 356);
+
+    B_Novo = ui_->B_Novo;
+    B_Altera = ui_->B_Altera;
+    B_Exclui = ui_->B_Exclui;
+    Template_Separator2 = ui_->Template_Separator2;
+    B_Localiza = ui_->B_Localiza;
+    B_Print = ui_->B_Print;
+    Template_Separator3 = ui_->Template_Separator3;
+    B_Sair = ui_->B_Sair;
+    B_Sair->setIcon(ui::exitGlyph());
+    for (QToolButton* b : {B_Novo, B_Altera, B_Exclui, B_Localiza, B_Print, B_Sair})
+        styleSpeedButton(b, 65);
+    setTextColour(B_Sair, QColor(0x00, 0x00, 0x80), true);
+    adoptToolBarItems(ui_->ToolBarItems);
+
+    Novo1 = ui_->Novo1;
+    Altera1 = ui_->Altera1;
+    Altera1->setShortcuts(
+        {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
+    Exclui1 = ui_->Exclui1;
+    Localizar = ui_->Localizar;
+    LimparFiltro = ui_->LimparFiltro;
+    Imprime1 = ui_->Imprime1;
+    Sair1 = ui_->Sair1;
+    Localizar->setIcon(ui::searchGlyph());
+    LimparFiltro->setIcon(ui::clearGlyph());
+    Main_PopupMenu = new QMenu(this);
+    Main_PopupMenu->setObjectName(QStringLiteral("Main_PopupMenu"));
+    auto separator = [this](const char* name) {
+        QAction* s = Main_PopupMenu->addSeparator();
+        s->setObjectName(QString::fromLatin1(name));
+        return s;
+    };
+    Main_PopupMenu->addActions({Novo1, Altera1, Exclui1});
+    N3 = separator("N3");
+    Main_PopupMenu->addActions({Localizar, LimparFiltro});
+    N1 = separator("N1");
+    Main_PopupMenu->addAction(Imprime1);
+    N2 = separator("N2");
+    Main_PopupMenu->addAction(Sair1);
+    addActions({Novo1, Altera1, Exclui1, Localizar, LimparFiltro, Imprime1, Sair1});
+    setPopupMenu(Main_PopupMenu);
+
+    Main_QRY = new data::Query(connection, this);
+    Main_QRY->setObjectName(QStringLiteral("Main_QRY"));
+    Main_DSP = new data::Provider(*Main_QRY, this);
+    Main_DSP->setObjectName(QStringLiteral("Main_DSP"));
+    Main_DSP->setUpdateMode(data::UpdateMode::WhereKeyOnly);
+    Main_CDS = new data::RecordSet(this);
+    Main_CDS->setObjectName(QStringLiteral("Main_CDS"));
+    Main_CDS->setProvider(Main_DSP);
+    Main_CDS->afterOpen = [this](data::RecordSet& ds) { Main_CDSAfterOpen(ds); };
+    Main_CDS->afterPost = [this](data::RecordSet& ds) { Main_CDSAfterPost(ds); };
+    Main_CDS->afterDelete = [this](data::RecordSet& ds) { Main_CDSAfterDelete(ds); };
+    Main_CDS->onReconcileError = [this](data::RecordSet& ds, const data::DbError& e,
+                                        data::UpdateKind kind) {
+        return Main_CDSReconcileError(ds, e, kind);
+    };
+    Main_DTS = new data::RecordSetModel(Main_CDS, this);
+    Main_DTS->setObjectName(QStringLiteral("Main_DTS"));
+    PrintGrid = new ui::GridPrinter(this);
+    PrintGrid->setObjectName(QStringLiteral("PrintGrid"));
+
+    auto on = [this](auto* sender, auto signal, void (TCF_EntryGrid7::*handler)()) {
+        connect(sender, signal, this,
+                [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
+    };
+    on(Novo1, &QAction::triggered, &TCF_EntryGrid7::Novo1Click);
+    on(Altera1, &QAction::triggered, &TCF_EntryGrid7::Altera1Click);
+    on(Exclui1, &QAction::triggered, &TCF_EntryGrid7::Exclui1Click);
+    on(Imprime1, &QAction::triggered, &TCF_EntryGrid7::Imprime1Click);
+    on(Sair1, &QAction::triggered, &TCF_EntryGrid7::Sair1Click);
+    on(B_Sair, &QToolButton::clicked, &TCF_EntryGrid7::B_SairClick);
+    on(B_Print, &QToolButton::clicked, &TCF_EntryGrid7::B_PrintClick);
+}
+
+TCF_EntryGrid7::~TCF_EntryGrid7() {
+    // Handlers of derived windows are gone by now: close without them.
+    for (data::RecordSet::Event* e :
+         {&Main_CDS->beforeOpen, &Main_CDS->afterOpen, &Main_CDS->beforeClose,
+          &Main_CDS->afterClose, &Main_CDS->beforeScroll, &Main_CDS->afterScroll,
+          &Main_CDS->beforeEdit, &Main_CDS->afterEdit, &Main_CDS->beforeInsert,
+          &Main_CDS->afterInsert, &Main_CDS->beforePost, &Main_CDS->afterPost,
+          &Main_CDS->beforeCancel, &Main_CDS->afterCancel, &Main_CDS->beforeDelete,
+          &Main_CDS->afterDelete, &Main_CDS->beforeRefresh, &Main_CDS->afterRefresh})
+        *e = nullptr;
+    Main_CDS->onReconcileError = nullptr;
+    ui::guarded([this] { TCF_EntryGrid7::FormDestroy(); });
+}
+
+void TCF_EntryGrid7::FormCreate() {
+    TCF_Global_Form7::FormCreate();
+    const bool found = LocalizaFiltro();
+    Localizar->setVisible(found);
+    LimparFiltro->setVisible(Localizar->isVisible());
+}
+
+bool TCF_EntryGrid7::LocalizaFiltro() {
+    disconnect(searchLink_);
+    disconnect(clearLink_);
+    TkbFiltro* panel = findFilterPanel();
+    if (!panel)
+        return false;
+    QToolButton* search = panel->Button;
+    QToolButton* clear = panel->BtnClear;
+    searchLink_ = connect(Localizar, &QAction::triggered, search, [search] { search->click(); });
+    clearLink_ = connect(LimparFiltro, &QAction::triggered, clear, [clear] { clear->click(); });
+    return true;
+}
+
+void TCF_EntryGrid7::FormShow() {
+    TCF_Global_Form7::FormShow();
+    // Let the window paint before the server is asked.
+    QCoreApplication::processEvents();
+    {
+        data::Query restrictions(*connection_, QString::fromLatin1(RestrictionsSql));
+        restrictions.open();
+        NO_Insert = restrictions.value(QStringLiteral("NO_INSERT")).toDouble() == 1;
+        NO_Update = restrictions.value(QStringLiteral("NO_UPDATE")).toDouble() == 1;
+        NO_Delete = restrictions.value(QStringLiteral("NO_DELETE")).toDouble() == 1;
+    }
+    Main_CDS->open();
+    AtualizaComandos();
+}
+
+void TCF_EntryGrid7::FormDestroy() {
+    Main_CDS->close();
+}
+
+void TCF_EntryGrid7::AtualizaComandos() {
+    auto shown = [this](QWidget* w) { return w->isVisibleTo(this); };
+    B_Novo->setEnabled(!NO_Insert);
+    const bool rows = Main_CDS->isActive() && !Main_CDS->isEmpty();
+    if (rows) {
+        if (shown(B_Altera))
+            B_Altera->setEnabled(true);
+        if (shown(B_Print))
+            B_Print->setEnabled(true);
+        if (shown(B_Exclui))
+            B_Exclui->setEnabled(!NO_Delete);
+    } else {
+        for (QToolButton* b : {B_Altera, B_Exclui, B_Print}) {
+            if (shown(b))
+                b->setEnabled(false);
+        }
+    }
+    Novo1->setEnabled(B_Novo->isEnabled());
+    Altera1->setEnabled(B_Altera->isEnabled());
+    Exclui1->setEnabled(B_Exclui->isEnabled());
+    Imprime1->setEnabled(B_Print->isEnabled());
+    // A window without the print button offers no print command (nor its Ctrl+P).
+    Imprime1->setVisible(shown(B_Print));
+}
+
+void TCF_EntryGrid7::Main_CDSAfterOpen(data::RecordSet& /*DataSet*/) {
+    AtualizaComandos();
+}
+
+void TCF_EntryGrid7::Main_CDSAfterPost(data::RecordSet& /*DataSet*/) {
+    AtualizaComandos();
+}
+
+void TCF_EntryGrid7::Main_CDSAfterDelete(data::RecordSet& /*DataSet*/) {
+    AtualizaComandos();
+}
+
+data::ReconcileAction TCF_EntryGrid7::Main_CDSReconcileError(data::RecordSet& /*DataSet*/,
+                                                             const data::DbError& E,
+                                                             data::UpdateKind UpdateKind) {
+    return ui::ReconcileErrorDialog::ask(E, UpdateKind, this);
+}
+
+void TCF_EntryGrid7::Novo1Click() {
+    B_Novo->click();
+}
+
+void TCF_EntryGrid7::Altera1Click() {
+    B_Altera->click();
+}
+
+void TCF_EntryGrid7::Exclui1Click() {
+    B_Exclui->click();
+}
+
+void TCF_EntryGrid7::Imprime1Click() {
+    if (!B_Print->isVisibleTo(this))
+        return;
+    B_Print->click();
+}
+
+void TCF_EntryGrid7::Sair1Click() {
+    B_Sair->click();
+}
+
+void TCF_EntryGrid7::B_SairClick() {
+    close();
+}
+
+void TCF_EntryGrid7::B_PrintClick() {
+    if (PrintGrid->hasReport())
+        PrintGrid->preview(this);
+}
+
+} // namespace korbe::framework

@@ -1,0 +1,274 @@
+#include "framework/TCF_Global_Form7.h"
+
+#include "framework/TkbFiltro.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Guard.h"
+#include "ui_TCF_Global_Form7.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QToolButton>
+
+namespace korbe::framework {
+
+namespace {
+
+void paintWhite(QWidget* w) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+bool isEnter(const QKeyEvent* e) {
+    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+        return false;
+    const auto mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    return mods == Qt::NoModifier;
+}
+
+// The data grid the widget belongs to: the grid itself or one of its cell editors.
+ui::DataGrid* gridOf(QWidget* w) {
+    for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        if (auto* g = qobject_cast<ui::DataGrid*>(p))
+            return g;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TCF_Global_Form7::TCF_Global_Form7(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TCF_Global_Form7>()) {
+    ui_->setupUi(this);
+    Panel_ToolBar = ui_->Panel_ToolBar;
+    Panel_TopToolBar = ui_->Panel_TopToolBar;
+    ToolBar1 = ui_->ToolBar1;
+    Template_Separator1 = ui_->Template_Separator1;
+    Panel_Separator_1 = ui_->Panel_Separator_1;
+    Bevel_Panel = ui_->Bevel_Panel;
+    ClientArea = ui_->ClientArea;
+
+    for (QWidget* w :
+         {static_cast<QWidget*>(Panel_ToolBar), static_cast<QWidget*>(Panel_TopToolBar),
+          static_cast<QWidget*>(ToolBar1), static_cast<QWidget*>(Panel_Separator_1)})
+        paintWhite(w);
+    QFont f = font();
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                   QStringLiteral("DejaVu Sans")});
+    f.setPointSize(8);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, Qt::black);
+    setPalette(p);
+
+    // A fixed dialog frame: caption, system menu and close button; no resizing, no help button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    setClientSize(615, 335);
+
+    // Key preview: the window sees key presses before the focused control.
+    qApp->installEventFilter(this);
+}
+
+TCF_Global_Form7::~TCF_Global_Form7() = default;
+
+void TCF_Global_Form7::SetFlagKey(data::DataSet& DataSet, const QStringList& Keys) {
+    data::setFlagKey(DataSet, Keys);
+}
+
+void TCF_Global_Form7::SetFlagField(data::DataSet& DataSet, const QStringList& Field,
+                                    data::ProviderFlags Flags) {
+    data::setFlagField(DataSet, Field, Flags);
+}
+
+void TCF_Global_Form7::ensureCreated() {
+    if (created_)
+        return;
+    created_ = true;
+    FormCreate();
+}
+
+void TCF_Global_Form7::setClientSize(int width, int height) {
+    setFixedSize(width, height);
+}
+
+QHBoxLayout* TCF_Global_Form7::toolBarLayout() const {
+    return static_cast<QHBoxLayout*>(ToolBar1->layout());
+}
+
+void TCF_Global_Form7::addToToolBar(QWidget* item) {
+    QHBoxLayout* lay = toolBarLayout();
+    // Items go before the white end separator and the trailing space.
+    const int at = lay->indexOf(Panel_Separator_1);
+    item->setParent(ToolBar1);
+    lay->insertWidget(at < 0 ? lay->count() : at, item, 0, Qt::AlignVCenter);
+    item->show();
+}
+
+void TCF_Global_Form7::adoptToolBarItems(QWidget* holder) {
+    if (!holder)
+        return;
+    QList<QWidget*> items;
+    if (QLayout* lay = holder->layout()) {
+        for (int i = 0; i < lay->count(); ++i) {
+            if (QWidget* w = lay->itemAt(i)->widget())
+                items.append(w);
+        }
+    } else {
+        items = holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    for (QWidget* w : std::as_const(items)) {
+        // Hidden in the .ui: stays hidden in the tool bar.
+        const bool hidden = w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        addToToolBar(w);
+        w->setHidden(hidden);
+    }
+    holder->hide();
+}
+
+QList<QWidget*> TCF_Global_Form7::toolBarItems() const {
+    QList<QWidget*> out;
+    QHBoxLayout* lay = toolBarLayout();
+    for (int i = 0; i < lay->count(); ++i) {
+        if (QWidget* w = lay->itemAt(i)->widget())
+            out.append(w);
+    }
+    return out;
+}
+
+void TCF_Global_Form7::arrangeToolBar(const QList<QWidget*>& order) {
+    QHBoxLayout* lay = toolBarLayout();
+    int at = 0;
+    for (QWidget* w : order) {
+        const int i = lay->indexOf(w);
+        if (i < 0)
+            continue;
+        QLayoutItem* item = lay->takeAt(i);
+        delete item;
+        lay->insertWidget(at++, w, 0, Qt::AlignVCenter);
+    }
+}
+
+TkbFiltro* TCF_Global_Form7::findFilterPanel() const {
+    TkbFiltro* first = nullptr;
+    for (TkbFiltro* f : findChildren<TkbFiltro*>()) {
+        if (!first || f->creationOrder() < first->creationOrder())
+            first = f;
+    }
+    return first;
+}
+
+void TCF_Global_Form7::styleSpeedButton(QToolButton* button, int width, int height) {
+    button->setAutoRaise(true);
+    button->setFixedSize(width, height);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly
+                                                       : Qt::ToolButtonTextBesideIcon);
+}
+
+void TCF_Global_Form7::setTextColour(QWidget* widget, const QColor& colour, bool bold) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::ButtonText, colour);
+    p.setColor(QPalette::WindowText, colour);
+    widget->setPalette(p);
+    QFont f = widget->font();
+    f.setBold(bold);
+    widget->setFont(f);
+}
+
+void TCF_Global_Form7::setVisible(bool visible) {
+    if (visible && !created_)
+        ui::guarded([this] { ensureCreated(); });
+    if (visible && !centred_) {
+        centred_ = true;
+        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (s) {
+            const QRect avail = s->availableGeometry();
+            move(avail.center() - QPoint(width() / 2, height() / 2));
+        }
+    }
+    QDialog::setVisible(visible);
+}
+
+void TCF_Global_Form7::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        ui::guarded([this] { FormShow(); });
+}
+
+void TCF_Global_Form7::FormCloseQuery(bool& /*CanClose*/) {}
+
+void TCF_Global_Form7::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    if (!ui::guarded([&] { FormCloseQuery(canClose); }))
+        canClose = false;
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TCF_Global_Form7::keyPressEvent(QKeyEvent* event) {
+    // Neither Enter nor Escape closes the window (QDialog's default): windows close through
+    // their close command, so that their close query runs.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TCF_Global_Form7::contextMenuEvent(QContextMenuEvent* event) {
+    if (popupMenu_) {
+        popupMenu_->popup(event->globalPos());
+        event->accept();
+        return;
+    }
+    QDialog::contextMenuEvent(event);
+}
+
+bool TCF_Global_Form7::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QDialog::eventFilter(watched, event);
+    auto* w = static_cast<QWidget*>(watched);
+    // Once per key press: when it reaches the control that has the focus in this window.
+    QWidget* focus = QApplication::focusWidget();
+    if (w->window() != this || (focus ? w != focus : w != this))
+        return QDialog::eventFilter(watched, event);
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && !isEnter(ke))
+        return QDialog::eventFilter(watched, event); // Enter with Ctrl/Alt: not the Enter key
+    int key = ke->key();
+    bool swallowed = false;
+    ui::guarded([&] {
+        FormKeyPress(w, key);
+        swallowed = key == 0;
+    });
+    return swallowed || QDialog::eventFilter(watched, event);
+}
+
+void TCF_Global_Form7::FormKeyPress(QWidget* Sender, int& Key) {
+    if (Key != Qt::Key_Return && Key != Qt::Key_Enter)
+        return;
+    if (ui::DataGrid* grid = gridOf(Sender)) {
+        grid->moveToNextColumn();
+        // In the grid itself the key goes on; in a cell editor moving the column has already
+        // stored and closed the editor.
+        if (Sender != grid)
+            Key = 0;
+        return;
+    }
+    Key = 0;
+    focusNextChild();
+}
+
+} // namespace korbe::framework

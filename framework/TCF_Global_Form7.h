@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/data/DataSet.h"
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+
+class QFrame;
+class QHBoxLayout;
+class QMenu;
+class QToolButton;
+
+namespace Ui {
+class TCF_Global_Form7;
+}
+
+namespace korbe::framework {
+
+class TkbFiltro;
+
+// The base of every window: the white tool bar strip at the top (`Panel_ToolBar` with its
+// margin `Panel_TopToolBar`, the tool bar `ToolBar1` and the bottom line `Bevel_Panel`), a fixed
+// dialog frame centred on the screen, the client area `ClientArea` that derived windows fill
+// from their own .ui, and the Enter key as a field-to-field key.
+//
+// Lifecycle: FormCreate() runs once, after the window is fully built (createForm<T>() runs it at
+// once; otherwise the first show does); FormShow() runs on every show; FormCloseQuery() decides
+// whether a close goes ahead. A derived window that overrides one of them calls the base first.
+// Handlers run guarded: a silent abort shows nothing, any other error the standard error box.
+class TCF_Global_Form7 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCF_Global_Form7(QWidget* parent = nullptr);
+    ~TCF_Global_Form7() override;
+
+    // Write-back flags (called from a query's after-open): see korbe::data::setFlagKey and
+    // setFlagField.
+    static void SetFlagKey(data::DataSet& DataSet, const QStringList& Keys);
+    static void SetFlagField(data::DataSet& DataSet, const QStringList& Field,
+                             data::ProviderFlags Flags);
+
+    // Runs FormCreate() unless it ran already.
+    void ensureCreated();
+    bool isCreated() const { return created_; }
+
+    // The client area's size (the frame is fixed: the user cannot resize the window).
+    void setClientSize(int width, int height);
+
+    // Tool bar: adds an item after the items already there.
+    void addToToolBar(QWidget* item);
+    // Moves the widgets of a holder (in its layout's order) to the end of the tool bar; a
+    // derived window's .ui keeps its tool bar buttons in such a holder (see docs/framework.md).
+    void adoptToolBarItems(QWidget* holder);
+    // Lines tool bar items up left to right in this order; items not named follow them.
+    void arrangeToolBar(const QList<QWidget*>& order);
+    // Tool bar items in their order.
+    QList<QWidget*> toolBarItems() const;
+
+    // The window's first filter panel in creation order, or null.
+    TkbFiltro* findFilterPanel() const;
+
+    // Components of the form.
+    QFrame* Panel_ToolBar;
+    QFrame* Panel_TopToolBar;
+    QFrame* ToolBar1;
+    QWidget* Template_Separator1;
+    QFrame* Panel_Separator_1;
+    QFrame* Bevel_Panel;
+    QWidget* ClientArea;
+
+    void setVisible(bool visible) override;
+
+protected:
+    virtual void FormCreate() {}
+    virtual void FormShow() {}
+    // Key preview: every key press of the window comes here first (Key is a Qt::Key; set it to 0
+    // to swallow the key). The base handles Enter: in a data grid the selected column moves one
+    // to the right, from the last to the first; anywhere else the focus moves on as with Tab
+    // and the key goes no further.
+    virtual void FormKeyPress(QWidget* Sender, int& Key);
+    // Asked before the window closes; CanClose = false keeps it open.
+    virtual void FormCloseQuery(bool& CanClose);
+
+    // The window's pop-up menu (right click anywhere the control under the mouse has none).
+    void setPopupMenu(QMenu* menu) { popupMenu_ = menu; }
+    QMenu* popupMenu() const { return popupMenu_; }
+
+    // Flat speed button of the tool bar (objectName = name).
+    static void styleSpeedButton(QToolButton* button, int width, int height = 26);
+    static void setTextColour(QWidget* widget, const QColor& colour, bool bold);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QHBoxLayout* toolBarLayout() const;
+
+    std::unique_ptr<Ui::TCF_Global_Form7> ui_;
+    QMenu* popupMenu_ = nullptr;
+    bool created_ = false;
+    bool centred_ = false;
+};
+
+// Creates a window and runs its FormCreate() at once (as the window's creation does).
+template <typename Form, typename... Args> Form* createForm(Args&&... args) {
+    auto* form = new Form(std::forward<Args>(args)...);
+    form->ensureCreated();
+    return form;
+}
+
+} // namespace korbe::framework

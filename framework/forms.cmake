@@ -1,0 +1,8 @@
+# The window framework: base windows, list window base and filter panel.
+korbe_add_library(korbe_framework
+  TkbFiltro.cpp TkbFiltro.h
+  TCF_Global_Form7.cpp TCF_Global_Form7.h TCF_Global_Form7.ui
+  TCF_Single_Form7.cpp TCF_Single_Form7.h TCF_Single_Form7.ui
+  TCF_EntryGrid7.cpp TCF_EntryGrid7.h TCF_EntryGrid7.ui
+)
+target_link_libraries(korbe_framework PUBLIC korbe_ui korbe_data Qt6::Widgets Qt6::PrintSupport)

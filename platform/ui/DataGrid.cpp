@@ -1,0 +1,723 @@
+#include "platform/ui/DataGrid.h"
+
+#include "platform/data/RecordSet.h"
+#include "platform/data/RecordSetModel.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/Glyphs.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/LookupComboBox.h"
+#include "platform/ui/StyleSheet.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMetaProperty>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace korbe::ui {
+
+// ---------------------------------------------------------------------------------------------
+// Cell editors of the columns.
+
+class GridDelegate : public QStyledItemDelegate {
+public:
+    GridDelegate(GridColumn* column, DataGrid* grid) : QStyledItemDelegate(grid), col_(column) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    // A value was picked in a drop-down: store it, close the editor and, when the column says
+    // so, post the record at once.
+    void chosen(QWidget* editor);
+
+    GridColumn* col_;
+};
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    auto* self = const_cast<GridDelegate*>(this);
+    switch (col_->editor()) {
+    case GridColumn::Editor::CheckBox:
+        return nullptr;
+    case GridColumn::Editor::Combo: {
+        auto* cb = new QComboBox(parent);
+        cb->addItems(col_->comboItems());
+        QObject::connect(cb, &QComboBox::activated, cb, [self, cb] { self->chosen(cb); });
+        return cb;
+    }
+    case GridColumn::Editor::Lookup: {
+        auto* cb = new LookupComboBox(parent);
+        cb->setEditable(col_->allowTyping());
+        if (cb->isEditable())
+            cb->setInsertPolicy(QComboBox::NoInsert);
+        cb->setListSource(col_->lookupList(), col_->lookupKey(), col_->lookupDisplay());
+        QObject::connect(cb, &QComboBox::activated, cb, [self, cb] { self->chosen(cb); });
+        QObject::connect(cb, &LookupComboBox::closeUp, col_, &GridColumn::closeUp);
+        return cb;
+    }
+    case GridColumn::Editor::Date: {
+        auto* de = new DateEdit(parent);
+        de->setAutoFillBackground(true);
+        return de;
+    }
+    case GridColumn::Editor::Text:
+        break;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    const QVariant v = index.data(Qt::EditRole);
+    switch (col_->editor()) {
+    case GridColumn::Editor::Combo:
+        static_cast<QComboBox*>(editor)->setCurrentIndex(
+            static_cast<QComboBox*>(editor)->findText(v.toString()));
+        return;
+    case GridColumn::Editor::Lookup:
+        static_cast<LookupComboBox*>(editor)->setKeyValue(v);
+        return;
+    case GridColumn::Editor::Date:
+        static_cast<DateEdit*>(editor)->setDate(v.isNull() ? QDate() : v.toDateTime().date());
+        return;
+    default:
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                const QModelIndex& index) const {
+    QVariant v;
+    switch (col_->editor()) {
+    case GridColumn::Editor::Combo:
+        v = static_cast<QComboBox*>(editor)->currentText();
+        break;
+    case GridColumn::Editor::Lookup: {
+        auto* cb = static_cast<LookupComboBox*>(editor);
+        if (cb->isEditable()) {
+            const QString typed = cb->currentText();
+            if (typed.isEmpty())
+                cb->setKeyValue(QVariant());
+            else if (cb->itemText(cb->currentIndex()) != typed && !cb->setListText(typed))
+                return; // a text that names no row changes nothing
+        }
+        v = cb->keyValue();
+        if (LookupComboBox::sameKey(v, index.data(Qt::EditRole)))
+            return;
+        break;
+    }
+    case GridColumn::Editor::Date: {
+        const QDate d = static_cast<DateEdit*>(editor)->date();
+        v = d.isValid() ? QVariant(d) : QVariant();
+        const QVariant old = index.data(Qt::EditRole);
+        if ((old.isNull() && v.isNull()) || (!old.isNull() && old.toDateTime().date() == d))
+            return;
+        break;
+    }
+    default: {
+        // Leaving a text cell untouched does not put the record in edit state.
+        QByteArray prop = editor->metaObject()->userProperty().name();
+        v = editor->property(prop.constData());
+        const QVariant old = index.data(Qt::EditRole);
+        if (v.toString() == old.toString() && old.isNull() == v.toString().isEmpty())
+            return;
+    }
+    }
+    guarded([&] { model->setData(index, v, Qt::EditRole); });
+}
+
+void GridDelegate::chosen(QWidget* editor) {
+    Q_EMIT commitData(editor);
+    Q_EMIT closeEditor(editor);
+    DataGrid* grid = col_->grid();
+    data::RecordSet* rs = grid ? grid->recordSet() : nullptr;
+    if (col_->postOnChoice() && rs && rs->isEditing())
+        guarded([rs] { rs->post(); });
+    Q_EMIT col_->valueChosen();
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    if (col_->editor() != GridColumn::Editor::CheckBox) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    opt.text.clear();
+    opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    const QWidget* w = opt.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+
+    QStyleOptionButton box;
+    box.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
+    const QRect ind = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, w);
+    box.rect = QRect(opt.rect.center() - QPoint(ind.width() / 2, ind.height() / 2), ind.size());
+    box.palette = opt.palette;
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
+}
+
+bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                               const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (col_->editor() != GridColumn::Editor::CheckBox)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (!(index.flags() & Qt::ItemIsUserCheckable))
+        return false;
+    bool toggle = false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        toggle = me->button() == Qt::LeftButton && option.rect.contains(me->position().toPoint());
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        return true; // no editor for a check box
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+    }
+    if (!toggle)
+        return false;
+    const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    guarded([&] { model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole); });
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GridColumn::GridColumn(DataGrid* grid, const QString& name, const QString& fieldName)
+    : QObject(grid), field_(fieldName) {
+    setObjectName(name);
+    delegate_ = new GridDelegate(this, grid);
+}
+
+DataGrid* GridColumn::grid() const {
+    return static_cast<DataGrid*>(parent());
+}
+
+void GridColumn::changed() {
+    if (DataGrid* g = grid())
+        g->applyColumns();
+}
+
+void GridColumn::setCaption(const QString& caption) {
+    caption_ = caption;
+    if (auto* m = grid()->dataSource())
+        m->setCaption(field_, caption_);
+}
+
+void GridColumn::setWidth(int width) {
+    width_ = qMax(0, width);
+    changed();
+}
+
+void GridColumn::setVisible(bool visible) {
+    visible_ = visible;
+    changed();
+}
+
+void GridColumn::setReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    if (auto* m = grid()->dataSource())
+        m->setColumnReadOnly(field_, readOnly_);
+}
+
+void GridColumn::setCheckBox(const QVariant& checked, const QVariant& unchecked) {
+    editor_ = Editor::CheckBox;
+    checked_ = checked;
+    unchecked_ = unchecked;
+    if (auto* m = grid()->dataSource())
+        m->setCheckBox(field_, checked_, unchecked_);
+}
+
+void GridColumn::setLookup(data::RecordSet* list, const QString& keyField,
+                           const QString& displayField, bool allowTyping) {
+    editor_ = Editor::Lookup;
+    lookup_ = list;
+    lookupKey_ = keyField;
+    lookupDisplay_ = displayField;
+    typing_ = allowTyping;
+    if (auto* m = grid()->dataSource())
+        m->setLookup(field_, list, keyField, displayField);
+}
+
+void GridColumn::setComboItems(const QStringList& items) {
+    editor_ = Editor::Combo;
+    items_ = items;
+}
+
+void GridColumn::setDateEditor() {
+    editor_ = Editor::Date;
+    if (auto* m = grid()->dataSource())
+        m->setDateFormat(field_, QStringLiteral("dd/MM/yyyy"));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GridFilterModel::GridFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {
+    setSortRole(data::RecordSetModel::SortRole);
+    setDynamicSortFilter(true);
+}
+
+void GridFilterModel::setColumnFilter(const QString& fieldName, const QStringList& shownValues) {
+    filters_.insert(fieldName.toUpper(), QSet<QString>(shownValues.begin(), shownValues.end()));
+    invalidateFilter();
+}
+
+void GridFilterModel::clearColumnFilter(const QString& fieldName) {
+    if (filters_.remove(fieldName.toUpper()))
+        invalidateFilter();
+}
+
+void GridFilterModel::clearFilters() {
+    if (filters_.isEmpty())
+        return;
+    filters_.clear();
+    invalidateFilter();
+}
+
+QStringList GridFilterModel::columnFilter(const QString& fieldName) const {
+    const auto it = filters_.constFind(fieldName.toUpper());
+    if (it == filters_.constEnd())
+        return {};
+    QStringList out(it->begin(), it->end());
+    out.sort();
+    return out;
+}
+
+bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    auto* m = qobject_cast<data::RecordSetModel*>(sourceModel());
+    if (!m)
+        return true;
+    for (auto it = filters_.constBegin(); it != filters_.constEnd(); ++it) {
+        const int c = m->columnOf(it.key());
+        if (c < 0)
+            continue;
+        const QString text = m->index(sourceRow, c, sourceParent).data(Qt::DisplayRole).toString();
+        if (!it->contains(text))
+            return false;
+    }
+    return true;
+}
+
+bool GridFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const QVariant a = left.data(sortRole());
+    const QVariant b = right.data(sortRole());
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an && !bn; // empty values first
+    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime)
+        return a.toDateTime() < b.toDateTime();
+    if (a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString) {
+        bool okA = false, okB = false;
+        const double da = a.toDouble(&okA);
+        const double db = b.toDouble(&okB);
+        if (okA && okB)
+            return da < db;
+    }
+    return QString::localeAwareCompare(a.toString(), b.toString()) < 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent), proxy_(new GridFilterModel(this)) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    QHeaderView* h = horizontalHeader();
+    h->setDefaultAlignment(Qt::AlignCenter);
+    h->setHighlightSections(false);
+    h->setSectionsClickable(true);
+    h->setSortIndicatorShown(false);
+    h->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A header click sorts; it must not select a column (and move the current row).
+    disconnect(h, &QHeaderView::sectionPressed, this, &QTableView::selectColumn);
+    disconnect(h, &QHeaderView::sectionEntered, this, nullptr);
+    connect(h, &QHeaderView::sectionClicked, this, &DataGrid::onSectionClicked);
+    connect(h, &QHeaderView::customContextMenuRequested, this, &DataGrid::showFilterMenu);
+    // Rows that leave the view (filtered out, removed, reset) move the view's current cell;
+    // that must not move the record set. These connections come before the selection model's.
+    auto busy = [this] { ++modelChanging_; };
+    auto done = [this] {
+        if (--modelChanging_ == 0)
+            QMetaObject::invokeMethod(
+                this, [this] { selectRecordRow(recordSet() ? recordSet()->currentRow() : -1); },
+                Qt::QueuedConnection);
+    };
+    connect(proxy_, &QAbstractItemModel::rowsAboutToBeRemoved, this, busy);
+    connect(proxy_, &QAbstractItemModel::rowsRemoved, this, done);
+    connect(proxy_, &QAbstractItemModel::rowsAboutToBeInserted, this, busy);
+    connect(proxy_, &QAbstractItemModel::rowsInserted, this, done);
+    connect(proxy_, &QAbstractItemModel::layoutAboutToBeChanged, this, busy);
+    connect(proxy_, &QAbstractItemModel::layoutChanged, this, done);
+    connect(proxy_, &QAbstractItemModel::modelAboutToBeReset, this, busy);
+    connect(proxy_, &QAbstractItemModel::modelReset, this, done);
+    QTableView::setModel(proxy_);
+    connect(proxy_, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumns();
+        if (data::RecordSet* rs = recordSet())
+            selectRecordRow(rs->currentRow());
+    });
+    connect(proxy_, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (data::RecordSet* rs = recordSet())
+            selectRecordRow(rs->currentRow());
+    });
+}
+
+DataGrid::~DataGrid() = default;
+
+data::RecordSet* DataGrid::recordSet() const {
+    return source_ ? source_->recordSet() : nullptr;
+}
+
+void DataGrid::setDataSource(data::RecordSetModel* model) {
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = model;
+    for (GridColumn* c : std::as_const(columns_)) {
+        if (!source_)
+            break;
+        if (!c->caption_.isNull())
+            source_->setCaption(c->field_, c->caption_);
+        if (c->readOnly_)
+            source_->setColumnReadOnly(c->field_, true);
+        if (c->editor_ == GridColumn::Editor::CheckBox)
+            source_->setCheckBox(c->field_, c->checked_, c->unchecked_);
+        if (c->editor_ == GridColumn::Editor::Lookup)
+            source_->setLookup(c->field_, c->lookup_, c->lookupKey_, c->lookupDisplay_);
+        if (c->editor_ == GridColumn::Editor::Date)
+            source_->setDateFormat(c->field_, QStringLiteral("dd/MM/yyyy"));
+    }
+    if (source_) {
+        source_->setReadOnly(!editable_);
+        connect(source_, &data::RecordSetModel::currentRowChanged, this,
+                &DataGrid::followRecordSet);
+    }
+    proxy_->setSourceModel(model);
+    applyColumns();
+    if (data::RecordSet* rs = recordSet())
+        selectRecordRow(rs->currentRow());
+}
+
+GridColumn* DataGrid::addColumn(const QString& name, const QString& fieldName,
+                                const QString& caption, int width) {
+    auto* c = new GridColumn(this, name, fieldName);
+    c->width_ = width;
+    columns_.append(c);
+    if (!caption.isNull())
+        c->setCaption(caption);
+    applyColumns();
+    return c;
+}
+
+GridColumn* DataGrid::column(const QString& name) const {
+    for (GridColumn* c : columns_) {
+        if (c->objectName() == name)
+            return c;
+    }
+    return nullptr;
+}
+
+GridColumn* DataGrid::columnByField(const QString& fieldName) const {
+    for (GridColumn* c : columns_) {
+        if (c->field_.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return nullptr;
+}
+
+GridColumn* DataGrid::columnAt(int viewColumn) const {
+    if (!source_)
+        return nullptr;
+    return columnByField(source_->fieldNameOf(viewColumn));
+}
+
+int DataGrid::viewColumnOf(const GridColumn* column) const {
+    return source_ && column ? source_->columnOf(column->fieldName()) : -1;
+}
+
+void DataGrid::setEditable(bool editable) {
+    editable_ = editable;
+    if (source_)
+        source_->setReadOnly(!editable);
+    setEditTriggers(editable
+                        ? QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                              QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                        : QAbstractItemView::NoEditTriggers);
+    viewport()->update();
+}
+
+void DataGrid::setColumnsFillWidth(bool on) {
+    fill_ = on;
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    applyColumns();
+}
+
+QList<int> DataGrid::visibleColumns() const {
+    QList<int> out;
+    const QHeaderView* h = horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int l = h->logicalIndex(v);
+        if (!h->isSectionHidden(l))
+            out.append(l);
+    }
+    return out;
+}
+
+void DataGrid::applyColumns() {
+    if (!source_ || applying_)
+        return;
+    applying_ = true;
+    QHeaderView* h = horizontalHeader();
+    const int n = proxy_->columnCount();
+    if (!columns_.isEmpty()) {
+        for (int l = 0; l < n; ++l) {
+            setColumnHidden(l, true);
+            setItemDelegateForColumn(l, nullptr);
+        }
+        int visual = 0;
+        for (GridColumn* c : std::as_const(columns_)) {
+            const int l = source_->columnOf(c->field_);
+            if (l < 0)
+                continue;
+            h->moveSection(h->visualIndex(l), visual++);
+            setItemDelegateForColumn(l, c->delegate_);
+            setColumnHidden(l, !c->visible_);
+            if (!fill_) {
+                h->setSectionResizeMode(l, QHeaderView::Interactive);
+                setColumnWidth(l, c->width_);
+            }
+        }
+    }
+    applying_ = false;
+    fitColumns();
+    if (sortColumn_ >= 0 && sortColumn_ < n) {
+        h->setSortIndicatorShown(true);
+        h->setSortIndicator(sortColumn_, sortOrder_);
+    }
+}
+
+void DataGrid::fitColumns() {
+    if (!fill_ || !source_)
+        return;
+    const QList<int> cols = visibleColumns();
+    if (cols.isEmpty())
+        return;
+    QList<int> widths;
+    int total = 0;
+    for (int l : cols) {
+        const GridColumn* c = columnAt(l);
+        const int w = c ? qMax(1, c->width_) : 64;
+        widths.append(w);
+        total += w;
+    }
+    const int avail = viewport()->width();
+    if (avail <= 0)
+        return;
+    QHeaderView* h = horizontalHeader();
+    int used = 0;
+    for (int i = 0; i < cols.size(); ++i) {
+        const int w = i + 1 == cols.size() ? avail - used : widths[i] * avail / total;
+        h->setSectionResizeMode(cols[i], QHeaderView::Fixed);
+        h->resizeSection(cols[i], qMax(1, w));
+        used += w;
+    }
+}
+
+void DataGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    fitColumns();
+}
+
+void DataGrid::onSectionClicked(int logical) {
+    const GridColumn* c = columnAt(logical);
+    if ((c && !c->sortable_) || (!c && !columns_.isEmpty())) {
+        applyColumns(); // puts the sort indicator back where it was
+        if (sortColumn_ < 0)
+            horizontalHeader()->setSortIndicatorShown(false);
+        return;
+    }
+    const Qt::SortOrder order = logical == sortColumn_ && sortOrder_ == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    sortByField(source_->fieldNameOf(logical), order);
+}
+
+void DataGrid::sortByField(const QString& fieldName, Qt::SortOrder order) {
+    const int l = source_ ? source_->columnOf(fieldName) : -1;
+    if (l < 0)
+        return;
+    sortColumn_ = l;
+    sortOrder_ = order;
+    proxy_->sort(l, order);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(l, order);
+}
+
+void DataGrid::clearSorting() {
+    sortColumn_ = -1;
+    proxy_->sort(-1);
+    horizontalHeader()->setSortIndicatorShown(false);
+}
+
+void DataGrid::setColumnFilter(const QString& fieldName, const QStringList& shownValues) {
+    proxy_->setColumnFilter(fieldName, shownValues);
+    Q_EMIT filterChanged();
+}
+
+void DataGrid::clearColumnFilter(const QString& fieldName) {
+    proxy_->clearColumnFilter(fieldName);
+    Q_EMIT filterChanged();
+}
+
+void DataGrid::clearFilters() {
+    proxy_->clearFilters();
+    Q_EMIT filterChanged();
+}
+
+QStringList DataGrid::distinctValues(const QString& fieldName) const {
+    QStringList out;
+    if (!source_)
+        return out;
+    const int c = source_->columnOf(fieldName);
+    if (c < 0)
+        return out;
+    QSet<QString> seen;
+    for (int r = 0; r < source_->rowCount(); ++r) {
+        const QString t = source_->index(r, c).data(Qt::DisplayRole).toString();
+        if (!seen.contains(t)) {
+            seen.insert(t);
+            out.append(t);
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+        return QString::localeAwareCompare(a, b) < 0;
+    });
+    return out;
+}
+
+void DataGrid::showFilterMenu(const QPoint& pos) {
+    const int l = horizontalHeader()->logicalIndexAt(pos);
+    GridColumn* c = columnAt(l);
+    if (l < 0 || !source_ || (c && !c->filterable_))
+        return;
+    const QString field = source_->fieldNameOf(l);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("(Todos)"), this, [this, field] { clearColumnFilter(field); });
+    menu->addSeparator();
+    const QStringList current = proxy_->columnFilter(field);
+    for (const QString& v : distinctValues(field)) {
+        QAction* a = menu->addAction(v.isEmpty() ? QStringLiteral("(Vazios)") : v, this,
+                                     [this, field, v] { setColumnFilter(field, {v}); });
+        a->setCheckable(true);
+        a->setChecked(current.contains(v));
+    }
+    menu->popup(horizontalHeader()->mapToGlobal(pos));
+}
+
+QList<int> DataGrid::viewOrder() const {
+    QList<int> out;
+    const int n = proxy_->rowCount();
+    out.reserve(n);
+    for (int r = 0; r < n; ++r)
+        out.append(proxy_->mapToSource(proxy_->index(r, 0)).row());
+    return out;
+}
+
+int DataGrid::recordRow(int viewRow) const {
+    if (viewRow < 0 || viewRow >= proxy_->rowCount())
+        return -1;
+    return proxy_->mapToSource(proxy_->index(viewRow, 0)).row();
+}
+
+int DataGrid::viewRow(int recordRow) const {
+    if (!source_ || recordRow < 0 || recordRow >= source_->rowCount())
+        return -1;
+    return proxy_->mapFromSource(source_->index(recordRow, 0)).row();
+}
+
+QString DataGrid::cellText(int viewRow, int viewColumn) const {
+    return proxy_->index(viewRow, viewColumn).data(Qt::DisplayRole).toString();
+}
+
+void DataGrid::moveToNextColumn() {
+    const QList<int> cols = visibleColumns();
+    if (cols.isEmpty() || proxy_->rowCount() == 0)
+        return;
+    QModelIndex cur = currentIndex();
+    int row =
+        cur.isValid() ? cur.row() : qMax(0, viewRow(recordSet() ? recordSet()->currentRow() : 0));
+    const int pos = cur.isValid() ? int(cols.indexOf(cur.column())) : -1;
+    const int next = cols[(pos + 1) % cols.size()];
+    setCurrentIndex(proxy_->index(row, next));
+}
+
+void DataGrid::applyStyleSheet(const StyleSheet& sheet) {
+    sheet.applyTo(*this);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(sheet.content.font).height() + 6);
+}
+
+void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (syncing_ || modelChanging_ > 0 || !source_ || !current.isValid())
+        return;
+    if (previous.isValid() && previous.row() == current.row())
+        return;
+    data::RecordSet* rs = recordSet();
+    const int src = proxy_->mapToSource(current).row();
+    if (!rs || src < 0 || rs->currentRow() == src)
+        return;
+    QPointer<DataGrid> self(this);
+    guarded([&] { source_->setCurrentRow(src); });
+    if (self && rs->currentRow() != src) {
+        // The record set refused to move (a post was refused): back to its row.
+        QMetaObject::invokeMethod(
+            this, [this] { selectRecordRow(recordSet() ? recordSet()->currentRow() : -1); },
+            Qt::QueuedConnection);
+    }
+}
+
+void DataGrid::followRecordSet(int row) {
+    selectRecordRow(row);
+}
+
+void DataGrid::selectRecordRow(int row) {
+    if (!source_ || syncing_)
+        return;
+    const int vr = viewRow(row);
+    if (vr < 0)
+        return;
+    QModelIndex cur = currentIndex();
+    int col = cur.isValid() ? cur.column() : -1;
+    if (col < 0 || isColumnHidden(col)) {
+        const QList<int> cols = visibleColumns();
+        col = cols.isEmpty() ? 0 : cols.first();
+    }
+    if (cur.isValid() && cur.row() == vr && cur.column() == col)
+        return;
+    syncing_ = true;
+    selectionModel()->setCurrentIndex(proxy_->index(vr, col), QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+    syncing_ = false;
+}
+
+} // namespace korbe::ui

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "platform/data/RecordSetModel.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QStringList>
+#include <QTableView>
+#include <QVariant>
+
+namespace korbe::ui {
+
+class DataGrid;
+class GridDelegate;
+struct StyleSheet;
+
+// One column of a DataGrid, bound to a field of the grid's record set. objectName() is the
+// column's component name ("cds_brincosDBTableView1SEQUENCIA", "cbEtiquetas"...).
+class GridColumn : public QObject {
+    Q_OBJECT
+public:
+    enum class Editor { Text, CheckBox, Lookup, Combo, Date };
+
+    GridColumn(DataGrid* grid, const QString& name, const QString& fieldName);
+
+    DataGrid* grid() const;
+    const QString& fieldName() const { return field_; }
+
+    QString caption() const { return caption_; }
+    void setCaption(const QString& caption);
+    int width() const { return width_; }
+    void setWidth(int width);
+    bool isVisible() const { return visible_; }
+    void setVisible(bool visible);
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool readOnly);
+    bool isSortable() const { return sortable_; }
+    void setSortable(bool on) { sortable_ = on; }
+    bool isFilterable() const { return filterable_; }
+    void setFilterable(bool on) { filterable_ = on; }
+
+    Editor editor() const { return editor_; }
+    // Check box: stores checked / unchecked; the cell shows the box, the value's text ("1",
+    // "0") is what prints and filters.
+    void setCheckBox(const QVariant& checked, const QVariant& unchecked);
+    const QVariant& checkedValue() const { return checked_; }
+    const QVariant& uncheckedValue() const { return unchecked_; }
+    // Drop-down lookup: stores keyField of the chosen row of list, shows its displayField.
+    // allowTyping: the text can be typed and is matched against the list. postOnChoice: the
+    // record is posted as soon as a value is chosen.
+    void setLookup(data::RecordSet* list, const QString& keyField, const QString& displayField,
+                   bool allowTyping = false);
+    data::RecordSet* lookupList() const { return lookup_; }
+    const QString& lookupKey() const { return lookupKey_; }
+    const QString& lookupDisplay() const { return lookupDisplay_; }
+    bool allowTyping() const { return typing_; }
+    // Combo box with fixed items; stores the chosen text.
+    void setComboItems(const QStringList& items);
+    const QStringList& comboItems() const { return items_; }
+    // Date edit that can be empty.
+    void setDateEditor();
+
+    void setPostOnChoice(bool on) { postOnChoice_ = on; }
+    bool postOnChoice() const { return postOnChoice_; }
+
+Q_SIGNALS:
+    // The drop-down of the cell's editor closed (the "CloseUp" of the column's properties).
+    void closeUp();
+    // A value was chosen in the drop-down and stored in the record.
+    void valueChosen();
+
+private:
+    friend class DataGrid;
+    void changed();
+
+    QString field_;
+    QString caption_;
+    int width_ = 64;
+    bool visible_ = true;
+    bool readOnly_ = false;
+    bool sortable_ = true;
+    bool filterable_ = true;
+    Editor editor_ = Editor::Text;
+    QVariant checked_, unchecked_;
+    QPointer<data::RecordSet> lookup_;
+    QString lookupKey_, lookupDisplay_;
+    bool typing_ = false;
+    QStringList items_;
+    bool postOnChoice_ = false;
+    GridDelegate* delegate_ = nullptr;
+};
+
+// The grid's sort and filter layer over the record set model: sorting by a column (on the
+// value itself) and per-column filters that keep the rows whose shown text is one of the
+// chosen values.
+class GridFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit GridFilterModel(QObject* parent = nullptr);
+
+    void setColumnFilter(const QString& fieldName, const QStringList& shownValues);
+    void clearColumnFilter(const QString& fieldName);
+    void clearFilters();
+    QStringList columnFilter(const QString& fieldName) const;
+    bool hasFilters() const { return !filters_.isEmpty(); }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    QHash<QString, QSet<QString>> filters_; // field name (upper case) -> accepted texts
+};
+
+// A table view over a record set (through its RecordSetModel): configured columns with
+// captions, widths and centred headers, read-only columns, sorting by clicking a header,
+// per-column filtering (right-click a header), columns that fill the width, check-box, lookup,
+// combo and date editors. The grid's current row follows the record set's current row and
+// moving it in the grid moves the record set (posting a pending edit; a refused post keeps the
+// grid on the edited row).
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    // The data source (the window's `Main_DTS`, `ds_Brincos`...).
+    void setDataSource(data::RecordSetModel* model);
+    data::RecordSetModel* dataSource() const { return source_; }
+    data::RecordSet* recordSet() const;
+    GridFilterModel* filterModel() const { return proxy_; }
+
+    // Columns, shown in the order they are added; fields without a column are not shown
+    // (a grid without columns shows every field).
+    GridColumn* addColumn(const QString& name, const QString& fieldName,
+                          const QString& caption = {}, int width = 64);
+    GridColumn* column(const QString& name) const;
+    GridColumn* columnByField(const QString& fieldName) const;
+    const QList<GridColumn*>& columns() const { return columns_; }
+    // The grid column shown at a view column (null when the grid has no column for it).
+    GridColumn* columnAt(int viewColumn) const;
+    int viewColumnOf(const GridColumn* column) const;
+
+    // Editing of the whole view (per-column read-only on top of it).
+    void setEditable(bool editable);
+    bool isEditable() const { return editable_; }
+
+    // Columns share the width of the view in proportion to their widths.
+    void setColumnsFillWidth(bool on);
+    bool columnsFillWidth() const { return fill_; }
+
+    // Sorting (also by clicking a sortable column's header: ascending, then descending).
+    void sortByField(const QString& fieldName, Qt::SortOrder order = Qt::AscendingOrder);
+    void clearSorting();
+    // Filtering (also from the header's context menu): keep rows whose shown text is listed.
+    void setColumnFilter(const QString& fieldName, const QStringList& shownValues);
+    void clearColumnFilter(const QString& fieldName);
+    void clearFilters();
+    // The distinct shown texts of a field's rows, sorted, for the filter menu.
+    QStringList distinctValues(const QString& fieldName) const;
+
+    // The record set's rows (positions as RecordSet::moveTo takes them) in the order the grid
+    // shows them, after its sorting and filtering.
+    QList<int> viewOrder() const;
+    // The record-set row of a view row, and back (-1 when out of range / filtered out).
+    int recordRow(int viewRow) const;
+    int viewRow(int recordRow) const;
+
+    // The Enter key of the windows: select the next visible column, from the last to the first.
+    void moveToNextColumn();
+
+    // Applies a style sheet (the windows apply StyleSheet::standard(), the sheet `Default`).
+    void applyStyleSheet(const StyleSheet& sheet);
+
+    // Text shown in a cell (view coordinates), as printed.
+    QString cellText(int viewRow, int viewColumn) const;
+    // Visible view columns in their shown order.
+    QList<int> visibleColumns() const;
+
+Q_SIGNALS:
+    void filterChanged();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class GridColumn;
+    void applyColumns();
+    void fitColumns();
+    void onSectionClicked(int logical);
+    void showFilterMenu(const QPoint& pos);
+    void followRecordSet(int row);
+    void selectRecordRow(int row);
+
+    QPointer<data::RecordSetModel> source_;
+    GridFilterModel* proxy_;
+    QList<GridColumn*> columns_;
+    bool editable_ = true;
+    bool fill_ = false;
+    bool syncing_ = false;
+    bool applying_ = false;
+    int modelChanging_ = 0;
+    int sortColumn_ = -1; // source column
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
+
+} // namespace korbe::ui
