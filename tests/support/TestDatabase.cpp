@@ -73,12 +73,10 @@ TestDatabase::TestDatabase(const std::string& prefix) {
     PgConn admin(clusterInfo() + " user=postgres dbname=postgres");
     admin.exec("DROP DATABASE IF EXISTS \"" + name_ + "\"");
     admin.exec("CREATE DATABASE \"" + name_ + "\" TEMPLATE \"" + tmpl + "\"");
-    // Database-level settings are not copied from the template: the server's own messages
-    // speak Portuguese where the machine has the locale.
-    try {
-        admin.exec("ALTER DATABASE \"" + name_ + "\" SET lc_messages = 'pt_BR.UTF-8'");
-    } catch (const std::runtime_error&) {
-    }
+    // Database-level settings are not copied from the template: the database sets its own
+    // message language again (it keeps the server's default where the machine lacks the locale).
+    PgConn clone(adminConninfo());
+    clone.exec("SELECT korbe.configura_banco()");
 }
 
 TestDatabase::~TestDatabase() {

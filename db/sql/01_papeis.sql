@@ -1,0 +1,43 @@
+-- Roles. Roles belong to the whole cluster, so they are created when missing and brought to the
+-- expected attributes when they exist already (a second business database on the same cluster).
+--   korbe_user    the application role; holds every grant of the business schemas; nobody logs in
+--                 as it and nobody is a permanent member of it.
+--   korbe_acesso  the gate: login users of the system are members of it. Membership gives no
+--                 privilege (login users are NOINHERIT); korbe.habilita_papel checks it.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_user') THEN
+        CREATE ROLE korbe_user NOLOGIN;
+    END IF;
+    ALTER ROLE korbe_user NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
+    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_acesso') THEN
+        CREATE ROLE korbe_acesso NOLOGIN;
+    END IF;
+    ALTER ROLE korbe_acesso NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
+END
+$$;
+
+-- Private schema of the cluster owner: the role password hash and the enabling bookkeeping.
+CREATE SCHEMA korbe_seg;
+REVOKE ALL ON SCHEMA korbe_seg FROM PUBLIC;
+CREATE EXTENSION IF NOT EXISTS pgcrypto SCHEMA korbe_seg;
+
+CREATE TABLE korbe_seg.senha_papel (
+    papel name PRIMARY KEY,
+    hash  text NOT NULL
+);
+REVOKE ALL ON korbe_seg.senha_papel FROM PUBLIC;
+
+-- The password arrives as a psql variable (quoted as a literal by psql) and is stored hashed.
+INSERT INTO korbe_seg.senha_papel (papel, hash)
+SELECT 'korbe_user', korbe_seg.crypt(s.senha, korbe_seg.gen_salt('bf', 8))
+  FROM (SELECT CAST(:'role_password' AS text) AS senha) s
+ WHERE s.senha <> '';
+
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT FROM korbe_seg.senha_papel WHERE papel = 'korbe_user') THEN
+        RAISE EXCEPTION 'KORBE_ROLE_PASSWORD vazia: informe a senha do papel KORBE_USER no ambiente';
+    END IF;
+END
+$$;

@@ -1,0 +1,70 @@
+-- Oracle functions that the windows' statements use with Oracle's results. They live in the
+-- schema public, which every session searches by default and which CREATE DATABASE ... TEMPLATE
+-- copies, so statements call them unqualified, exactly as written for Oracle:
+--   TO_CHAR(n, fmt, 'NLS_NUMERIC_CHARACTERS='',.''')   (the two-argument TO_CHAR is PostgreSQL's own)
+--   MONTHS_BETWEEN(d1, d2)
+
+-- TO_CHAR of a number with an NLS parameter. In the format, D and G are the decimal and group
+-- characters named by NLS_NUMERIC_CHARACTERS; "." and "," stay literal, as in Oracle (which does
+-- not let the two styles meet in one format). Without the parameter, D is "." and G is ",".
+CREATE FUNCTION public.to_char(p_valor numeric, p_formato text, p_nls text)
+RETURNS text
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE
+SET lc_numeric = 'C'
+AS $$
+DECLARE
+    v_caracteres text[];
+    v_decimal    text := '.';
+    v_grupo      text := ',';
+    v_texto      text;
+BEGIN
+    v_texto := pg_catalog.to_char(p_valor, p_formato);
+    v_caracteres := pg_catalog.regexp_match(coalesce(p_nls, ''),
+                                            'NLS_NUMERIC_CHARACTERS\s*=\s*''(.)(.)''', 'i');
+    IF v_caracteres IS NOT NULL THEN
+        v_decimal := v_caracteres[1];
+        v_grupo := v_caracteres[2];
+    END IF;
+    -- Only D and G (outside double-quoted text) follow the NLS characters.
+    IF pg_catalog.regexp_replace(coalesce(p_formato, ''), '"[^"]*"', '', 'g') ~* '[dg]' THEN
+        v_texto := pg_catalog.translate(v_texto, '.,', v_decimal || v_grupo);
+    END IF;
+    RETURN v_texto;
+END
+$$;
+
+CREATE FUNCTION public.to_char(p_valor double precision, p_formato text, p_nls text)
+RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+RETURN public.to_char(CAST(p_valor AS numeric), p_formato, p_nls);
+
+-- Dates: the NLS parameter (a date language) changes nothing here.
+CREATE FUNCTION public.to_char(p_valor timestamp, p_formato text, p_nls text)
+RETURNS text
+LANGUAGE sql STABLE PARALLEL SAFE
+RETURN pg_catalog.to_char(p_valor, p_formato);
+
+-- MONTHS_BETWEEN: whole months when both days are the same day of the month or both are the
+-- last day of their months; otherwise the difference of days and times over a 31-day month.
+CREATE FUNCTION public.months_between(p_data1 timestamp, p_data2 timestamp)
+RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+DECLARE
+    v_meses   numeric;
+    v_dia1    numeric := extract(day FROM p_data1);
+    v_dia2    numeric := extract(day FROM p_data2);
+    v_ultimo1 boolean := p_data1::date = (date_trunc('month', p_data1) + interval '1 month - 1 day')::date;
+    v_ultimo2 boolean := p_data2::date = (date_trunc('month', p_data2) + interval '1 month - 1 day')::date;
+    v_segundos numeric;
+BEGIN
+    v_meses := (extract(year FROM p_data1) - extract(year FROM p_data2)) * 12
+             + (extract(month FROM p_data1) - extract(month FROM p_data2));
+    IF v_dia1 = v_dia2 OR (v_ultimo1 AND v_ultimo2) THEN
+        RETURN v_meses;
+    END IF;
+    v_segundos := (v_dia1 - v_dia2) * 86400
+                + extract(epoch FROM p_data1::time) - extract(epoch FROM p_data2::time);
+    RETURN v_meses + v_segundos / (31 * 86400.0);
+END
+$$;

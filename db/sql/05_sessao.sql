@@ -1,0 +1,206 @@
+-- Session: the login user's name, the application role, formats, company, restrictions and the
+-- per-session id-list work table KORBE.CLAUSULA_IN.
+
+-- The server's user: the login name in upper case (as Oracle's USER), never the enabled role.
+-- KORBE_RH.FUNCIONARIO.USERNAME, KORBE.USUARIO_* and every USUARIO_* column hold this form.
+CREATE FUNCTION korbe.usuario()
+RETURNS varchar
+LANGUAGE sql STABLE PARALLEL SAFE
+RETURN CAST(upper(session_user) AS varchar);
+
+------------------------------------------------------------------------------------------------
+-- Enabling the application role
+------------------------------------------------------------------------------------------------
+-- The session sends, in one transaction, as the login user:
+--   BEGIN; SELECT korbe.habilita_papel($1); SET ROLE korbe_user; SELECT korbe.conclui_habilitacao(); COMMIT;
+-- habilita_papel checks the password and makes the login user a member of korbe_user for this
+-- transaction only; conclui_habilitacao revokes the membership before the commit, so no other
+-- session ever sees it. After the commit the session keeps acting as korbe_user (SET ROLE is not
+-- re-checked), while a second session of the same user cannot SET ROLE without the password.
+-- A membership still present at commit (conclui_habilitacao not called) fails the commit.
+
+CREATE TABLE korbe_seg.habilitacao_pendente (
+    pid     integer NOT NULL,
+    usuario name    NOT NULL
+);
+REVOKE ALL ON korbe_seg.habilitacao_pendente FROM PUBLIC;
+
+-- Direct membership of a login user in korbe_user (superusers pass every pg_has_role test).
+CREATE FUNCTION korbe_seg.membro_korbe_user(p_usuario name)
+RETURNS boolean
+LANGUAGE sql STABLE
+SET search_path = pg_catalog, pg_temp
+RETURN EXISTS (SELECT FROM pg_catalog.pg_auth_members m
+                 JOIN pg_catalog.pg_roles r ON r.oid = m.roleid
+                 JOIN pg_catalog.pg_roles u ON u.oid = m.member
+                WHERE r.rolname = 'korbe_user' AND u.rolname = p_usuario);
+REVOKE ALL ON FUNCTION korbe_seg.membro_korbe_user(name) FROM PUBLIC;
+
+CREATE FUNCTION korbe_seg.verifica_habilitacao()
+RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    DELETE FROM korbe_seg.habilitacao_pendente WHERE pid = NEW.pid;
+    IF korbe_seg.membro_korbe_user(NEW.usuario) THEN
+        RAISE EXCEPTION USING ERRCODE = '28000',
+            MESSAGE = 'Habilitação do papel KORBE_USER não concluída na mesma transação';
+    END IF;
+    RETURN NULL;
+END
+$$;
+REVOKE ALL ON FUNCTION korbe_seg.verifica_habilitacao() FROM PUBLIC;
+
+CREATE CONSTRAINT TRIGGER habilitacao_concluida
+    AFTER INSERT ON korbe_seg.habilitacao_pendente
+    DEFERRABLE INITIALLY DEFERRED
+    FOR EACH ROW EXECUTE FUNCTION korbe_seg.verifica_habilitacao();
+
+CREATE FUNCTION korbe.habilita_papel(p_senha text)
+RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_hash text;
+BEGIN
+    IF NOT pg_has_role(session_user, 'korbe_acesso', 'MEMBER') THEN
+        RAISE EXCEPTION USING ERRCODE = '42501',
+            MESSAGE = format('Usuário %s sem acesso ao sistema', upper(session_user));
+    END IF;
+    SELECT s.hash INTO v_hash FROM korbe_seg.senha_papel s WHERE s.papel = 'korbe_user';
+    IF v_hash IS NULL OR p_senha IS NULL OR korbe_seg.crypt(p_senha, v_hash) <> v_hash THEN
+        RAISE EXCEPTION USING ERRCODE = '28P01', MESSAGE = 'Senha do papel KORBE_USER inválida';
+    END IF;
+    -- One enabling at a time per login user: concurrent GRANT/REVOKE of the same membership.
+    PERFORM pg_advisory_xact_lock(hashtext('korbe.habilita_papel:' || session_user));
+    IF NOT korbe_seg.membro_korbe_user(session_user) THEN
+        EXECUTE format('GRANT korbe_user TO %I', session_user);
+    END IF;
+    INSERT INTO korbe_seg.habilitacao_pendente (pid, usuario) VALUES (pg_backend_pid(), session_user);
+END
+$$;
+
+CREATE FUNCTION korbe.conclui_habilitacao()
+RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    PERFORM pg_advisory_xact_lock(hashtext('korbe.habilita_papel:' || session_user));
+    IF korbe_seg.membro_korbe_user(session_user) THEN
+        EXECUTE format('REVOKE korbe_user FROM %I', session_user);
+    END IF;
+    -- Work-table rows of sessions that no longer exist.
+    DELETE FROM korbe.clausula_in_dados d
+     WHERE NOT EXISTS (SELECT FROM pg_stat_activity a
+                        WHERE a.pid = d.pid AND a.backend_start = d.inicio_sessao);
+END
+$$;
+
+------------------------------------------------------------------------------------------------
+-- Formats, company, restrictions
+------------------------------------------------------------------------------------------------
+-- Session formats of the plant: ISO output with day-month-year input, shortest exact floats,
+-- and Brazilian number and date words for TO_CHAR where the server has the locale.
+CREATE PROCEDURE korbe.set_nls_parameters()
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    PERFORM pg_catalog.set_config('datestyle', 'ISO, DMY', false);
+    PERFORM pg_catalog.set_config('intervalstyle', 'postgres', false);
+    PERFORM pg_catalog.set_config('extra_float_digits', '1', false);
+    BEGIN
+        PERFORM pg_catalog.set_config('lc_numeric', 'pt_BR.UTF-8', false);
+        PERFORM pg_catalog.set_config('lc_time', 'pt_BR.UTF-8', false);
+    EXCEPTION WHEN invalid_parameter_value THEN
+        NULL;  -- locale not installed on the server: keep the cluster's
+    END;
+END
+$$;
+
+CREATE PROCEDURE pkg_korbe.set_empresa(p_empresa numeric)
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    PERFORM pg_catalog.set_config('korbe.empresa', CAST(coalesce(p_empresa, 0) AS text), false);
+END
+$$;
+
+CREATE FUNCTION pkg_korbe.get_empresa()
+RETURNS numeric
+LANGUAGE sql STABLE
+RETURN coalesce(CAST(nullif(current_setting('korbe.empresa', true), '') AS numeric), 0);
+
+CREATE FUNCTION pkg_korbe.get_no_insert()
+RETURNS numeric
+LANGUAGE sql STABLE
+RETURN coalesce((SELECT r.no_insert FROM korbe.usuario_restricao r WHERE r.usuario = korbe.usuario()), 0);
+
+CREATE FUNCTION pkg_korbe.get_no_update()
+RETURNS numeric
+LANGUAGE sql STABLE
+RETURN coalesce((SELECT r.no_update FROM korbe.usuario_restricao r WHERE r.usuario = korbe.usuario()), 0);
+
+CREATE FUNCTION pkg_korbe.get_no_delete()
+RETURNS numeric
+LANGUAGE sql STABLE
+RETURN coalesce((SELECT r.no_delete FROM korbe.usuario_restricao r WHERE r.usuario = korbe.usuario()), 0);
+
+CREATE FUNCTION korbe.permissao_empresa(p_empresa numeric)
+RETURNS numeric
+LANGUAGE sql STABLE
+RETURN CASE WHEN EXISTS (SELECT FROM korbe.usuario_empresa u
+                          WHERE u.usuario = korbe.usuario() AND u.codigo_empresa = p_empresa)
+            THEN 1 ELSE 0 END;
+
+------------------------------------------------------------------------------------------------
+-- KORBE.CLAUSULA_IN: id lists per session
+------------------------------------------------------------------------------------------------
+-- The rows live in one table keyed by the backend's pid and start time; the view shows and
+-- accepts only the current session's rows, so two workstations never see each other's lists and
+-- a new backend that reuses a pid does not see the rows of the dead one. The start time is read
+-- as the cluster owner: the login user's own rows of pg_stat_activity are hidden from korbe_user.
+CREATE FUNCTION korbe.inicio_sessao()
+RETURNS timestamptz
+LANGUAGE sql STABLE SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+RETURN (SELECT a.backend_start FROM pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a);
+
+CREATE UNLOGGED TABLE korbe.clausula_in_dados (
+    pid           integer     NOT NULL DEFAULT pg_backend_pid(),
+    inicio_sessao timestamptz NOT NULL DEFAULT korbe.inicio_sessao(),
+    chave         numeric(4)  NOT NULL,
+    numero        numeric,
+    data          timestamp(0),
+    caracter      varchar(4000)
+);
+CREATE INDEX ix_clausula_in_dados ON korbe.clausula_in_dados (pid, inicio_sessao, chave);
+
+CREATE VIEW korbe.clausula_in WITH (security_barrier) AS
+SELECT d.chave, d.numero, d.data, d.caracter
+  FROM korbe.clausula_in_dados d
+ WHERE d.pid = pg_backend_pid()
+   AND d.inicio_sessao = (SELECT korbe.inicio_sessao())
+  WITH CHECK OPTION;
+
+------------------------------------------------------------------------------------------------
+-- Database-level settings
+------------------------------------------------------------------------------------------------
+-- Server messages in Portuguese where the machine has the locale. pg_db_role_setting belongs to
+-- one database, so a database cloned with CREATE DATABASE ... TEMPLATE must call this again.
+CREATE FUNCTION korbe.configura_banco(p_lc_messages text DEFAULT 'pt_BR.UTF-8')
+RETURNS text
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    BEGIN
+        PERFORM pg_catalog.set_config('lc_messages', p_lc_messages, true);
+    EXCEPTION WHEN invalid_parameter_value THEN
+        RETURN 'lc_messages mantido: localidade ' || p_lc_messages || ' indisponível no servidor';
+    END;
+    EXECUTE format('ALTER DATABASE %I SET lc_messages = %L', current_database(), p_lc_messages);
+    RETURN 'lc_messages = ' || p_lc_messages;
+END
+$$;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "support/TestDatabase.h"
+
+#include <libpq-fe.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korbe::test {
+
+// Outcome of one statement: the server's SQLSTATE and primary message on failure, the rows as
+// text (null stays null) on success.
+struct Resultado {
+    bool ok = false;
+    std::string sqlstate;
+    std::string mensagem;
+    std::vector<std::vector<std::optional<std::string>>> linhas;
+
+    // First column of the first row ("" when there is none or it is null).
+    std::string valor(std::size_t linha = 0, std::size_t coluna = 0) const;
+    bool nulo(std::size_t linha = 0, std::size_t coluna = 0) const;
+};
+
+// One libpq connection of a test, as the cluster owner or as a login user of the system.
+class ConexaoTeste {
+public:
+    explicit ConexaoTeste(const std::string& conninfo);
+    ~ConexaoTeste();
+    ConexaoTeste(const ConexaoTeste&) = delete;
+    ConexaoTeste& operator=(const ConexaoTeste&) = delete;
+    ConexaoTeste(ConexaoTeste&& outra) noexcept : conn_(outra.conn_) { outra.conn_ = nullptr; }
+    ConexaoTeste& operator=(ConexaoTeste&&) = delete;
+
+    // Cluster owner on the test database.
+    static ConexaoTeste administrador(const TestDatabase& db);
+    // A demo login user (login password of the test cluster), role not yet enabled.
+    static ConexaoTeste usuario(const TestDatabase& db, const std::string& login);
+
+    // Runs one statement with text parameters ($1, $2...; nullopt binds NULL).
+    Resultado exec(const std::string& sql,
+                   const std::vector<std::optional<std::string>>& parametros = {}) const;
+    // As exec, but a failure throws std::runtime_error with the server's message.
+    Resultado exigir(const std::string& sql,
+                     const std::vector<std::optional<std::string>>& parametros = {}) const;
+
+    // The session set-up's role enabling, exactly as the session sends it.
+    Resultado habilitaPapel(const std::string& senha) const;
+
+    int pid() const { return PQbackendPID(conn_); }
+
+private:
+    PGconn* conn_;
+};
+
+// A login user's connection with the application role enabled and the session set up as the
+// module does it (formats, company).
+ConexaoTeste sessaoHabilitada(const TestDatabase& db, const std::string& login,
+                              const std::string& empresa = "1");
+
+} // namespace korbe::test

@@ -1,0 +1,287 @@
+// Slaughter sequence routines: day-wide reorganization and its undo, single-record advance and
+// delay, the history rows they leave and the permission they need.
+#include "ConexaoTeste.h"
+
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+using korbe::test::ConexaoTeste;
+using korbe::test::Resultado;
+using korbe::test::TestDatabase;
+
+namespace {
+
+QString texto(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+struct Registro {
+    std::string id;
+    std::string lote;
+    int loteSequencia = 0;
+    int sequencia = 0;
+};
+
+// The records of a date and company, in lot order and then by current sequence.
+std::vector<Registro> registrosDoDia(const ConexaoTeste& c, const std::string& data,
+                                     const std::string& empresa) {
+    Resultado r = c.exigir(
+        "SELECT r.id_registro_abate, r.id_lote_abate, l.sequencia, r.sequencia_abate"
+        "  FROM korbe_pec.registro_abate r JOIN korbe_pec.lote_abate l USING (id_lote_abate)"
+        " WHERE l.data = $1 AND r.codigo_empresa = $2"
+        " ORDER BY l.sequencia, r.sequencia_abate, r.id_registro_abate",
+        {data, empresa});
+    std::vector<Registro> saida;
+    for (const auto& linha : r.linhas)
+        saida.push_back({*linha[0], *linha[1], std::stoi(*linha[2]), std::stoi(*linha[3])});
+    return saida;
+}
+
+std::map<std::string, int> sequencias(const std::vector<Registro>& registros) {
+    std::map<std::string, int> saida;
+    for (const auto& r : registros)
+        saida[r.id] = r.sequencia;
+    return saida;
+}
+
+// A day of company 2 at `deslocamento` days after the demo day: `lotes` closed lots of
+// `registros` records numbered in lot order. Returns the date.
+std::string criaDia(const ConexaoTeste& admin, int deslocamento, int lotes, int registros) {
+    const std::string data =
+        admin
+            .exigir("SELECT CAST(data + $1::integer AS text) FROM korbe_demo.dia_demo",
+                    {std::to_string(deslocamento)})
+            .valor();
+    admin.exigir("SELECT korbe_demo.gera_dia($1::date, 2, $2::integer, $3::integer)",
+                 {data, std::to_string(lotes), std::to_string(registros)});
+    return data;
+}
+
+} // namespace
+
+class TstDbSequencia : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> db_;
+    int proximoDia_ = 40;
+
+private Q_SLOTS:
+    void initTestCase() { db_ = std::make_unique<TestDatabase>("db_sequencia"); }
+    void cleanupTestCase() { db_.reset(); }
+
+    void reorganizaEDesfaz_data() {
+        QTest::addColumn<QString>("tipoSequencia");
+        QTest::addColumn<int>("fator"); // new number of the record at lot-order position p
+        QTest::newRow("sequência por empresa") << "E" << 1;
+        QTest::newRow("sequência de todas as empresas") << "G" << 2;
+    }
+    void reorganizaEDesfaz() {
+        QFETCH(QString, tipoSequencia);
+        QFETCH(int, fator);
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        admin.exigir("UPDATE korbe.config_korbe SET tipo_sequencia_abate = $1",
+                     {tipoSequencia.toStdString()});
+        const std::string data = criaDia(admin, proximoDia_++, 3, 6);
+
+        // Slaughtered in reverse lot order, numbered 2, 4, 6...
+        admin.exigir("UPDATE korbe_pec.registro_abate r SET sequencia_abate = 2 * x.n"
+                     "  FROM (SELECT r2.id_registro_abate, row_number() OVER"
+                     "          (ORDER BY l.sequencia DESC, r2.sequencia_abate) n"
+                     "          FROM korbe_pec.registro_abate r2 JOIN korbe_pec.lote_abate l USING "
+                     "(id_lote_abate)"
+                     "         WHERE l.data = $1 AND r2.codigo_empresa = 2) x"
+                     " WHERE x.id_registro_abate = r.id_registro_abate",
+                     {data});
+        const std::vector<Registro> antes = registrosDoDia(admin, data, "2");
+        QCOMPARE(antes.size(), std::size_t(18));
+
+        ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "supervisor", "2");
+        s.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1, $2)", {data, "2"});
+
+        // Every record numbered by its place in lot order; one history row per change.
+        const std::map<std::string, int> seqAntes = sequencias(antes);
+        const std::map<std::string, int> seqDepois = sequencias(registrosDoDia(admin, data, "2"));
+        int alterados = 0;
+        for (std::size_t p = 0; p < antes.size(); ++p) {
+            const int esperado = fator * static_cast<int>(p + 1);
+            QCOMPARE(seqDepois.at(antes[p].id), esperado);
+            Resultado h = admin.exigir(
+                "SELECT sequencia_abate_anterior, sequencia_abate_atual, usuario_alteracao,"
+                "       data_alteracao IS NOT NULL"
+                "  FROM korbe_pec.historico_seq_registro_abate"
+                " WHERE id_registro_abate = $1 AND reorganizar_sequencia = 1",
+                {antes[p].id});
+            if (esperado == antes[p].sequencia) {
+                QCOMPARE(h.linhas.size(), std::size_t(0));
+                continue;
+            }
+            ++alterados;
+            QCOMPARE(h.linhas.size(), std::size_t(1));
+            QCOMPARE(texto(h.valor(0, 0)), QString::number(antes[p].sequencia));
+            QCOMPARE(texto(h.valor(0, 1)), QString::number(esperado));
+            QCOMPARE(texto(h.valor(0, 2)), QString("SUPERVISOR"));
+            QCOMPARE(texto(h.valor(0, 3)), QString("t"));
+        }
+        QVERIFY(alterados >= 12);
+
+        // The lot list now offers the undo for that day and company.
+        QCOMPARE(
+            texto(
+                s.exigir(
+                     "SELECT 1 POSSUI_REORGANIZACAO FROM KORBE_PEC.REGISTRO_ABATE R"
+                     " JOIN KORBE_PEC.HISTORICO_SEQ_REGISTRO_ABATE H ON R.ID_REGISTRO_ABATE = "
+                     "H.ID_REGISTRO_ABATE"
+                     " JOIN KORBE_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE"
+                     " WHERE L.DATA = $1 AND R.CODIGO_EMPRESA = $2 AND H.REORGANIZAR_SEQUENCIA = 1",
+                     {data, "2"})
+                    .valor()),
+            QString("1"));
+
+        s.exigir("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, $2)", {data, "2"});
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), seqAntes);
+        Resultado hist = admin.exigir(
+            "SELECT operacao, desfeita, count(*) FROM korbe_pec.historico_seq_registro_abate h"
+            "  JOIN korbe_pec.registro_abate r USING (id_registro_abate)"
+            " WHERE r.data_abate = $1 AND r.codigo_empresa = 2 AND h.reorganizar_sequencia = 1"
+            " GROUP BY 1, 2 ORDER BY 1",
+            {data});
+        QCOMPARE(hist.linhas.size(), std::size_t(2));
+        QCOMPARE(texto(hist.valor(0, 0) + hist.valor(0, 1) + "=" + hist.valor(0, 2)),
+                 QString("D0=%1").arg(alterados));
+        QCOMPARE(texto(hist.valor(1, 0) + hist.valor(1, 1) + "=" + hist.valor(1, 2)),
+                 QString("R1=%1").arg(alterados));
+
+        // Nothing left to undo for that day: the server says so.
+        Resultado deNovo =
+            s.exec("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, $2)", {data, "2"});
+        QVERIFY(!deNovo.ok);
+        const QDate dia = QDate::fromString(texto(data), Qt::ISODate);
+        QCOMPARE(texto(deNovo.mensagem),
+                 "Não há reorganização da sequência de abate a desfazer em " +
+                     dia.toString("dd/MM/yyyy"));
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), seqAntes);
+        admin.exigir("UPDATE korbe.config_korbe SET tipo_sequencia_abate = 'E'");
+    }
+
+    void desfazSomenteAUltima() {
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        const std::string data = criaDia(admin, proximoDia_++, 2, 3);
+        const auto ordenado = sequencias(registrosDoDia(admin, data, "2"));
+        // lot 2 slaughtered before lot 1, reorganized; renumbered from 101, reorganized again
+        admin.exigir(
+            "UPDATE korbe_pec.registro_abate SET sequencia_abate = CASE WHEN sequencia_abate <= 3"
+            " THEN sequencia_abate + 3 ELSE sequencia_abate - 3 END"
+            " WHERE data_abate = $1 AND codigo_empresa = 2",
+            {data});
+        const auto primeiro = sequencias(registrosDoDia(admin, data, "2"));
+        ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "supervisor", "2");
+        s.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1, 2)", {data});
+        admin.exigir("UPDATE korbe_pec.registro_abate SET sequencia_abate = sequencia_abate + 100"
+                     " WHERE data_abate = $1 AND codigo_empresa = 2",
+                     {data});
+        const auto segundo = sequencias(registrosDoDia(admin, data, "2"));
+        s.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1, 2)", {data});
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), ordenado);
+
+        s.exigir("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, 2)", {data});
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), segundo);
+        s.exigir("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, 2)", {data});
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), primeiro);
+    }
+
+    void moveUmRegistro_data() {
+        QTest::addColumn<QString>("procedimento");
+        QTest::addColumn<int>("lote");    // 0 or 1
+        QTest::addColumn<int>("posicao"); // place in the lot, 0-based
+        QTest::addColumn<int>("vizinho"); // place of the record it swaps with, -1 none
+        QTest::newRow("adianta do meio") << "adianta_sequencia" << 0 << 2 << 1;
+        QTest::newRow("adianta o último") << "adianta_sequencia" << 1 << 3 << 2;
+        QTest::newRow("adianta o primeiro do lote") << "adianta_sequencia" << 1 << 0 << -1;
+        QTest::newRow("retarda do meio") << "retarda_sequencia" << 1 << 1 << 2;
+        QTest::newRow("retarda o primeiro") << "retarda_sequencia" << 0 << 0 << 1;
+        QTest::newRow("retarda o último do lote") << "retarda_sequencia" << 0 << 3 << -1;
+    }
+    void moveUmRegistro() {
+        QFETCH(QString, procedimento);
+        QFETCH(int, lote);
+        QFETCH(int, posicao);
+        QFETCH(int, vizinho);
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        const std::string data = criaDia(admin, proximoDia_++, 2, 4);
+        const std::vector<Registro> antes = registrosDoDia(admin, data, "2");
+        const Registro& alvo = antes[static_cast<std::size_t>(lote * 4 + posicao)];
+
+        ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "supervisor", "2");
+        s.exigir("CALL pkg_registro_abate." + procedimento.toStdString() + "($1, $2, $3, $4)",
+                 {alvo.id, data, "2", alvo.lote});
+
+        std::map<std::string, int> esperado = sequencias(antes);
+        if (vizinho >= 0) {
+            const Registro& outro = antes[static_cast<std::size_t>(lote * 4 + vizinho)];
+            std::swap(esperado[alvo.id], esperado[outro.id]);
+        }
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), esperado);
+
+        Resultado h = admin.exigir(
+            "SELECT count(*), count(*) FILTER (WHERE reorganizar_sequencia = 0 AND operacao = $2)"
+            "  FROM korbe_pec.historico_seq_registro_abate h JOIN korbe_pec.registro_abate r"
+            " USING (id_registro_abate) WHERE r.data_abate = $1",
+            {data, procedimento.startsWith("adianta") ? "A" : "T"});
+        const QString linhas = vizinho >= 0 ? "2" : "0";
+        QCOMPARE(texto(h.valor(0, 0)), linhas);
+        QCOMPARE(texto(h.valor(0, 1)), linhas);
+    }
+
+    void registroDeOutroLote() {
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        const std::string data = criaDia(admin, proximoDia_++, 2, 3);
+        const std::vector<Registro> antes = registrosDoDia(admin, data, "2");
+        ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "supervisor", "2");
+        Resultado r = s.exec("CALL pkg_registro_abate.adianta_sequencia($1, $2, $3, $4)",
+                             {antes[1].id, data, "2", antes[4].lote});
+        QVERIFY(!r.ok);
+        QCOMPARE(texto(r.mensagem), texto("O registro de abate " + antes[1].id +
+                                          " não pertence ao lote " + antes[4].lote));
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), sequencias(antes));
+    }
+
+    void permissaoParaAlterarSequencia_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("permitido");
+        QTest::newRow("operador sem permissão") << "operador" << false;
+        QTest::newRow("consulta") << "consulta" << false;
+        QTest::newRow("sem cadastro") << "semcadastro" << false;
+        QTest::newRow("restrito com permissão") << "restrito" << true;
+    }
+    void permissaoParaAlterarSequencia() {
+        QFETCH(QString, login);
+        QFETCH(bool, permitido);
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        const std::string data = criaDia(admin, proximoDia_++, 2, 3);
+        admin.exigir("UPDATE korbe_pec.registro_abate SET sequencia_abate = 10 - sequencia_abate"
+                     " WHERE data_abate = $1",
+                     {data});
+        const std::vector<Registro> antes = registrosDoDia(admin, data, "2");
+        ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, login.toStdString(), "2");
+        const std::vector<std::string> chamadas = {
+            "CALL pkg_registro_abate.reorganiza_sequencia($1, 2)",
+            "CALL pkg_registro_abate.retarda_sequencia(" + antes[0].id + ", $1, 2, " +
+                antes[0].lote + ")"};
+        for (const std::string& chamada : chamadas) {
+            Resultado r = s.exec(chamada, {data});
+            QCOMPARE(r.ok, permitido);
+            if (!permitido) {
+                QCOMPARE(texto(r.sqlstate), QString("42501"));
+                QCOMPARE(texto(r.mensagem),
+                         QString("Usuário sem permissão para alterar a sequência de abate"));
+            }
+        }
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")) == sequencias(antes), !permitido);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDbSequencia)
+#include "tst_db_sequencia.moc"
