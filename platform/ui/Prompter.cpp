@@ -14,7 +14,9 @@ std::unique_ptr<Prompter>& current() {
 }
 } // namespace
 
-Prompter& prompter() { return *current(); }
+Prompter& prompter() {
+    return *current();
+}
 
 std::unique_ptr<Prompter> setPrompter(std::unique_ptr<Prompter> p) {
     auto old = std::move(current());
@@ -102,8 +104,12 @@ Answer WidgetPrompter::ask(const Prompt& prompt) {
     return prompt.buttons.testFlag(Answer::Cancel) ? Answer::Cancel : Answer::None;
 }
 
-int WidgetPrompter::execModal(QDialog& dialog) { return dialog.exec(); }
+int WidgetPrompter::execModal(QDialog& dialog) {
+    return dialog.exec();
+}
 
-void WidgetPrompter::beep() { QApplication::beep(); }
+void WidgetPrompter::beep() {
+    QApplication::beep();
+}
 
 } // namespace korbe::ui

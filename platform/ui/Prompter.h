@@ -59,7 +59,8 @@ Prompter& prompter();
 // Installs a prompter (tests install a scripted one); returns the one it replaces.
 std::unique_ptr<Prompter> setPrompter(std::unique_ptr<Prompter> p);
 
-// The real prompter: QMessageBox with the caption and icon named, QDialog::exec, QApplication::beep.
+// The real prompter: QMessageBox with the caption and icon named, QDialog::exec,
+// QApplication::beep.
 class WidgetPrompter : public Prompter {
 public:
     Answer ask(const Prompt& prompt) override;

@@ -56,12 +56,13 @@ void StyleSheet::applyTo(QAbstractItemView& view) const {
     view.setFont(content.font);
 
     if (auto* table = qobject_cast<QTableView*>(&view)) {
-        const QColor headerText =
-            header.text.isValid() ? header.text : QApplication::palette().color(QPalette::WindowText);
-        const QString css = QStringLiteral("QHeaderView::section { background-color: %1; color: %2; "
-                                           "border: 1px solid %3; padding: 2px; }")
-                                .arg(header.background.name(), headerText.name(),
-                                     footer.background.name());
+        const QColor headerText = header.text.isValid()
+                                      ? header.text
+                                      : QApplication::palette().color(QPalette::WindowText);
+        const QString css =
+            QStringLiteral("QHeaderView::section { background-color: %1; color: %2; "
+                           "border: 1px solid %3; padding: 2px; }")
+                .arg(header.background.name(), headerText.name(), footer.background.name());
         table->horizontalHeader()->setStyleSheet(css);
         table->horizontalHeader()->setFont(header.font);
         table->verticalHeader()->setStyleSheet(

@@ -12,7 +12,8 @@ ui::Answer ScriptedPrompter::ask(const ui::Prompt& prompt) {
         answers.pop_front();
         return a;
     }
-    for (ui::Answer single : {ui::Answer::Ok, ui::Answer::Yes, ui::Answer::No, ui::Answer::Cancel}) {
+    for (ui::Answer single :
+         {ui::Answer::Ok, ui::Answer::Yes, ui::Answer::No, ui::Answer::Cancel}) {
         if (prompt.buttons == ui::Answers(single))
             return single;
     }
@@ -49,6 +50,8 @@ ScopedPrompter::ScopedPrompter() {
     previous_ = ui::setPrompter(std::move(p));
 }
 
-ScopedPrompter::~ScopedPrompter() { ui::setPrompter(std::move(previous_)); }
+ScopedPrompter::~ScopedPrompter() {
+    ui::setPrompter(std::move(previous_));
+}
 
 } // namespace korbe::test

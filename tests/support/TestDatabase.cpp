@@ -30,7 +30,8 @@ std::string quoteValue(const std::string& v) {
 std::string readSetting(const char* envName) {
     const std::string path = env(envName);
     if (path.empty())
-        throw std::runtime_error(std::string(envName) + " is not set: run the tests through scripts/test.sh");
+        throw std::runtime_error(std::string(envName) +
+                                 " is not set: run the tests through scripts/test.sh");
     std::ifstream in(path);
     std::string value;
     std::getline(in, value);
@@ -61,7 +62,8 @@ struct PgConn {
 };
 
 std::string clusterInfo() {
-    return "host=" + quoteValue(env("PGHOST", "/tmp")) + " port=" + quoteValue(env("PGPORT", "5432"));
+    return "host=" + quoteValue(env("PGHOST", "/tmp")) +
+           " port=" + quoteValue(env("PGPORT", "5432"));
 }
 
 } // namespace
@@ -91,14 +93,20 @@ std::string TestDatabase::serverConninfo() const {
     return clusterInfo() + " dbname=" + quoteValue(name_);
 }
 
-std::string TestDatabase::adminConninfo() const { return serverConninfo() + " user=postgres"; }
+std::string TestDatabase::adminConninfo() const {
+    return serverConninfo() + " user=postgres";
+}
 
 std::string TestDatabase::exec(const std::string& sql) const {
     PgConn c(adminConninfo());
     return c.exec(sql);
 }
 
-std::string TestDatabase::rolePassword() { return readSetting("KORBE_ROLE_PASSWORD_FILE"); }
-std::string TestDatabase::loginPassword() { return readSetting("KORBE_LOGIN_PASSWORD_FILE"); }
+std::string TestDatabase::rolePassword() {
+    return readSetting("KORBE_ROLE_PASSWORD_FILE");
+}
+std::string TestDatabase::loginPassword() {
+    return readSetting("KORBE_LOGIN_PASSWORD_FILE");
+}
 
 } // namespace korbe::test
