@@ -141,7 +141,13 @@ QByteArray translateNamedParams(const QString& sql, QStringList* names) {
                 copyUntil(i + 2); // a cast
                 continue;
             }
-            if (i + 1 < n && isNameStart(sql[i + 1])) {
+            // A name, or a number (":1") where the colon does not end an operand, so an
+            // array slice such as a[1:2] or a[x:2] stays as written.
+            const bool numbered =
+                i + 1 < n && sql[i + 1].isDigit() &&
+                (i == 0 || !(isNameChar(sql[i - 1]) || sql[i - 1] == QLatin1Char(']') ||
+                             sql[i - 1] == QLatin1Char(')')));
+            if (i + 1 < n && (isNameStart(sql[i + 1]) || numbered)) {
                 qsizetype j = i + 1;
                 while (j < n && isNameChar(sql[j]))
                     ++j;

@@ -84,6 +84,12 @@ private Q_SLOTS:
                                       << "select $f$ :no $f$, $$:no$$, $1" << QStringList{"YES"};
         QTest::newRow("array slice") << "select a[1:2] from t"
                                      << "select a[1:2] from t" << QStringList{};
+        QTest::newRow("array slices with names and parens")
+            << "select a[x:2], a[f(1):3] from t"
+            << "select a[x:2], a[f(1):3] from t" << QStringList{};
+        QTest::newRow("numbered parameter")
+            << "select c from t where k = :1\nand (:1 > 0)"
+            << "select c from t where k = $1\nand ($1 > 0)" << QStringList{"1"};
         QTest::newRow("names with _ and digits") << "call p(:id_lote_1, :ID_LOTE_1)"
                                                  << "call p($1, $1)" << QStringList{"ID_LOTE_1"};
         QTest::newRow("comment marker") << "select /*PRG# 7570*/ :a"
