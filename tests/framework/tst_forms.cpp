@@ -47,41 +47,14 @@ CREATE TABLE forms_demo.animal (
 INSERT INTO forms_demo.animal VALUES
     (1,'A-01','M',1,'2024-03-15',0,400),(2,'A-02','F',2,'2024-03-15',0,380),
     (3,'B-01','M',1,'2024-03-16',0,410.5),(4,'B-02','F',3,'2024-03-16',1,395);
--- The restriction functions come with the business database; a bare database gets stand-ins
--- that read the same kind of row.
-DO $$
-BEGIN
-    IF to_regprocedure('pkg_korbe.get_no_delete()') IS NULL THEN
-        CREATE SCHEMA IF NOT EXISTS pkg_korbe;
-        CREATE TABLE forms_demo.restricao (no_insert numeric(1), no_update numeric(1),
-                                           no_delete numeric(1));
-        INSERT INTO forms_demo.restricao VALUES (0, 0, 0);
-        CREATE FUNCTION pkg_korbe.get_no_insert() RETURNS numeric LANGUAGE sql STABLE
-            AS 'SELECT no_insert FROM forms_demo.restricao';
-        CREATE FUNCTION pkg_korbe.get_no_update() RETURNS numeric LANGUAGE sql STABLE
-            AS 'SELECT no_update FROM forms_demo.restricao';
-        CREATE FUNCTION pkg_korbe.get_no_delete() RETURNS numeric LANGUAGE sql STABLE
-            AS 'SELECT no_delete FROM forms_demo.restricao';
-    END IF;
-END $$;
 )SQL";
 
+// The current user's restrictions, in the business database's per-user table.
 QString restrictionsSql(int noInsert, int noUpdate, int noDelete) {
-    return QStringLiteral(R"SQL(
-DO $$
-DECLARE col text;
-BEGIN
-    IF to_regclass('forms_demo.restricao') IS NOT NULL THEN
-        UPDATE forms_demo.restricao SET no_insert = %1, no_update = %2, no_delete = %3;
-    ELSE
-        SELECT column_name INTO col FROM information_schema.columns
-         WHERE table_schema = 'korbe' AND table_name = 'usuario_restricao'
-           AND column_name IN ('username', 'usuario');
-        EXECUTE format('DELETE FROM korbe.usuario_restricao WHERE %%I = upper(session_user)', col);
-        EXECUTE format('INSERT INTO korbe.usuario_restricao (%%I, no_insert, no_update, no_delete) '
-                       'VALUES (upper(session_user), %1, %2, %3)', col);
-    END IF;
-END $$;)SQL")
+    return QStringLiteral("INSERT INTO korbe.usuario_restricao (usuario, no_insert, no_update, "
+                          "no_delete) VALUES (upper(session_user), %1, %2, %3) "
+                          "ON CONFLICT (usuario) DO UPDATE SET no_insert = EXCLUDED.no_insert, "
+                          "no_update = EXCLUDED.no_update, no_delete = EXCLUDED.no_delete")
         .arg(noInsert)
         .arg(noUpdate)
         .arg(noDelete);
