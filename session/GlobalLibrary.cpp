@@ -1,0 +1,59 @@
+#include "session/GlobalLibrary.h"
+
+#include "session/SessionSetup.h"
+
+namespace korbe {
+
+TGlobal_Library* Global_Library = nullptr;
+
+namespace {
+QString& dateFormat() {
+    static QString format = QStringLiteral("dd/MM/yyyy");
+    return format;
+}
+} // namespace
+
+TGlobal_Library::TGlobal_Library(QObject* owner) : QObject(owner) {
+    setObjectName(QStringLiteral("Global_Library"));
+    DBXConnection.setObjectName(QStringLiteral("DBXConnection"));
+    SQLconectionThreads.setObjectName(QStringLiteral("SQLconectionThreads"));
+    DBXConnection.afterConnect = [this](data::Connection& sender) {
+        DBXConnectionAfterConnect(sender);
+    };
+    FormCreate();
+}
+
+TGlobal_Library::~TGlobal_Library() {
+    DBXConnection.afterConnect = nullptr;
+    DBXConnection.close();
+    SQLconectionThreads.close();
+}
+
+void TGlobal_Library::FormCreate() {
+    SQLconectionThreads.close();
+}
+
+void TGlobal_Library::DBXConnectionAfterConnect(data::Connection& Sender) {
+    session::prepareSession(Sender);
+}
+
+void TGlobal_Library::SetEmpresa(double codigo_empresa) {
+    session::setSessionCompany(DBXConnection, codigo_empresa);
+}
+
+data::Connection& mainConnection() {
+    if (!Global_Library)
+        throw data::DbError(QStringLiteral("connection to the database is not open"),
+                            QStringLiteral("08003"));
+    return Global_Library->DBXConnection;
+}
+
+QString shortDateFormat() {
+    return dateFormat();
+}
+
+void setShortDateFormat(const QString& format) {
+    dateFormat() = format;
+}
+
+} // namespace korbe

@@ -1,0 +1,59 @@
+#include "session/SessionSetup.h"
+
+#include "platform/data/Query.h"
+#include "session/RolePassword.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+namespace korbe::session {
+
+double companyFromText(const QString& text) {
+    bool ok = false;
+    const double value = QLocale().toDouble(text.trimmed(), &ok);
+    return ok ? value : 0.0;
+}
+
+QByteArray clientTimeZone() {
+    return QTimeZone::systemTimeZoneId();
+}
+
+void prepareSession(data::Connection& connection) {
+    data::Query q(connection);
+
+    // 1. The application role: login users are NOINHERIT members of the gate role, so nothing
+    //    works before this. The password is bound as a value, never pasted into the text.
+    const QString password = rolePassword();
+    connection.inTransaction([&] {
+        q.setSql(QStringLiteral("SELECT korbe.habilita_papel(:SENHA)"));
+        q.paramByName(QStringLiteral("SENHA")).setAsString(password);
+        q.open();
+        q.close();
+        connection.execute(QStringLiteral("SET ROLE korbe_user"));
+        q.setSql(QStringLiteral("SELECT korbe.conclui_habilitacao()"));
+        q.open();
+        q.close();
+    });
+
+    // 2. The session's language and formats, then the workstation's time zone.
+    q.setSql(QStringLiteral("CALL korbe.set_nls_parameters()"));
+    q.execSql();
+    q.setSql(QStringLiteral("SELECT set_config('TimeZone', :ZONA, false)"));
+    q.paramByName(QStringLiteral("ZONA")).setAsString(QString::fromLatin1(clientTimeZone()));
+    q.open();
+    q.close();
+
+    // 3. The company the host named.
+    q.setSql(QStringLiteral("CALL pkg_korbe.set_empresa(:empresa)"));
+    q.paramByName(QStringLiteral("empresa"))
+        .setAsFloat(companyFromText(connection.param(DefaultCompanyParam)));
+    q.execSql();
+}
+
+void setSessionCompany(data::Connection& connection, double company) {
+    data::Query q(connection, QStringLiteral("CALL pkg_korbe.set_empresa(:empresa)"));
+    q.paramByName(QStringLiteral("empresa")).setAsFloat(company);
+    q.execSql();
+}
+
+} // namespace korbe::session

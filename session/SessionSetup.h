@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/data/Connection.h"
+
+#include <QString>
+
+namespace korbe::session {
+
+// Name of the connection parameter holding the company made current in every new session.
+inline const QString DefaultCompanyParam = QStringLiteral("DEFAULT COMPANY");
+
+// The company code of a "DEFAULT COMPANY" text, read with the locale's number format; an empty
+// or non-numeric text gives 0.
+double companyFromText(const QString& text);
+
+// The time zone the session is given: the workstation's, so that the server's LOCALTIMESTAMP is
+// comparable with the local clock.
+QByteArray clientTimeZone();
+
+// Session set-up of a freshly opened connection, in this order, stopping at the first failure:
+//   1. the application role, enabled in one transaction with the role password (rolePassword()):
+//      korbe.habilita_papel(password), SET ROLE korbe_user, korbe.conclui_habilitacao();
+//   2. the session's formats (korbe.set_nls_parameters) and the client's time zone;
+//   3. the company of the connection parameter "DEFAULT COMPANY" (pkg_korbe.set_empresa).
+// Errors are the server's (DbError) or SessionError for a missing or unsafe role password.
+void prepareSession(data::Connection& connection);
+
+// Makes `company` the current company of the session (pkg_korbe.set_empresa, bound as a float).
+void setSessionCompany(data::Connection& connection, double company);
+
+} // namespace korbe::session

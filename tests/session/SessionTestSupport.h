@@ -1,0 +1,65 @@
+#pragma once
+
+#include "session/GlobalLibrary.h"
+#include "session/SessionSetup.h"
+#include "support/TestDatabase.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace korbe::test {
+
+// Sets (or unsets) an environment variable for the life of the object.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const std::optional<QByteArray>& value) : name_(name) {
+        if (qEnvironmentVariableIsSet(name))
+            old_ = qgetenv(name);
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvGuard() {
+        if (old_)
+            qputenv(name_, *old_);
+        else
+            qunsetenv(name_);
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
+
+// Writes a settings file with the given permissions and returns its path.
+inline QString writeSecret(const QTemporaryDir& dir, const QString& name, const QByteArray& text,
+                           QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text);
+    f.close();
+    f.setPermissions(permissions);
+    return path;
+}
+
+// Points the data module's connection at the test database as a demo user.
+inline void
+configure(TGlobal_Library& lib, const TestDatabase& db, const std::optional<QString>& company,
+          const QString& user = QStringLiteral("supervisor"),
+          const QString& password = QString::fromStdString(TestDatabase::loginPassword())) {
+    lib.DBXConnection.close();
+    lib.DBXConnection.setServer(QString::fromStdString(db.serverConninfo()));
+    lib.DBXConnection.setUserName(user);
+    lib.DBXConnection.setPassword(password);
+    lib.DBXConnection.setParam(session::DefaultCompanyParam, company.value_or(QString()));
+}
+
+} // namespace korbe::test

@@ -1,0 +1,266 @@
+// The data module's connection and the session set-up it runs on every opening.
+#include "SessionTestSupport.h"
+
+#include "framework/SharedRoutines.h"
+#include "platform/data/Query.h"
+#include "session/RolePassword.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace korbe;
+using korbe::test::EnvGuard;
+using korbe::test::TestDatabase;
+
+class TstSession : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TGlobal_Library> lib;
+    QTemporaryDir dir;
+
+    // The error open() raises, or an empty text when it opens.
+    QString openError() {
+        try {
+            lib->DBXConnection.open();
+        } catch (const std::exception& e) {
+            return data::errorText(e);
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        db = std::make_unique<TestDatabase>("session");
+        lib = std::make_unique<TGlobal_Library>();
+        Global_Library = lib.get();
+        QVERIFY(dir.isValid());
+    }
+
+    void cleanupTestCase() {
+        Global_Library = nullptr;
+        lib.reset();
+        db.reset();
+    }
+
+    void init() { lib->DBXConnection.close(); }
+
+    void setupRunsRoleFormatsZoneAndCompany() {
+        QVERIFY(!lib->SQLconectionThreads.isOpen());
+        test::configure(*lib, *db, QStringLiteral("12"));
+        lib->DBXConnection.open();
+        data::Query q(
+            lib->DBXConnection,
+            QStringLiteral("SELECT session_user::text AS login, current_user::text AS papel, "
+                           "current_setting('TimeZone') AS zona, "
+                           "current_setting('DateStyle') AS datas, "
+                           "current_setting('korbe.nls_date_format', true) AS nls, "
+                           "pkg_korbe.get_empresa() AS empresa"));
+        q.open();
+        QCOMPARE(q.value("LOGIN").toString(), QStringLiteral("supervisor"));
+        QCOMPARE(q.value("PAPEL").toString(), QStringLiteral("korbe_user"));
+        QCOMPARE(q.value("ZONA").toString().toLatin1(), session::clientTimeZone());
+        QVERIFY2(q.value("DATAS").toString().contains(QLatin1String("DMY")),
+                 qPrintable(q.value("DATAS").toString()));
+        QCOMPARE(q.value("EMPRESA").toDouble(), 12.0);
+        QVERIFY(!lib->SQLconectionThreads.isOpen());
+        // The grant that enabled the role ended with the set-up's transaction.
+        QCOMPARE(db->exec("SELECT pg_has_role('supervisor', 'korbe_user', 'MEMBER')"),
+                 std::string("f"));
+    }
+
+    void defaultCompany_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("company");
+        QTest::newRow("12") << QStringLiteral("12") << 12;
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("non-numeric") << QStringLiteral("abc") << 0;
+        QTest::newRow("number and letters") << QStringLiteral("12abc") << 0;
+        QTest::newRow("zero") << QStringLiteral("0") << 0;
+    }
+    void defaultCompany() {
+        QFETCH(QString, text);
+        QFETCH(int, company);
+        test::configure(*lib, *db, text);
+        lib->DBXConnection.open();
+        QCOMPARE(EmpresaSessao(), QVariant(company));
+    }
+
+    void setEmpresa_data() {
+        QTest::addColumn<double>("company");
+        QTest::newRow("3.0") << 3.0;
+        QTest::newRow("12") << 12.0;
+        QTest::newRow("0") << 0.0;
+    }
+    void setEmpresa() {
+        QFETCH(double, company);
+        test::configure(*lib, *db, QStringLiteral("7"));
+        lib->DBXConnection.open();
+        lib->SetEmpresa(company);
+        QCOMPARE(EmpresaSessao(), QVariant(int(company)));
+    }
+
+    // Opening the connection again runs the set-up again: the company is "DEFAULT COMPANY"'s.
+    void reconnectRestoresDefaultCompany_data() {
+        QTest::addColumn<bool>("serverEndsSession");
+        QTest::newRow("closed and opened") << false;
+        QTest::newRow("session ended by the server") << true;
+    }
+    void reconnectRestoresDefaultCompany() {
+        QFETCH(bool, serverEndsSession);
+        test::configure(*lib, *db, QStringLiteral("12"));
+        lib->DBXConnection.open();
+        lib->SetEmpresa(3.0);
+        QCOMPARE(EmpresaSessao(), QVariant(3));
+        if (serverEndsSession) {
+            db->exec("SELECT pg_terminate_backend(" +
+                     std::to_string(lib->DBXConnection.backendPid()) + ")");
+            bool lost = false;
+            try {
+                EmpresaSessao();
+            } catch (const data::DbError& e) {
+                lost = e.connectionLost();
+            }
+            QVERIFY(lost);
+        } else {
+            lib->DBXConnection.close();
+        }
+        lib->DBXConnection.open();
+        QCOMPARE(EmpresaSessao(), QVariant(12));
+    }
+
+    // Each step's failure ends the set-up there, with the server's message; the connection
+    // stays closed and no grant of the application role is left behind.
+    void failureAtEachStep_data() {
+        QTest::addColumn<bool>("wrongRolePassword");
+        QTest::addColumn<QStringList>("broken"); // routines renamed away for the case
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("notExpected");
+        const QString role = QStringLiteral("FUNCTION korbe.habilita_papel(text)");
+        const QString formats = QStringLiteral("PROCEDURE korbe.set_nls_parameters()");
+        const QString company = QStringLiteral("PROCEDURE pkg_korbe.set_empresa(numeric)");
+        const QString refused = QStringLiteral("Senha do papel KORBE_USER inválida");
+        QTest::newRow("role password refused") << true << QStringList() << refused << QString();
+        QTest::newRow("role routine missing")
+            << false << QStringList{role} << QStringLiteral("korbe.habilita_papel") << QString();
+        QTest::newRow("formats routine missing")
+            << false << QStringList{formats} << QStringLiteral("korbe.set_nls_parameters")
+            << QString();
+        QTest::newRow("company routine missing")
+            << false << QStringList{company} << QStringLiteral("pkg_korbe.set_empresa")
+            << QString();
+        QTest::newRow("role refused before formats")
+            << true << QStringList{formats} << refused << QStringLiteral("set_nls_parameters");
+        QTest::newRow("formats before company")
+            << false << QStringList{formats, company} << QStringLiteral("korbe.set_nls_parameters")
+            << QStringLiteral("set_empresa");
+    }
+    void failureAtEachStep() {
+        QFETCH(bool, wrongRolePassword);
+        QFETCH(QStringList, broken);
+        QFETCH(QString, expected);
+        QFETCH(QString, notExpected);
+
+        std::optional<EnvGuard> wrongFile;
+        if (wrongRolePassword)
+            wrongFile.emplace("KORBE_ROLE_PASSWORD_FILE",
+                              QFile::encodeName(test::writeSecret(dir, QStringLiteral("errada"),
+                                                                  "senha-errada\n")));
+        // "PROCEDURE s.name(args)" is renamed to s.name_fora(args) and back.
+        auto rename = [&](const QString& routine, bool away) {
+            const QString kind = routine.section(QLatin1Char(' '), 0, 0);
+            const QString signature = routine.section(QLatin1Char(' '), 1);
+            const QString schema = signature.section(QLatin1Char('.'), 0, 0);
+            const QString name =
+                signature.section(QLatin1Char('.'), 1).section(QLatin1Char('('), 0, 0);
+            const QString args = signature.mid(signature.indexOf(QLatin1Char('(')));
+            const QString from = away ? name : name + QStringLiteral("_fora");
+            const QString to = away ? name + QStringLiteral("_fora") : name;
+            db->exec(QStringLiteral("ALTER %1 %2.%3%4 RENAME TO %5")
+                         .arg(kind, schema, from, args, to)
+                         .toStdString());
+        };
+        for (const QString& r : broken)
+            rename(r, true);
+        auto repair = qScopeGuard([&] {
+            for (const QString& r : broken)
+                rename(r, false);
+        });
+
+        test::configure(*lib, *db, QStringLiteral("12"));
+        const QString error = openError();
+        QVERIFY2(error.contains(expected), qPrintable(error));
+        if (!notExpected.isEmpty())
+            QVERIFY2(!error.contains(notExpected), qPrintable(error));
+        QVERIFY(!error.contains(QLatin1String("senha-errada")));
+        QVERIFY(!lib->DBXConnection.isOpen());
+        QCOMPARE(db->exec("SELECT pg_has_role('supervisor', 'korbe_user', 'MEMBER')"),
+                 std::string("f"));
+    }
+
+    // The role password setting: a file only its owner reads, else the environment.
+    void rolePasswordSetting_data() {
+        const QByteArray real = QByteArray::fromStdString(TestDatabase::rolePassword());
+        const auto ownerOnly = QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner);
+        QTest::addColumn<bool>("useFile");
+        QTest::addColumn<QByteArray>("fileText");
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<QByteArray>("envValue");
+        QTest::addColumn<QString>("expected"); // empty: the connection opens
+
+        QTest::newRow("file, owner only") << true << real + "\n"
+                                          << int(ownerOnly) << QByteArray() << QString();
+        QTest::newRow("file with CR LF") << true << real + "\r\n"
+                                         << int(ownerOnly) << QByteArray() << QString();
+        QTest::newRow("file wins over environment")
+            << true << real << int(ownerOnly) << QByteArray("senha-errada") << QString();
+        QTest::newRow("environment only") << false << QByteArray() << 0 << real << QString();
+        QTest::newRow("file readable by group")
+            << true << real << int(ownerOnly | QFile::ReadGroup) << QByteArray()
+            << QStringLiteral("pode ser lido por outros usuários");
+        QTest::newRow("file readable by others")
+            << true << real << int(ownerOnly | QFile::ReadOther) << QByteArray()
+            << QStringLiteral("pode ser lido por outros usuários");
+        QTest::newRow("empty file") << true << QByteArray() << int(ownerOnly) << QByteArray()
+                                    << QStringLiteral("está vazio");
+        QTest::newRow("nothing set")
+            << false << QByteArray() << 0 << QByteArray()
+            << QStringLiteral("Senha do papel da aplicação não configurada");
+    }
+    void rolePasswordSetting() {
+        QFETCH(bool, useFile);
+        QFETCH(QByteArray, fileText);
+        QFETCH(int, permissions);
+        QFETCH(QByteArray, envValue);
+        QFETCH(QString, expected);
+        const QByteArray real = QByteArray::fromStdString(TestDatabase::rolePassword());
+
+        std::optional<QByteArray> path;
+        if (useFile)
+            path = QFile::encodeName(test::writeSecret(dir, QStringLiteral("papel"), fileText,
+                                                       QFile::Permissions(permissions)));
+        EnvGuard file("KORBE_ROLE_PASSWORD_FILE", path);
+        EnvGuard env("KORBE_ROLE_PASSWORD",
+                     envValue.isEmpty() ? std::nullopt : std::optional<QByteArray>(envValue));
+        test::configure(*lib, *db, QStringLiteral("1"));
+        const QString error = openError();
+        if (expected.isEmpty()) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(EmpresaSessao(), QVariant(1));
+        } else {
+            QVERIFY2(error.contains(expected), qPrintable(error));
+            QVERIFY(!lib->DBXConnection.isOpen());
+            QVERIFY(!error.contains(QString::fromUtf8(real)));
+        }
+    }
+
+    void missingRolePasswordFile() {
+        EnvGuard file("KORBE_ROLE_PASSWORD_FILE", QFile::encodeName(dir.filePath("nao-existe")));
+        test::configure(*lib, *db, QStringLiteral("1"));
+        QVERIFY(openError().contains(QStringLiteral("não encontrado")));
+    }
+};
+
+QTEST_MAIN(TstSession)
+#include "tst_session.moc"
