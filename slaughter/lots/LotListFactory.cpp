@@ -1,0 +1,11 @@
+#include "slaughter/lots/LotListFactory.h"
+
+#include "slaughter/lots/TF_ManutencaoBrincos.h"
+
+namespace korbe::slaughter {
+
+std::unique_ptr<QDialog> createLotListWindow() {
+    return std::unique_ptr<QDialog>(framework::createForm<TF_ManutencaoBrincos>());
+}
+
+} // namespace korbe::slaughter
