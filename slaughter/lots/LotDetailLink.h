@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QWidget;
+
+namespace korbe::slaughter {
+
+class LotContext;
+
+// How the lot list's "&Detalhe" creates the lot detail window (TF_ManutencaoBrincosDetalhe):
+// a new window over the lot list `lots` (parent = the lot list), its record query parameter
+// ID_LOTE_ABATE set to idLoteAbate. The lot list shows it modally and releases it.
+// It creates the real detail window; tests may put another in its place, and an empty factory
+// leaves the command without effect.
+using LotDetailFactory =
+    std::function<std::unique_ptr<QDialog>(LotContext& lots, QWidget* parent, qint64 idLoteAbate)>;
+
+LotDetailFactory& lotDetailFactory();
+
+// The factory for the life of the object, the previous one back afterwards (tests).
+class ScopedLotDetailFactory {
+public:
+    explicit ScopedLotDetailFactory(LotDetailFactory factory);
+    ~ScopedLotDetailFactory();
+    ScopedLotDetailFactory(const ScopedLotDetailFactory&) = delete;
+    ScopedLotDetailFactory& operator=(const ScopedLotDetailFactory&) = delete;
+
+private:
+    LotDetailFactory previous_;
+};
+
+} // namespace korbe::slaughter

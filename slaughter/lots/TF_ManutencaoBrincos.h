@@ -1,0 +1,136 @@
+#pragma once
+
+#include "framework/TCF_EntryGrid7.h"
+#include "slaughter/lots/LotContext.h"
+
+#include <memory>
+
+class QLabel;
+class QToolButton;
+
+namespace Ui {
+class TF_ManutencaoBrincos;
+}
+
+namespace korbe::data {
+class Query;
+class Provider;
+class RecordSet;
+class RecordSetModel;
+} // namespace korbe::data
+
+namespace korbe::ui {
+class DataGrid;
+class DateEdit;
+class LookupComboBox;
+} // namespace korbe::ui
+
+namespace korbe::framework {
+class TkbFiltro;
+}
+
+namespace korbe::slaughter {
+
+// The slaughter lot list ("Consulta de Rastreabilidade"), the window the host opens: the lots
+// of one company on one slaughter date in slaughter order. "&Detalhe" opens the lot detail
+// window on the current lot; "&Reorganizar Sequência de Abate", "D&esfazer Reorganização
+// Sequência" and "&Histórico" act on the slaughter sequence of the whole day.
+//
+// Each show loads the user's permission row (Q_VerificaPermissao), which stays open while the
+// window lives; the detail window reads it, the current lot row and the two selectors through
+// LotContext.
+//
+// The two sequence commands are offered only to a user who may edit the traceability data
+// (Permitido) and holds PERMITE_REORGANIZAR_SEQ_ABATE, and only while no traced slaughter of the
+// listed date is unfinished; undo is enabled by each search ("&Localiza", leaving the date)
+// exactly when the day has been reorganized.
+class TF_ManutencaoBrincos : public framework::TCF_EntryGrid7, public LotContext {
+    Q_OBJECT
+public:
+    // The lot query; EMPRESA (float) and DATA (date) are set by PassaParametroMainQry.
+    static const char* const LotesSql;
+    // Companies the user may choose (KORBE.PERMISSAO_EMPRESA = 1).
+    static const char* const EmpresaSql;
+    // Lots of a date (DATA_ABATE) and company (EMPRESA) that still have traced animals to
+    // slaughter.
+    static const char* const VerificaAbateSql;
+    // The user's (USUARIO) permission row.
+    static const char* const VerificaPermissaoSql;
+    // One row per record of the date and company changed by a day-wide reorganization.
+    static const char* const VerificaSequenciaOrganizadaSql;
+    static const char* const ReorganizaSeqSql;
+    static const char* const DesfazerReorganizacaoSql;
+
+    // Needs the data module (its connection is the window's).
+    explicit TF_ManutencaoBrincos(QWidget* parent = nullptr);
+    ~TF_ManutencaoBrincos() override;
+
+    // Components.
+    QWidget* ToolButton1 = nullptr;
+    QToolButton* b_Reorganizar = nullptr;
+    QToolButton* b_DesfazerReorganizacao = nullptr;
+    QToolButton* b_historicoReorganizacao = nullptr;
+    framework::TkbFiltro* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    ui::LookupComboBox* DBLookupComboBoxEmpresa = nullptr;
+    QLabel* Label2 = nullptr;
+    ui::DateEdit* cxDateEditDataAbate = nullptr;
+    QWidget* cds_brincos = nullptr;
+    ui::DataGrid* cds_brincosDBTableView1 = nullptr;
+    data::Query* Q_Empresa = nullptr;
+    data::Provider* dsp_Empresa = nullptr;
+    data::RecordSet* cds_Empresa = nullptr;
+    data::RecordSetModel* ds_Empresa = nullptr;
+    data::Query* Q_VerificaAbate = nullptr;
+    data::Query* Q_VerificaPermissao = nullptr;
+    data::Query* Q_VerificaSequenciaOrganizada = nullptr;
+    data::Query* Q_ReorganizaSeq = nullptr;
+    data::Query* Q_DesfazerReorganizacaoSequencia = nullptr;
+
+    // The user may edit the traceability data (VISUALIZA_RASTREABILIDADE = 1).
+    bool Permitido = false;
+
+    // The lot query's EMPRESA from the company selector, DATA from the date selector.
+    void PassaParametroMainQry();
+
+    // LotContext.
+    data::RecordSet& lotRow() override { return *Main_CDS; }
+    QVariant selectedCompany() const override;
+    QDate selectedDate() const override;
+    data::DataSet& permissionRow() override;
+    bool permitido() const override { return Permitido; }
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+    void Main_CDSAfterOpen(data::RecordSet& DataSet) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    virtual void Panel1Param();
+    // Search: the lots, then whether the day has a reorganization to undo.
+    virtual void B_LocalizaClick();
+    // "&Detalhe": the lot detail window, modally, on the current lot.
+    virtual void B_AlteraClick();
+    virtual void cxDateEditDataAbateExit();
+    virtual void cds_brincosDBTableView1DblClick();
+    virtual void b_ReorganizarClick();
+    virtual void b_DesfazerReorganizacaoClick();
+    virtual void b_historicoReorganizacaoClick();
+
+private:
+    // Shows the two sequence commands exactly when the user may use them on the listed date.
+    void AtualizaComandosSequencia();
+    // Runs a sequence statement on the selected date and company after the question; the
+    // outcome is told with the success text or "Erro:" and the server's message.
+    void ExecutaSequencia(data::Query& statement, const QString& question, const QString& success);
+    // Keeps the company list on the selected company (its current row is the company row).
+    void PosicionaEmpresa();
+
+    std::unique_ptr<Ui::TF_ManutencaoBrincos> ui;
+    // The last check of the listed date found traced slaughter still unfinished.
+    bool vAbateNaoTerminado = false;
+    // Why the date selector last lost the focus (leaving it for another window is no exit).
+    int vMotivoSaidaData = -1;
+};
+
+} // namespace korbe::slaughter
