@@ -1,0 +1,15 @@
+#include "slaughter/detail/DetalheFactory.h"
+
+#include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
+
+namespace korbe::slaughter {
+
+std::unique_ptr<QDialog> criaJanelaDetalhe(LotContext& lots, QWidget* parent, qint64 idLoteAbate) {
+    std::unique_ptr<TF_ManutencaoBrincosDetalhe> janela(
+        framework::createForm<TF_ManutencaoBrincosDetalhe>(lots, parent));
+    janela->Q_Brincos->paramByName(QStringLiteral("ID_LOTE_ABATE")).setAsInteger(idLoteAbate);
+    F_ManutencaoBrincosDetalhe = janela.get();
+    return janela;
+}
+
+} // namespace korbe::slaughter

@@ -1,0 +1,560 @@
+#include "slaughter/detail/DetalheLote.h"
+
+#include "framework/SharedRoutines.h"
+#include "framework/TCF_Global_Form7.h"
+#include "slaughter/lots/LotContext.h"
+
+namespace korbe::slaughter {
+
+using framework::TCF_Global_Form7;
+
+const char* const DetalheLote::BrincosSql = R"(SELECT /*PRG# 7570*/ DISTINCT
+       COUNT(1) OVER () TOTAL_ABATIDO,
+       T.DESCRICAO DESCRICAO_TIPIFICACAO,
+       R.SEQUENCIA_ABATE,
+       R.ID_DIA,
+       R.ID_REGISTRO_ABATE,
+       R.ID_LOTE_ABATE,
+       R.RESULTADO_CLASSIFICACAO,
+       R.MOTIVO_DESCLASSIFICACAO,
+       R.ID_TIPIFICACAO,
+       R.NUMERO_BRINCO,
+       R.ID_IDADE,
+       R.SEXO,
+       R.DATA_ABATE,
+       R.CODIGO_EMPRESA,
+       R.MANUAL,
+       R.CRACHA,
+       R.ID_RACA,
+       RACA.DESCRICAO DESCRICAO_RACA,
+       D.NUMERO_DIA,
+       R.NUMERO_BRINCO BRINCO,
+       CASE R.RESULTADO_CLASSIFICACAO WHEN 'NE' THEN 'Não Conforme' ELSE 'Conforme' END SITUACAO,
+       L.ID_ORDEM_COMPRA_GADO,
+       I.DESCRICAO DESCRICAO_IDADE,
+       I.CODIGO_IDADE,
+       0 ETIQUETA,
+       COALESCE(R.IMPRIMIU, 0) IMPRIMIU,
+       R.ULTIMO_PONTO_ATUALIZADO,
+       R.ID_TIPIFICACAO_B,
+       R.ULTIMA_BANDA_CLASSIFICADA,
+       R.PROCEDENCIA_FINAL,
+       R.PROCEDENCIA_FINAL_B,
+       R.PROCEDENCIA_CLASSFINAL,
+       R.PROCEDENCIA_CLASSFINAL_B,
+       R.ID_CARCACA_PESAGEM,
+       R.ID_ESPECIE
+  FROM KORBE_PEC.REGISTRO_ABATE R
+  JOIN KORBE_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE
+  LEFT JOIN KORBE_PEC.DIA D ON R.ID_DIA = D.ID_DIA
+  LEFT JOIN KORBE_PEC.IDADE I ON R.ID_IDADE = I.ID_IDADE
+  LEFT JOIN KORBE_PEC.TIPIFICACAO_GADO T ON R.ID_TIPIFICACAO = T.ID_TIPIFICACAO_GADO
+  LEFT JOIN KORBE_PEC.RACA ON R.ID_RACA = RACA.ID_RACA
+ WHERE R.ID_LOTE_ABATE = :ID_LOTE_ABATE
+ ORDER BY R.SEQUENCIA_ABATE)";
+
+// Both halves join the record, its lot, the lot's destination and the company's parameters row
+// without outer joins. PROCEDENCIA: the lot destination when the company does not downgrade per
+// control point, else the destination in the record's column of the row's control point (side
+// A for the first half, side B for the second), or the lot destination when there is none.
+QString DetalheLote::historicoAnomaliaSql() {
+    // %1: first keyword; %2..%5: destination columns of DIF, FIN, PH and CAM; %6: bands.
+    static const QString metade = QString::fromUtf8(R"(%1 H.ID_HISTORICO_ANOMALIA,
+       H.ID_REGISTRO_ABATE,
+       H.MOTIVO_DESCLASSIFICACAO,
+       H.RESULTADO_CLASSIFICACAO,
+       CASE WHEN P.REBAIXAMENTO_PROCEDENCIA = 0 THEN DL.DESCRICAO
+            ELSE COALESCE((SELECT DP.DESCRICAO
+                             FROM KORBE_PEC.DESTINO_ABATE DP
+                            WHERE DP.ID_DESTINO_ABATE = CASE H.PONTO_CONTROLE
+                                                            WHEN 'CUR' THEN R.PROCEDENCIA_CURRAL
+                                                            WHEN 'CAL' THEN R.PROCEDENCIA_CALHA
+                                                            WHEN 'CRO' THEN R.PROCEDENCIA_CRONOLOGIA
+                                                            WHEN 'DIF' THEN R.%2
+                                                            WHEN 'FIN' THEN R.%3
+                                                            WHEN 'PH' THEN R.%4
+                                                            WHEN 'CAM' THEN R.%5
+                                                        END), DL.DESCRICAO)
+       END PROCEDENCIA,
+       H.PONTO_CONTROLE,
+       CASE H.PONTO_CONTROLE WHEN 'CUR' THEN 'CURRAL' WHEN 'CAL' THEN 'CALHA SANGRIA'
+                             WHEN 'CRO' THEN 'CRONOLOGIA' WHEN 'DIF' THEN 'DIF'
+                             WHEN 'FIN' THEN 'CLAS. FINAL' WHEN 'PH' THEN 'pH'
+                             WHEN 'CAM' THEN 'CÂMARA' END DESCRICAO_PONTO_CONTROLE,
+       H.BANDA,
+       H.MANUAL
+  FROM KORBE_PEC.HISTORICO_ANOMALIA H
+  JOIN KORBE_PEC.REGISTRO_ABATE R ON R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE
+  JOIN KORBE_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE
+  JOIN KORBE_PEC.DESTINO_ABATE DL ON DL.ID_DESTINO_ABATE = L.ID_DESTINO_ABATE
+  JOIN KORBE_PEC.PARAMETROS P ON P.CODIGO_EMPRESA = R.CODIGO_EMPRESA
+ WHERE H.ID_REGISTRO_ABATE = :id_registro_abate
+   AND H.BANDA %6)");
+    return metade.arg(QStringLiteral("SELECT /*PRG# 7570*/"), QStringLiteral("PROCEDENCIA_DIF"),
+                      QStringLiteral("PROCEDENCIA_CLASSFINAL"), QStringLiteral("PROCEDENCIA_PH"),
+                      QStringLiteral("PROCEDENCIA_CAMARA"), QStringLiteral("IN ('A', 'AB')")) +
+           QStringLiteral("\nUNION ALL\n") +
+           metade.arg(QStringLiteral("SELECT"), QStringLiteral("PROCEDENCIA_DIF_B"),
+                      QStringLiteral("PROCEDENCIA_CLASSFINAL_B"),
+                      QStringLiteral("PROCEDENCIA_PH_B"), QStringLiteral("PROCEDENCIA_CAMARA_B"),
+                      QStringLiteral("= 'B'"));
+}
+
+const char* const DetalheLote::OcorrenciaQualidadeSql =
+    R"(SELECT /*PRG# 7570*/ RO.ID_REGISTRO_ABATE_OCORRENCIA,
+       RO.ID_REGISTRO_ABATE,
+       RO.ID_OCORRENCIA_QUALIDADE,
+       RO.BANDA,
+       O.CODIGO
+  FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA RO
+  JOIN KORBE_PEC.OCORRENCIA_QUALIDADE O ON O.ID_OCORRENCIA_QUALIDADE = RO.ID_OCORRENCIA_QUALIDADE
+ WHERE RO.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE)";
+
+// The DIA documents of the lot's animals that no record of the company, date and lot carries
+// yet, the current record's own document, and "Sem DIA".
+const char* const DetalheLote::DiaSql =
+    R"(SELECT /*PRG# 7570*/ X.NUMERO_DIA, X.ID_DIA, X.REGISTRO_ABATE
+  FROM (SELECT DISTINCT D.NUMERO_DIA,
+               D.ID_DIA,
+               CASE WHEN EXISTS (SELECT 1
+                                   FROM KORBE_PEC.REGISTRO_ABATE RA
+                                  WHERE RA.ID_DIA = D.ID_DIA
+                                    AND RA.CODIGO_EMPRESA = :EMPRESA
+                                    AND RA.DATA_ABATE = :DATA
+                                    AND RA.ID_LOTE_ABATE = :LOTE) THEN 1 ELSE 0 END REGISTRO_ABATE
+          FROM KORBE_PEC.DIA D
+          JOIN KORBE_PEC.GTA G ON D.ID_GTA = G.ID_GTA
+          JOIN KORBE_PEC.RECEBIMENTO_GADO RE ON G.ID_RECEBIMENTO_GADO = RE.ID_RECEBIMENTO_GADO
+          JOIN KORBE_PEC.ITEM_RECEBIMENTO_GADO I ON RE.ID_RECEBIMENTO_GADO = I.ID_RECEBIMENTO_GADO
+          JOIN KORBE_PEC.LOTE_ABATE_CURRAL L ON I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
+         WHERE L.ID_LOTE_ABATE = :LOTE
+        UNION
+        SELECT D.NUMERO_DIA, D.ID_DIA, 0
+          FROM KORBE_PEC.REGISTRO_ABATE R
+          JOIN KORBE_PEC.DIA D ON D.ID_DIA = R.ID_DIA
+         WHERE R.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE
+           AND COALESCE(R.NUMERO_BRINCO, ' ') NOT IN ('SB', 'SB-EX', 'NR')
+        UNION
+        SELECT 'Sem DIA', 0, 0) X
+ WHERE X.REGISTRO_ABATE = 0
+ ORDER BY X.REGISTRO_ABATE, X.ID_DIA DESC)";
+
+// The lot's DIA numbers offered as ear tags (4 when a record of the company, date and lot
+// already has it), the current record's own ear tag, and the destination's SB, SB-EX and NR.
+const char* const DetalheLote::NumeroBrincoSql =
+    R"(SELECT /*PRG# 7570*/ X.NUMERO_DIA, X.ID_DIA, X.REGISTRO_ABATE
+  FROM (SELECT D.NUMERO_DIA,
+               D.ID_DIA,
+               CASE WHEN EXISTS (SELECT 1
+                                   FROM KORBE_PEC.REGISTRO_ABATE RA
+                                  WHERE RA.NUMERO_BRINCO = D.NUMERO_DIA
+                                    AND RA.CODIGO_EMPRESA = :EMPRESA
+                                    AND RA.DATA_ABATE = :DATA
+                                    AND RA.ID_LOTE_ABATE = :LOTE) THEN 4 ELSE 0 END REGISTRO_ABATE
+          FROM KORBE_PEC.DIA D
+          JOIN KORBE_PEC.GTA G ON D.ID_GTA = G.ID_GTA
+          JOIN KORBE_PEC.RECEBIMENTO_GADO RE ON G.ID_RECEBIMENTO_GADO = RE.ID_RECEBIMENTO_GADO
+          JOIN KORBE_PEC.ITEM_RECEBIMENTO_GADO I ON RE.ID_RECEBIMENTO_GADO = I.ID_RECEBIMENTO_GADO
+          JOIN KORBE_PEC.LOTE_ABATE_CURRAL L ON I.ID_ITEM_RECEBIMENTO_GADO = L.ID_ITEM_RECEBIMENTO_GADO
+         WHERE L.ID_LOTE_ABATE = :LOTE
+         GROUP BY D.NUMERO_DIA, D.ID_DIA
+        UNION
+        SELECT R.NUMERO_BRINCO, R.ID_DIA, 1
+          FROM KORBE_PEC.REGISTRO_ABATE R
+         WHERE R.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE
+           AND COALESCE(R.NUMERO_BRINCO, ' ') NOT IN ('SB', 'SB-EX', 'NR')
+        UNION
+        SELECT PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE, 'SB'), 0, 1
+        UNION
+        SELECT PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE, 'SB-EX'), -1, 1
+        UNION
+        SELECT PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE, 'NR'), -2, 1) X
+ WHERE X.REGISTRO_ABATE IN (0, 1)
+ ORDER BY X.REGISTRO_ABATE, X.ID_DIA DESC)";
+
+const char* const DetalheLote::ParametrosSql =
+    R"(SELECT /*PRG# 7570*/ P.LAYOUT_ETIQUETA_CLASSIFICACAO,
+       CAST(CASE COALESCE(P.QUANTIDADE_ETIQUETAS, 0) WHEN 0 THEN 1 ELSE P.QUANTIDADE_ETIQUETAS END
+            AS NUMERIC(2)) QUANTIDADE_ETIQUETAS,
+       P.UTILIZA_CLASSIFICACAO_CANALETA,
+       L.ATIVO LAYOUT_ATIVO,
+       P.UTILIZA_APONTAMENTO_OCORRENCIA,
+       P.REBAIXAMENTO_PROCEDENCIA,
+       P.UTILIZA_DESCLASSIFICACAO_BANDA,
+       L.NOVO_LAYOUT
+  FROM KORBE_PEC.PARAMETROS P
+  JOIN KORBE_VEN.LAYOUT_EXP L ON P.LAYOUT_ETIQUETA_CLASSIFICACAO = L.ID_LAYOUT_EXP
+ WHERE P.CODIGO_EMPRESA = :EMPRESA)";
+
+namespace {
+
+const char* const IdadeSql = "SELECT /*PRG# 7570*/ * FROM KORBE_PEC.IDADE";
+const char* const RacaSql = "SELECT /*PRG# 7570*/ * FROM KORBE_PEC.RACA";
+const char* const TipificacaoSql =
+    "SELECT /*PRG# 7570*/ ID_TIPIFICACAO_GADO, DESCRICAO DESCRICAO_TIPIFICACAO\n"
+    "  FROM KORBE_PEC.TIPIFICACAO_GADO\n"
+    " ORDER BY DESCRICAO";
+const char* const PontoControleSql =
+    "SELECT /*PRG# 7570*/ * FROM KORBE_PEC.V_DESCRICAO_PONTO_CONTROLE ORDER BY ORDEM";
+const char* const OcorrenciaSql =
+    "SELECT /*PRG# 7570*/ ID_OCORRENCIA_QUALIDADE, CODIGO FROM KORBE_PEC.OCORRENCIA_QUALIDADE";
+const char* const ParametrosCompraGadoSql = "SELECT /*PRG# 7570*/ ACERTO_POR_IDADE_ANIMAL\n"
+                                            "  FROM KORBE_PEC.PARAMETRO_ORDEM_COMPRA_GADO\n"
+                                            " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA";
+const char* const SiglaRastreabilidadeSql = "SELECT /*PRG# 7570*/ SIGLA, IDENTIFICACAO_SIGLA\n"
+                                            "  FROM KORBE_PEC.V_SIGLA_IDENT_RASTREABILIDADE\n"
+                                            " WHERE ID_DESTINO_PROCEDENCIA = :ID_DESTINO_ABATE";
+
+QString conversaoNula(const char* tipo) {
+    return QStringLiteral("Could not convert variant of type (Null) into type (%1)")
+        .arg(QLatin1String(tipo));
+}
+
+} // namespace
+
+int configuracaoInteira(const QVariant& valor) {
+    if (valor.isNull())
+        throw data::DataError(conversaoNula("Integer"));
+    bool ok = false;
+    const double d = valor.toDouble(&ok);
+    if (!ok)
+        throw data::DataError(
+            QStringLiteral("Could not convert variant of type (String) into type (Integer)"));
+    return int(d);
+}
+
+QString configuracaoTexto(const QVariant& valor) {
+    if (valor.isNull())
+        throw data::DataError(conversaoNula("String"));
+    return valor.toString();
+}
+
+DetalheLote::Cadeia DetalheLote::cadeia(const QString& nomeQuery, const QString& nomeProvider,
+                                        const QString& nomeRecordSet, const QString& sql) {
+    Cadeia c;
+    c.query = consulta(nomeQuery, sql);
+    c.provider = new data::Provider(*c.query, this);
+    c.provider->setObjectName(nomeProvider);
+    c.provider->setUpdateMode(data::UpdateMode::WhereKeyOnly);
+    c.recordSet = new data::RecordSet(this);
+    c.recordSet->setObjectName(nomeRecordSet);
+    c.recordSet->setProvider(c.provider);
+    return c;
+}
+
+data::Query* DetalheLote::consulta(const QString& nome, const QString& sql) {
+    auto* q = new data::Query(*conn_, sql, this);
+    q->setObjectName(nome);
+    return q;
+}
+
+DetalheLote::DetalheLote(data::Connection& connection, LotContext& lotList, QObject* parent)
+    : QObject(parent), conn_(&connection), lotList_(&lotList) {
+    Cadeia c = cadeia(QStringLiteral("Q_Brincos"), QStringLiteral("dsp_Brincos"),
+                      QStringLiteral("cds_Brincos"), BrincosSql);
+    Q_Brincos = c.query;
+    dsp_Brincos = c.provider;
+    cds_Brincos = c.recordSet;
+    ds_Brincos = new data::RecordSetModel(cds_Brincos, this);
+    ds_Brincos->setObjectName(QStringLiteral("ds_Brincos"));
+    Q_Brincos->afterOpen = [this](data::Query& q) { Q_BrincosAfterOpen(q); };
+    dsp_Brincos->getTableName = [this] { return dsp_BrincosGetTableName(); };
+    cds_Brincos->afterScroll = [this](data::RecordSet& ds) { cds_BrincosAfterScroll(ds); };
+    cds_Brincos->beforeClose = [this](data::RecordSet& ds) { cds_BrincosBeforeClose(ds); };
+
+    c = cadeia(QStringLiteral("Q_HistoricoAnomalia"), QStringLiteral("Dsp_HistoricoAnomalia"),
+               QStringLiteral("cds_HistoricoAnomalia"), historicoAnomaliaSql());
+    Q_HistoricoAnomalia = c.query;
+    Dsp_HistoricoAnomalia = c.provider;
+    cds_HistoricoAnomalia = c.recordSet;
+    Dsp_HistoricoAnomalia->setTableName(QStringLiteral("KORBE_PEC.HISTORICO_ANOMALIA"));
+    Q_HistoricoAnomalia->afterOpen = [this](data::Query& q) { Q_HistoricoAnomaliaAfterOpen(q); };
+    ds_HistoricoAnomalia = new data::RecordSetModel(cds_HistoricoAnomalia, this);
+    ds_HistoricoAnomalia->setObjectName(QStringLiteral("ds_HistoricoAnomalia"));
+
+    c = cadeia(QStringLiteral("Q_OcorrenciaQualidade"), QStringLiteral("dsp_OcorrenciaQualidade"),
+               QStringLiteral("cds_OcorrenciaQualidade"), OcorrenciaQualidadeSql);
+    Q_OcorrenciaQualidade = c.query;
+    dsp_OcorrenciaQualidade = c.provider;
+    cds_OcorrenciaQualidade = c.recordSet;
+    dsp_OcorrenciaQualidade->setTableName(QStringLiteral("KORBE_PEC.REGISTRO_ABATE_OCORRENCIA"));
+    Q_OcorrenciaQualidade->afterOpen = [this](data::Query& q) {
+        Q_OcorrenciaQualidadeAfterOpen(q);
+    };
+    ds_OcorrenciaQualidade = new data::RecordSetModel(cds_OcorrenciaQualidade, this);
+    ds_OcorrenciaQualidade->setObjectName(QStringLiteral("ds_OcorrenciaQualidade"));
+
+    c = cadeia(QStringLiteral("Q_Ocorrencia"), QStringLiteral("dsp_Ocorrencia"),
+               QStringLiteral("cds_Ocorrencia"), OcorrenciaSql);
+    Q_Ocorrencia = c.query;
+    dsp_Ocorrencia = c.provider;
+    cds_Ocorrencia = c.recordSet;
+    ds_Ocorrencia = new data::RecordSetModel(cds_Ocorrencia, this);
+    ds_Ocorrencia->setObjectName(QStringLiteral("ds_Ocorrencia"));
+
+    c = cadeia(QStringLiteral("Q_Dia"), QStringLiteral("dsp_Dia"), QStringLiteral("cds_Dia"),
+               DiaSql);
+    Q_Dia = c.query;
+    dsp_Dia = c.provider;
+    cds_Dia = c.recordSet;
+    ds_Dia = new data::RecordSetModel(cds_Dia, this);
+    ds_Dia->setObjectName(QStringLiteral("ds_Dia"));
+
+    c = cadeia(QStringLiteral("Q_NumeroBrinco"), QStringLiteral("Dsp_NumeroBrinco"),
+               QStringLiteral("cds_NumeroBrinco"), NumeroBrincoSql);
+    Q_NumeroBrinco = c.query;
+    Dsp_NumeroBrinco = c.provider;
+    cds_NumeroBrinco = c.recordSet;
+    ds_NumeroBrinco = new data::RecordSetModel(cds_NumeroBrinco, this);
+    ds_NumeroBrinco->setObjectName(QStringLiteral("ds_NumeroBrinco"));
+
+    c = cadeia(QStringLiteral("Q_Idade"), QStringLiteral("dsp_Idade"), QStringLiteral("cdsIdade"),
+               IdadeSql);
+    Q_Idade = c.query;
+    dsp_Idade = c.provider;
+    cdsIdade = c.recordSet;
+    c = cadeia(QStringLiteral("Q_Raca"), QStringLiteral("dsp_Raca"), QStringLiteral("CDS_Raca"),
+               RacaSql);
+    Q_Raca = c.query;
+    dsp_Raca = c.provider;
+    CDS_Raca = c.recordSet;
+    c = cadeia(QStringLiteral("Q_Tipificacao"), QStringLiteral("dsp_Tipificacao"),
+               QStringLiteral("CDS_Tipificacao"), TipificacaoSql);
+    Q_Tipificacao = c.query;
+    dsp_Tipificacao = c.provider;
+    CDS_Tipificacao = c.recordSet;
+    c = cadeia(QStringLiteral("Q_TipificacaoB"), QStringLiteral("dsp_TipificacaoB"),
+               QStringLiteral("CDS_TipificacaoB"), TipificacaoSql);
+    Q_TipificacaoB = c.query;
+    dsp_TipificacaoB = c.provider;
+    CDS_TipificacaoB = c.recordSet;
+    c = cadeia(QStringLiteral("Q_PontoControle"), QStringLiteral("dspPontoControle"),
+               QStringLiteral("cdsPontoControle"), PontoControleSql);
+    Q_PontoControle = c.query;
+    dspPontoControle = c.provider;
+    cdsPontoControle = c.recordSet;
+
+    Q_Parametros = consulta(QStringLiteral("Q_Parametros"), ParametrosSql);
+    Q_ParametrosCompraGado =
+        consulta(QStringLiteral("Q_ParametrosCompraGado"), ParametrosCompraGadoSql);
+    Q_SiglaRastreabilidade =
+        consulta(QStringLiteral("Q_SiglaRastreabilidade"), SiglaRastreabilidadeSql);
+}
+
+DetalheLote::~DetalheLote() {
+    // The record sets go after this object: they close without its handlers.
+    cds_Brincos->afterScroll = nullptr;
+    cds_Brincos->beforeClose = nullptr;
+    Q_Brincos->afterOpen = nullptr;
+    dsp_Brincos->getTableName = nullptr;
+    Q_HistoricoAnomalia->afterOpen = nullptr;
+    Q_OcorrenciaQualidade->afterOpen = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void DetalheLote::FormShow(VistaDetalhe& vista) {
+    // 1.
+    vista.desabilitaEdit1();
+    p_MarcouEtiqueta = false;
+    // 2.
+    vVersaoRastreabilidade =
+        configuracaoInteira(LeConfiguracao(QStringLiteral("Versao_Rastreabilidade")));
+    vTipoSequenciaAbate = configuracaoTexto(LeConfiguracao(QStringLiteral("TIPO_SEQUENCIA_ABATE")));
+    // 3.
+    vInserindoVariasAnomalia = false;
+    vInserindoEmMultiplosRegistrosAnomalias = false;
+    vInserindoEmMultiplosRegistrosOcorrencia = false;
+    // 4. A failure of the record query is not reported here: step 5 stops on it.
+    vAtualizarHistoricoAnomalia = false;
+    try {
+        cds_Brincos->close();
+        cds_Brincos->open();
+    } catch (const std::exception&) {
+    }
+    vAtualizarHistoricoAnomalia = true;
+    // 5.
+    ReabreHistoricoAnomalia();
+    // 6.
+    AbreParametros(lotList_->selectedCompany());
+    // 7.
+    if (!parametroLigado(QStringLiteral("UTILIZA_APONTAMENTO_OCORRENCIA"))) {
+        vista.mostraOcorrencias(false);
+    } else {
+        reabreOcorrencias();
+        vista.mostraOcorrencias(true);
+        reabre(*cds_Ocorrencia);
+    }
+    // 8.
+    ReabreCandidatos();
+    // 9.
+    for (data::RecordSet* rs : {cdsIdade, CDS_Raca, CDS_Tipificacao, CDS_TipificacaoB})
+        reabre(*rs);
+    // 10.
+    const bool permitido = lotList_->permitido();
+    data::DataSet& permissao = lotList_->permissionRow();
+    const bool reorganiza =
+        permissao.findField(QStringLiteral("PERMITE_REORGANIZAR_SEQ_ABATE")) &&
+        !permissao.isEmpty() &&
+        permissao.value(QStringLiteral("PERMITE_REORGANIZAR_SEQ_ABATE")).toDouble() == 1;
+    vista.aplicaPermissao(permitido, reorganiza);
+    // 11.
+    CarregaSiglasRastreabilidade(lotList_->lotRow().value(QStringLiteral("ID_DESTINO_ABATE")));
+    // 12.
+    vista.ativaAnomalias();
+    // 13.
+    vista.mostraPontoControle(parametroLigado(QStringLiteral("REBAIXAMENTO_PROCEDENCIA")));
+    reabre(*cdsPontoControle);
+    // 14.
+    vista.mostraBandas(parametroLigado(QStringLiteral("UTILIZA_DESCLASSIFICACAO_BANDA")));
+    // 15. The row stays at the session's company until another command reopens it.
+    AbreParametros(EmpresaSessao());
+    // 16.
+    Q_ParametrosCompraGado->close();
+    Q_ParametrosCompraGado->paramByName(QStringLiteral("CODIGO_EMPRESA"))
+        .setValue(lotList_->selectedCompany());
+    Q_ParametrosCompraGado->open();
+}
+
+void DetalheLote::CarregaSiglasRastreabilidade(const QVariant& idDestinoAbate) {
+    Q_SiglaRastreabilidade->close();
+    Q_SiglaRastreabilidade->paramByName(QStringLiteral("ID_DESTINO_ABATE"))
+        .setValue(idDestinoAbate);
+    Q_SiglaRastreabilidade->open();
+    if (Q_SiglaRastreabilidade->isEmpty()) {
+        SiglaRastreabilidade.NR = QStringLiteral("NR");
+        SiglaRastreabilidade.SB = QStringLiteral("SB");
+        SiglaRastreabilidade.SB_EX = QStringLiteral("SB-EX");
+    } else {
+        for (Q_SiglaRastreabilidade->first(); !Q_SiglaRastreabilidade->eof();
+             Q_SiglaRastreabilidade->next()) {
+            const QString sigla =
+                Q_SiglaRastreabilidade->fieldByName(QStringLiteral("SIGLA")).asString();
+            const QString texto =
+                Q_SiglaRastreabilidade->fieldByName(QStringLiteral("IDENTIFICACAO_SIGLA"))
+                    .asString();
+            if (sigla == QLatin1String("NR"))
+                SiglaRastreabilidade.NR = texto;
+            else if (sigla == QLatin1String("SB"))
+                SiglaRastreabilidade.SB = texto;
+            else if (sigla == QLatin1String("SB-EX"))
+                SiglaRastreabilidade.SB_EX = texto;
+        }
+    }
+    Q_SiglaRastreabilidade->close();
+}
+
+bool DetalheLote::parametroLigado(const QString& coluna) const {
+    if (!Q_Parametros->isActive() || Q_Parametros->isEmpty())
+        return false;
+    const QVariant v = Q_Parametros->fieldByName(coluna).value();
+    return !v.isNull() && v.toDouble() == 1;
+}
+
+void DetalheLote::AbreParametros(const QVariant& empresa) {
+    Q_Parametros->close();
+    Q_Parametros->paramByName(QStringLiteral("EMPRESA")).setValue(empresa);
+    Q_Parametros->open();
+}
+
+void DetalheLote::ReabreHistoricoAnomalia() {
+    cds_HistoricoAnomalia->close();
+    Q_HistoricoAnomalia->paramByName(QStringLiteral("id_registro_abate"))
+        .setValue(cds_Brincos->fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value());
+    cds_HistoricoAnomalia->open();
+}
+
+void DetalheLote::reabreOcorrencias() {
+    cds_OcorrenciaQualidade->close();
+    Q_OcorrenciaQualidade->paramByName(QStringLiteral("ID_REGISTRO_ABATE"))
+        .setValue(cds_Brincos->fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value());
+    cds_OcorrenciaQualidade->open();
+}
+
+void DetalheLote::AtualizaOcorrenciaQualidade() {
+    reabreOcorrencias();
+    reabre(*cds_Ocorrencia);
+}
+
+void DetalheLote::ReabreCandidatos() {
+    const QVariant lote = cds_Brincos->fieldByName(QStringLiteral("ID_LOTE_ABATE")).value();
+    const QVariant registro = cds_Brincos->fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value();
+    const QVariant empresa = lotList_->selectedCompany();
+    const QDate data = lotList_->selectedDate();
+    for (data::RecordSet* lista : {cds_Dia, cds_NumeroBrinco}) {
+        lista->close();
+        data::Query& q = lista->provider()->query();
+        q.paramByName(QStringLiteral("LOTE")).setValue(lote);
+        q.paramByName(QStringLiteral("EMPRESA")).setValue(empresa);
+        q.paramByName(QStringLiteral("DATA")).setAsDate(data);
+        q.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(registro);
+        lista->open();
+    }
+}
+
+void DetalheLote::OcorrenciasAtivadas() {
+    reabre(*cds_Ocorrencia);
+    reabre(*cds_OcorrenciaQualidade);
+}
+
+void DetalheLote::PostaPendentes() {
+    postaSeEditando(*cds_HistoricoAnomalia);
+    postaSeEditando(*cds_Brincos);
+    postaSeEditando(*cds_OcorrenciaQualidade);
+}
+
+void DetalheLote::reabre(data::RecordSet& recordSet) {
+    recordSet.close();
+    recordSet.open();
+}
+
+void DetalheLote::postaSeEditando(data::RecordSet& recordSet) {
+    if (recordSet.isEditing())
+        recordSet.post();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void DetalheLote::Q_BrincosAfterOpen(data::Query& query) {
+    TCF_Global_Form7::SetFlagKey(query, {QStringLiteral("ID_REGISTRO_ABATE")});
+    TCF_Global_Form7::SetFlagField(query,
+                                   {QStringLiteral("ID_ORDEM_COMPRA_GADO"),
+                                    QStringLiteral("BRINCO"), QStringLiteral("DESCRICAO_IDADE"),
+                                    QStringLiteral("TOTAL_ABATIDO"), QStringLiteral("SITUACAO"),
+                                    QStringLiteral("CODIGO_IDADE"), QStringLiteral("ETIQUETA"),
+                                    QStringLiteral("DESCRICAO_TIPIFICACAO"),
+                                    QStringLiteral("NUMERO_DIA"), QStringLiteral("DESCRICAO_RACA")},
+                                   {});
+}
+
+QString DetalheLote::dsp_BrincosGetTableName() const {
+    return QStringLiteral("KORBE_PEC.REGISTRO_ABATE");
+}
+
+void DetalheLote::cds_BrincosAfterScroll(data::RecordSet& dataSet) {
+    if (!vAtualizarHistoricoAnomalia || p_MarcouEtiqueta)
+        return;
+    postaSeEditando(*cds_HistoricoAnomalia);
+    ReabreHistoricoAnomalia();
+    postaSeEditando(*cds_OcorrenciaQualidade);
+    AtualizaOcorrenciaQualidade();
+    vUltimoPontoControle =
+        dataSet.fieldByName(QStringLiteral("ULTIMO_PONTO_ATUALIZADO")).asString();
+}
+
+void DetalheLote::cds_BrincosBeforeClose(data::RecordSet& dataSet) {
+    id_registro_abate = dataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asFloat();
+}
+
+void DetalheLote::Q_HistoricoAnomaliaAfterOpen(data::Query& query) {
+    TCF_Global_Form7::SetFlagKey(query, {QStringLiteral("ID_HISTORICO_ANOMALIA")});
+    TCF_Global_Form7::SetFlagField(
+        query, {QStringLiteral("PROCEDENCIA"), QStringLiteral("DESCRICAO_PONTO_CONTROLE")}, {});
+}
+
+void DetalheLote::Q_OcorrenciaQualidadeAfterOpen(data::Query& query) {
+    TCF_Global_Form7::SetFlagKey(query, {QStringLiteral("ID_REGISTRO_ABATE_OCORRENCIA")});
+    TCF_Global_Form7::SetFlagField(query, {QStringLiteral("CODIGO")}, {});
+}
+
+} // namespace korbe::slaughter

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "platform/data/Connection.h"
+#include "platform/data/Provider.h"
+#include "platform/data/Query.h"
+#include "platform/data/RecordSet.h"
+#include "platform/data/RecordSetModel.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+namespace korbe::slaughter {
+
+class LotContext;
+
+// The texts that stand in the ear-tag column, instead of a tag number, for an animal that is
+// not traced (NR), has no ear tag but is exportable (SB_EX) or has no ear tag (SB).
+struct TSiglaRastreabilidade {
+    QString NR;
+    QString SB_EX;
+    QString SB;
+};
+
+// What the opening sequence asks of the window's controls.
+class VistaDetalhe {
+public:
+    virtual ~VistaDetalhe() = default;
+    // Step 1: the lookup's return field is disabled.
+    virtual void desabilitaEdit1() = 0;
+    // Step 7: the occurrences tab is shown or hidden.
+    virtual void mostraOcorrencias(bool visivel) = 0;
+    // Step 10: editing, deletion, selection column, width and command buttons.
+    virtual void aplicaPermissao(bool permitido, bool reorganizaSequencia) = 0;
+    // Step 12: the anomalies tab becomes the active page.
+    virtual void ativaAnomalias() = 0;
+    // Step 13: the control-point column of the anomaly grid.
+    virtual void mostraPontoControle(bool visivel) = 0;
+    // Step 14: per-band layout (both destination columns and the band column) or one
+    // destination column captioned "Destino".
+    virtual void mostraBandas(bool porBanda) = 0;
+};
+
+// The data and the loading rules of the lot detail window: the slaughter records of one lot
+// with their anomalies and quality occurrences, the reference and candidate lists, the
+// parameters row, the configuration values and the traceability abbreviations. Everything
+// taken from the lot list is read from it at the moment of use.
+class DetalheLote : public QObject {
+    Q_OBJECT
+public:
+    DetalheLote(data::Connection& connection, LotContext& lotList, QObject* parent = nullptr);
+    ~DetalheLote() override;
+
+    LotContext& lotList() const { return *lotList_; }
+
+    // ---- the slaughter records of the lot (the lot list sets ID_LOTE_ABATE of Q_Brincos)
+    data::Query* Q_Brincos;
+    data::Provider* dsp_Brincos;
+    data::RecordSet* cds_Brincos;
+    data::RecordSetModel* ds_Brincos;
+
+    // ---- anomalies and quality occurrences of the current record, occurrence catalogue
+    data::Query* Q_HistoricoAnomalia;
+    data::Provider* Dsp_HistoricoAnomalia;
+    data::RecordSet* cds_HistoricoAnomalia;
+    data::RecordSetModel* ds_HistoricoAnomalia;
+    data::Query* Q_OcorrenciaQualidade;
+    data::Provider* dsp_OcorrenciaQualidade;
+    data::RecordSet* cds_OcorrenciaQualidade;
+    data::RecordSetModel* ds_OcorrenciaQualidade;
+    data::Query* Q_Ocorrencia;
+    data::Provider* dsp_Ocorrencia;
+    data::RecordSet* cds_Ocorrencia;
+    data::RecordSetModel* ds_Ocorrencia;
+
+    // ---- candidate lists of the DIA and ear-tag columns
+    data::Query* Q_Dia;
+    data::Provider* dsp_Dia;
+    data::RecordSet* cds_Dia;
+    data::RecordSetModel* ds_Dia;
+    data::Query* Q_NumeroBrinco;
+    data::Provider* Dsp_NumeroBrinco;
+    data::RecordSet* cds_NumeroBrinco;
+    data::RecordSetModel* ds_NumeroBrinco;
+
+    // ---- reference lists
+    data::Query* Q_Idade;
+    data::Provider* dsp_Idade;
+    data::RecordSet* cdsIdade;
+    data::Query* Q_Raca;
+    data::Provider* dsp_Raca;
+    data::RecordSet* CDS_Raca;
+    data::Query* Q_Tipificacao;
+    data::Provider* dsp_Tipificacao;
+    data::RecordSet* CDS_Tipificacao;
+    data::Query* Q_TipificacaoB;
+    data::Provider* dsp_TipificacaoB;
+    data::RecordSet* CDS_TipificacaoB;
+    data::Query* Q_PontoControle;
+    data::Provider* dspPontoControle;
+    data::RecordSet* cdsPontoControle;
+
+    // ---- single-row queries
+    data::Query* Q_Parametros;
+    data::Query* Q_ParametrosCompraGado;
+    data::Query* Q_SiglaRastreabilidade;
+
+    // ---- state
+    int vVersaoRastreabilidade = 0;
+    QString vTipoSequenciaAbate;
+    bool vAtualizarHistoricoAnomalia = true;
+    bool p_MarcouEtiqueta = false;
+    TSiglaRastreabilidade SiglaRastreabilidade;
+    double id_registro_abate = 0;
+    QString vUltimoPontoControle;
+    bool vInserindoVariasAnomalia = false;
+    bool vInserindoEmMultiplosRegistrosAnomalias = false;
+    bool vInserindoEmMultiplosRegistrosOcorrencia = false;
+
+    // The opening sequence (the window's show).
+    void FormShow(VistaDetalhe& vista);
+
+    // Loads SiglaRastreabilidade for a destination (null: no destination).
+    void CarregaSiglasRastreabilidade(const QVariant& idDestinoAbate);
+
+    // A flag of the parameters row: on only when it holds 1 (a missing row: every flag off).
+    bool parametroLigado(const QString& coluna) const;
+
+    // Opens the parameters row for a company.
+    void AbreParametros(const QVariant& empresa);
+
+    // Reopens the anomaly list for the current record.
+    void ReabreHistoricoAnomalia();
+    // Reopens the occurrences of the current record and the catalogue.
+    void AtualizaOcorrenciaQualidade();
+    // Reopens both candidate lists for the current record, the selected company and date.
+    void ReabreCandidatos();
+
+    // The occurrences tab became the active page: catalogue and list read again.
+    void OcorrenciasAtivadas();
+    // Posts the pending edits of the anomaly set, the record set and the occurrence set.
+    void PostaPendentes();
+
+    // Record set events.
+    void Q_BrincosAfterOpen(data::Query& query);
+    QString dsp_BrincosGetTableName() const;
+    void cds_BrincosAfterScroll(data::RecordSet& dataSet);
+    void cds_BrincosBeforeClose(data::RecordSet& dataSet);
+    void Q_HistoricoAnomaliaAfterOpen(data::Query& query);
+    void Q_OcorrenciaQualidadeAfterOpen(data::Query& query);
+
+    // Statements of the window.
+    static const char* const BrincosSql;
+    static QString historicoAnomaliaSql();
+    static const char* const OcorrenciaQualidadeSql;
+    static const char* const DiaSql;
+    static const char* const NumeroBrincoSql;
+    static const char* const ParametrosSql;
+
+private:
+    struct Cadeia {
+        data::Query* query;
+        data::Provider* provider;
+        data::RecordSet* recordSet;
+    };
+    Cadeia cadeia(const QString& nomeQuery, const QString& nomeProvider,
+                  const QString& nomeRecordSet, const QString& sql);
+    data::Query* consulta(const QString& nome, const QString& sql);
+    void reabreOcorrencias();
+    static void reabre(data::RecordSet& recordSet);
+    static void postaSeEditando(data::RecordSet& recordSet);
+
+    data::Connection* conn_;
+    LotContext* lotList_;
+};
+
+// A configuration value converted to an integer or a text; a null value fails the conversion
+// with the error the opening stops with.
+int configuracaoInteira(const QVariant& valor);
+QString configuracaoTexto(const QVariant& valor);
+
+} // namespace korbe::slaughter

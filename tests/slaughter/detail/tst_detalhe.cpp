@@ -1,0 +1,708 @@
+// The lot detail window against the demo database: what it loads, how permissions and the
+// company's parameters shape it, the abbreviations, closing, and the lists that follow the
+// current record.
+#include "LoteDemo.h"
+#include "session/SessionTestSupport.h"
+#include "support/ScriptedPrompter.h"
+
+#include "framework/TCF_Global_Form7.h"
+#include "platform/data/RecordSet.h"
+#include "platform/ui/DataGrid.h"
+#include "slaughter/detail/DetalheFactory.h"
+#include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
+#include "slaughter/lots/LotDetailLink.h"
+#include "slaughter/lots/LotListFactory.h"
+#include "slaughter/lots/TF_ManutencaoBrincos.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace korbe;
+using korbe::slaughter::DetalheLote;
+using korbe::slaughter::TF_ManutencaoBrincosDetalhe;
+using korbe::test::TestDatabase;
+
+namespace {
+
+// A detail window opened on a demo lot, with the lot list it reads from.
+struct Aberta {
+    std::unique_ptr<test::LoteDemo> lote;
+    std::unique_ptr<TF_ManutencaoBrincosDetalhe> janela;
+    DetalheLote& dados() const { return janela->Dados(); }
+};
+
+QString std2q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+class TstDetalhe : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TGlobal_Library> lib;
+    std::unique_ptr<test::ScopedPrompter> prompter;
+    QDate diaDemo;
+
+    data::Connection& conn() { return lib->DBXConnection; }
+
+    std::string sql(const QString& text) { return db->exec(text.toStdString()); }
+    std::string sql(const std::string& text) { return db->exec(text); }
+
+    // Logs the module's connection in as a demo user with a session company.
+    void entra(const QString& usuario, int empresaSessao) {
+        conn().close();
+        test::configure(*lib, *db, QString::number(empresaSessao), usuario);
+        conn().open();
+    }
+
+    // The first lot of the demo day of a company that matches a condition on L (LOTE_ABATE).
+    double lote(int empresa, const QString& condicao = QStringLiteral("TRUE")) {
+        const std::string id =
+            sql(QStringLiteral("SELECT L.ID_LOTE_ABATE FROM KORBE_PEC.LOTE_ABATE L "
+                               "JOIN KORBE_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = "
+                               "L.ID_ORDEM_COMPRA_GADO "
+                               "WHERE OC.CODIGO_EMPRESA = %1 AND L.DATA = (SELECT DATA FROM "
+                               "KORBE_DEMO.DIA_DEMO) AND (%2) "
+                               "ORDER BY L.SEQUENCIA LIMIT 1")
+                    .arg(empresa)
+                    .arg(condicao));
+        if (id.empty())
+            throw std::runtime_error("no demo lot for that condition");
+        return std::stod(id);
+    }
+
+    // Opens the detail window as the lot list does: lot into the record query, then show.
+    Aberta abre(const QString& usuario, int empresaSessao, int empresaSelecionada, double idLote) {
+        entra(usuario, empresaSessao);
+        Aberta a;
+        a.lote = std::make_unique<test::LoteDemo>(conn());
+        a.lote->abre(empresaSelecionada, diaDemo, idLote);
+        a.lote->carregaPermissao();
+        a.janela.reset(framework::createForm<TF_ManutencaoBrincosDetalhe>(*a.lote));
+        a.janela->Q_Brincos->paramByName(QStringLiteral("ID_LOTE_ABATE"))
+            .setAsInteger(qint64(idLote));
+        a.janela->show();
+        QCoreApplication::processEvents();
+        return a;
+    }
+
+    // "id1,id2,..." of a statement's first column, as the server lists them.
+    QString lista(const QString& consulta) {
+        return std2q(sql("SELECT COALESCE(string_agg(x::text, ',' ORDER BY x), '') FROM (" +
+                         consulta.toStdString() + ") s(x)"));
+    }
+
+    static QString ids(data::RecordSet& rs, const QString& campo) {
+        QStringList out;
+        for (int r = 0; r < rs.recordCount(); ++r)
+            out << rs.valueAt(r, rs.fieldIndex(campo)).toString();
+        std::sort(out.begin(), out.end(),
+                  [](const QString& a, const QString& b) { return a.toDouble() < b.toDouble(); });
+        return out.join(QLatin1Char(','));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        db = std::make_unique<TestDatabase>("detalhe");
+        lib = std::make_unique<TGlobal_Library>();
+        Global_Library = lib.get();
+        prompter = std::make_unique<test::ScopedPrompter>();
+        diaDemo =
+            QDate::fromString(std2q(db->exec("SELECT DATA FROM KORBE_DEMO.DIA_DEMO")), Qt::ISODate);
+        QVERIFY(diaDemo.isValid());
+    }
+
+    void cleanupTestCase() {
+        prompter.reset();
+        Global_Library = nullptr;
+        lib.reset();
+        db.reset();
+    }
+
+    void init() { (*prompter)->clear(); }
+
+    // The records of the lot, in slaughter order, with the columns in their order and the
+    // write-back rules; the header shows the lot list's current row.
+    void carregaRegistrosDoLote() {
+        const double id = lote(1);
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, id);
+        QVERIFY((*prompter)->records.isEmpty());
+        QCOMPARE(a.janela->windowTitle(), QStringLiteral("Consulta de Rastreabilidade Detalhe"));
+
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        QCOMPARE(rs.fieldNames(), QStringList({"TOTAL_ABATIDO",
+                                               "DESCRICAO_TIPIFICACAO",
+                                               "SEQUENCIA_ABATE",
+                                               "ID_DIA",
+                                               "ID_REGISTRO_ABATE",
+                                               "ID_LOTE_ABATE",
+                                               "RESULTADO_CLASSIFICACAO",
+                                               "MOTIVO_DESCLASSIFICACAO",
+                                               "ID_TIPIFICACAO",
+                                               "NUMERO_BRINCO",
+                                               "ID_IDADE",
+                                               "SEXO",
+                                               "DATA_ABATE",
+                                               "CODIGO_EMPRESA",
+                                               "MANUAL",
+                                               "CRACHA",
+                                               "ID_RACA",
+                                               "DESCRICAO_RACA",
+                                               "NUMERO_DIA",
+                                               "BRINCO",
+                                               "SITUACAO",
+                                               "ID_ORDEM_COMPRA_GADO",
+                                               "DESCRICAO_IDADE",
+                                               "CODIGO_IDADE",
+                                               "ETIQUETA",
+                                               "IMPRIMIU",
+                                               "ULTIMO_PONTO_ATUALIZADO",
+                                               "ID_TIPIFICACAO_B",
+                                               "ULTIMA_BANDA_CLASSIFICADA",
+                                               "PROCEDENCIA_FINAL",
+                                               "PROCEDENCIA_FINAL_B",
+                                               "PROCEDENCIA_CLASSFINAL",
+                                               "PROCEDENCIA_CLASSFINAL_B",
+                                               "ID_CARCACA_PESAGEM",
+                                               "ID_ESPECIE"}));
+        QCOMPARE(ids(rs, QStringLiteral("ID_REGISTRO_ABATE")),
+                 lista(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM KORBE_PEC.REGISTRO_ABATE "
+                                      "WHERE ID_LOTE_ABATE = %1")
+                           .arg(id)));
+        QVERIFY(rs.recordCount() > 10);
+        QCOMPARE(rs.fieldByName("TOTAL_ABATIDO").asInteger(), qint64(rs.recordCount()));
+        double anterior = -1;
+        for (int r = 0; r < rs.recordCount(); ++r) {
+            const double seq = rs.valueAt(r, rs.fieldIndex("SEQUENCIA_ABATE")).toDouble();
+            QVERIFY(seq > anterior);
+            anterior = seq;
+            QCOMPARE(rs.valueAt(r, rs.fieldIndex("ETIQUETA")).toInt(), 0);
+        }
+        QCOMPARE(rs.currentRow(), 0);
+
+        const QStringList nuncaGravados{"ID_ORDEM_COMPRA_GADO",
+                                        "BRINCO",
+                                        "DESCRICAO_IDADE",
+                                        "TOTAL_ABATIDO",
+                                        "SITUACAO",
+                                        "CODIGO_IDADE",
+                                        "ETIQUETA",
+                                        "DESCRICAO_TIPIFICACAO",
+                                        "NUMERO_DIA",
+                                        "DESCRICAO_RACA"};
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            const data::Field& f = rs.field(i);
+            if (f.name() == QLatin1String("ID_REGISTRO_ABATE"))
+                QCOMPARE(f.providerFlags(),
+                         data::ProviderFlags(data::pfInUpdate | data::pfInWhere | data::pfInKey));
+            else if (nuncaGravados.contains(f.name()))
+                QVERIFY2(f.providerFlags() == data::ProviderFlags() && !f.required(),
+                         qPrintable(f.name()));
+            else
+                QVERIFY2(f.providerFlags() == data::ProviderFlags(data::pfInUpdate),
+                         qPrintable(f.name()));
+        }
+        QCOMPARE(a.janela->dsp_Brincos->tableName(), QStringLiteral("KORBE_PEC.REGISTRO_ABATE"));
+        QCOMPARE(a.janela->dsp_Brincos->updateMode(), data::UpdateMode::WhereKeyOnly);
+
+        QCOMPARE(a.janela->DBTextSequencia->text(),
+                 a.lote->Main_CDS.fieldByName("SEQUENCIA").asString());
+        QCOMPARE(a.janela->DBTextPecuarista->text(),
+                 a.lote->Main_CDS.fieldByName("PECUARISTA").asString());
+        QVERIFY(!a.janela->DBTextPropriedadeRural->text().isEmpty());
+        QCOMPARE(a.janela->DBTextPropriedadeRural->text(),
+                 a.lote->Main_CDS.fieldByName("PROPRIEDADE_RURAL").asString());
+
+        // The grid shows the editable columns in their order; ids and badge are hidden.
+        ui::DataGrid* g = a.janela->DTVGta;
+        QStringList mostradas;
+        for (int c : g->visibleColumns())
+            mostradas << g->columnAt(c)->objectName();
+        QCOMPARE(mostradas, QStringList({"cbEtiquetas", "DTVGtaSEQUENCIA_ABATE", "DTVGtaNUMERO_DIA",
+                                         "DTVGtaNUMERO_BRINCO", "grdTipificacaoA",
+                                         "grdTipificacaoB", "DTVGtaSITUACAO", "DTVGtaColumn1",
+                                         "DTVGtaColumn2", "DTVGtaID_RACA"}));
+        // Lookup columns show the reference lists' texts.
+        const int linha0 = g->viewRow(0);
+        const QString idade =
+            std2q(sql(QStringLiteral("SELECT I.DESCRICAO FROM KORBE_PEC.REGISTRO_ABATE R JOIN "
+                                     "KORBE_PEC.IDADE I USING (ID_IDADE) "
+                                     "WHERE R.ID_REGISTRO_ABATE = %1")
+                          .arg(rs.fieldByName("ID_REGISTRO_ABATE").asString())));
+        QCOMPARE(g->cellText(linha0, g->viewColumnOf(a.janela->DTVGtaColumn2)), idade);
+        // DIA and ear tag show each record's own text, not only the current record's.
+        const int ultima = rs.recordCount() - 1;
+        for (const char* campo : {"NUMERO_DIA", "NUMERO_BRINCO"}) {
+            const QString texto = rs.valueAt(ultima, rs.fieldIndex(campo)).toString();
+            QVERIFY(!texto.isEmpty());
+            QCOMPARE(g->cellText(g->viewRow(ultima), g->viewColumnOf(g->columnByField(campo))),
+                     texto);
+        }
+
+        // The lists of the opening: candidates, reference lists, configuration values.
+        QVERIFY(a.dados().cds_Dia->isActive());
+        QCOMPARE(a.dados().cds_Dia->valueAt(a.dados().cds_Dia->recordCount() - 1, 0).toString(),
+                 QStringLiteral("Sem DIA"));
+        QVERIFY(a.dados().cds_NumeroBrinco->recordCount() >= 3);
+        QCOMPARE(a.dados().CDS_Tipificacao->recordCount(), 7);
+        QCOMPARE(a.dados().cdsPontoControle->recordCount(), 7);
+        QCOMPARE(a.dados().vVersaoRastreabilidade, 2);
+        QCOMPARE(a.dados().vTipoSequenciaAbate, QStringLiteral("E"));
+        QVERIFY(a.dados().Q_ParametrosCompraGado->isActive());
+        QCOMPARE(
+            a.dados().Q_ParametrosCompraGado->fieldByName("ACERTO_POR_IDADE_ANIMAL").asInteger(),
+            1);
+        QVERIFY(!a.janela->Edit1->isEnabled());
+        QVERIFY(a.janela->lblEtiquetas->isHidden());
+        QVERIFY(a.janela->Gauge1->isHidden());
+        QVERIFY(a.janela->kbPesquisa2->isHidden());
+        QCOMPARE(a.janela->PageControl1->currentWidget(), a.janela->tabAnomalias);
+    }
+
+    // Edit permission and sequence reorganization permission of the demo users.
+    void permissao_data() {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<bool>("edita");
+        QTest::addColumn<bool>("reorganiza");
+        QTest::newRow("supervisor: tudo") << "supervisor" << true << true;
+        QTest::newRow("operador: sem reorganizar") << "operador" << true << false;
+        QTest::newRow("consulta: só leitura") << "consulta" << false << false;
+    }
+    void permissao() {
+        QFETCH(QString, usuario);
+        QFETCH(bool, edita);
+        QFETCH(bool, reorganiza);
+        Aberta a = abre(usuario, 1, 1, lote(1));
+        TF_ManutencaoBrincosDetalhe& j = *a.janela;
+        QCOMPARE(j.width(), edita ? 1000 : 910);
+        QCOMPARE(j.DTVGta->isEditable(), edita);
+        QCOMPARE(j.ds_Brincos->isReadOnly(), !edita);
+        QCOMPARE(j.cbEtiquetas->isVisible(), edita);
+        QCOMPARE(!j.b_AdiantaSeq->isHidden(), reorganiza);
+        QCOMPARE(!j.b_RetardaSeq->isHidden(), reorganiza);
+        for (QToolButton* b :
+             {j.b_Exclui, j.b_Imprime, j.b_adicionaAnomalia, j.SpeedButton1, j.b_excluiAnomalia})
+            QVERIFY2(b->isHidden() != edita, qPrintable(b->objectName()));
+        for (QToolButton* b : {j.b_SelecionarTodos, j.b_DesmarcarTodos, j.b_InverterSelecao})
+            QVERIFY2(!b->isHidden(), qPrintable(b->objectName()));
+        // Editing a cell through the grid's model is refused without permission.
+        const QModelIndex sexo =
+            j.DTVGta->model()->index(0, j.DTVGta->viewColumnOf(j.DTVGtaColumn1));
+        QCOMPARE(bool(sexo.flags() & Qt::ItemIsEditable), edita);
+    }
+
+    // Tabs and columns follow the parameters row of the company selected in the lot list; once
+    // open, the row is the session company's.
+    void parametrosDaEmpresa_data() {
+        QTest::addColumn<int>("sessao");
+        QTest::addColumn<int>("selecionada");
+        QTest::addColumn<QString>("prepara");
+        QTest::addColumn<QString>("desfaz");
+        QTest::addColumn<bool>("ocorrencias");
+        QTest::addColumn<bool>("pontoControle");
+        QTest::addColumn<bool>("porBanda");
+        QTest::addColumn<int>("bandaNaLinhaFinal"); // -1: no row after opening
+        QTest::newRow("empresa 1") << 1 << 1 << QString() << QString() << true << true << true << 1;
+        QTest::newRow("empresa 2")
+            << 2 << 2 << QString() << QString() << false << false << false << 0;
+        QTest::newRow("selecionada 2, sessão 1")
+            << 1 << 2 << QString() << QString() << false << false << false << 1;
+        QTest::newRow("selecionada 1, sessão 2")
+            << 2 << 1 << QString() << QString() << true << true << true << 0;
+        QTest::newRow("UTILIZA_DESCLASSIFICACAO_BANDA = 0")
+            << 1 << 1
+            << "UPDATE KORBE_PEC.PARAMETROS SET UTILIZA_DESCLASSIFICACAO_BANDA = 0 WHERE "
+               "CODIGO_EMPRESA = 1"
+            << "UPDATE KORBE_PEC.PARAMETROS SET UTILIZA_DESCLASSIFICACAO_BANDA = 1 WHERE "
+               "CODIGO_EMPRESA = 1"
+            << true << true << false << 0;
+        QTest::newRow("empresa sem layout: nenhuma linha")
+            << 1 << 1
+            << "UPDATE KORBE_PEC.PARAMETROS SET LAYOUT_ETIQUETA_CLASSIFICACAO = NULL WHERE "
+               "CODIGO_EMPRESA = 1"
+            << "UPDATE KORBE_PEC.PARAMETROS SET LAYOUT_ETIQUETA_CLASSIFICACAO = 2 WHERE "
+               "CODIGO_EMPRESA = 1"
+            << false << false << false << -1;
+    }
+    void parametrosDaEmpresa() {
+        QFETCH(int, sessao);
+        QFETCH(int, selecionada);
+        QFETCH(QString, prepara);
+        QFETCH(QString, desfaz);
+        QFETCH(bool, ocorrencias);
+        QFETCH(bool, pontoControle);
+        QFETCH(bool, porBanda);
+        QFETCH(int, bandaNaLinhaFinal);
+        if (!prepara.isEmpty())
+            sql(prepara);
+        auto restaura = qScopeGuard([&] {
+            if (!desfaz.isEmpty())
+                sql(desfaz);
+        });
+        Aberta a = abre(QStringLiteral("supervisor"), sessao, selecionada, lote(selecionada));
+        QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+        TF_ManutencaoBrincosDetalhe& j = *a.janela;
+        QCOMPARE(j.PageControl1->isTabVisible(j.PageControl1->indexOf(j.tabOcorrencias)),
+                 ocorrencias);
+        QCOMPARE(j.cds_Brincos->recordCount() > 0, true);
+        QCOMPARE(a.dados().cds_OcorrenciaQualidade->isActive(), ocorrencias);
+        QCOMPARE(a.dados().cds_Ocorrencia->isActive(), ocorrencias);
+        QCOMPARE(j.cxGrid1DBTableView1PontoControle->isVisible(), pontoControle);
+        QCOMPARE(j.grdBanda->isVisible(), porBanda);
+        QCOMPARE(j.grdTipificacaoB->isVisible(), porBanda);
+        QCOMPARE(j.grdTipificacaoA->caption(),
+                 porBanda ? QStringLiteral("Destino Banda A") : QStringLiteral("Destino"));
+        QCOMPARE(j.DTVGta->model()
+                     ->headerData(j.DTVGta->viewColumnOf(j.grdTipificacaoA), Qt::Horizontal)
+                     .toString(),
+                 j.grdTipificacaoA->caption());
+        // After the opening the row is the session company's.
+        data::Query& p = *a.dados().Q_Parametros;
+        if (bandaNaLinhaFinal < 0) {
+            QVERIFY(p.isEmpty());
+        } else {
+            QCOMPARE(p.recordCount(), 1);
+            QCOMPARE(int(p.fieldByName("UTILIZA_DESCLASSIFICACAO_BANDA").asInteger()),
+                     bandaNaLinhaFinal);
+            QCOMPARE(a.dados().parametroLigado("UTILIZA_DESCLASSIFICACAO_BANDA"),
+                     bandaNaLinhaFinal == 1);
+        }
+    }
+
+    // Abbreviations of a destination: none defined, all, only SB; a code no row names keeps
+    // its previous value.
+    void siglas_data() {
+        QTest::addColumn<QVariantList>("destinos"); // loaded in this order
+        QTest::addColumn<QString>("nr");
+        QTest::addColumn<QString>("sb");
+        QTest::addColumn<QString>("sbEx");
+        QTest::newRow("nenhuma linha") << QVariantList{3} << "NR"
+                                       << "SB"
+                                       << "SB-EX";
+        QTest::newRow("sem destino") << QVariantList{QVariant()} << "NR"
+                                     << "SB"
+                                     << "SB-EX";
+        QTest::newRow("as três") << QVariantList{2} << "NR-UE"
+                                 << "SB-UE"
+                                 << "SBEX-UE";
+        QTest::newRow("só SB") << QVariantList{1} << ""
+                               << "SB-HIL"
+                               << "";
+        QTest::newRow("só SB depois das três") << QVariantList{2, 1} << "NR-UE"
+                                               << "SB-HIL"
+                                               << "SBEX-UE";
+        QTest::newRow("nenhuma depois de só SB") << QVariantList{1, 3} << "NR"
+                                                 << "SB"
+                                                 << "SB-EX";
+    }
+    void siglas() {
+        QFETCH(QVariantList, destinos);
+        QFETCH(QString, nr);
+        QFETCH(QString, sb);
+        QFETCH(QString, sbEx);
+        entra(QStringLiteral("supervisor"), 1);
+        test::LoteDemo lotes(conn());
+        DetalheLote d(conn(), lotes);
+        for (const QVariant& destino : destinos)
+            d.CarregaSiglasRastreabilidade(destino);
+        QCOMPARE(d.SiglaRastreabilidade.NR, nr);
+        QCOMPARE(d.SiglaRastreabilidade.SB, sb);
+        QCOMPARE(d.SiglaRastreabilidade.SB_EX, sbEx);
+    }
+
+    // The opening loads the abbreviations of the lot's own destination.
+    void siglasDoLote() {
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1,
+                        lote(1, QStringLiteral("L.ID_DESTINO_ABATE = 1")));
+        QCOMPARE(a.dados().SiglaRastreabilidade.SB, QStringLiteral("SB-HIL"));
+        QCOMPARE(a.dados().SiglaRastreabilidade.NR, QString());
+        QCOMPARE(a.dados().SiglaRastreabilidade.SB_EX, QString());
+    }
+
+    // Without a configuration value the opening stops with the conversion error, before the
+    // records are read, and the window goes away.
+    void configuracaoNula_data() {
+        QTest::addColumn<QString>("prepara");
+        QTest::addColumn<QString>("desfaz");
+        QTest::addColumn<QString>("erro");
+        QTest::newRow("tabela vazia")
+            << "DELETE FROM KORBE.CONFIG_KORBE"
+            << "INSERT INTO KORBE.CONFIG_KORBE (VERSAO_RASTREABILIDADE, TIPO_SEQUENCIA_ABATE) "
+               "VALUES (2, 'E')"
+            << "Could not convert variant of type (Null) into type (Integer)";
+        QTest::newRow("TIPO_SEQUENCIA_ABATE nulo")
+            << "ALTER TABLE KORBE.CONFIG_KORBE ALTER TIPO_SEQUENCIA_ABATE DROP NOT NULL;"
+               "UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = NULL"
+            << "UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';"
+               "ALTER TABLE KORBE.CONFIG_KORBE ALTER TIPO_SEQUENCIA_ABATE SET NOT NULL"
+            << "Could not convert variant of type (Null) into type (String)";
+    }
+    void configuracaoNula() {
+        QFETCH(QString, prepara);
+        QFETCH(QString, desfaz);
+        QFETCH(QString, erro);
+        sql(prepara);
+        auto restaura = qScopeGuard([&] { sql(desfaz); });
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
+        QCOMPARE((*prompter)->texts(), QStringList{erro});
+        QCOMPARE((*prompter)->records.first().kind, ui::PromptKind::Error);
+        QVERIFY(!a.janela->cds_Brincos->isActive());
+        QTRY_VERIFY(!a.janela->isVisible());
+    }
+
+    // The unsaved-edit question when closing; whatever the answer, nothing reaches the database.
+    void fechaComEdicao_data() {
+        QTest::addColumn<int>("resposta");
+        QTest::addColumn<bool>("fecha");
+        QTest::addColumn<bool>("postado");
+        QTest::newRow("Cancel") << int(ui::Answer::Cancel) << false << false;
+        QTest::newRow("Yes") << int(ui::Answer::Yes) << true << true;
+        QTest::newRow("No") << int(ui::Answer::No) << true << false;
+    }
+    void fechaComEdicao() {
+        QFETCH(int, resposta);
+        QFETCH(bool, fecha);
+        QFETCH(bool, postado);
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        rs.moveTo(2);
+        const QString id = rs.fieldByName("ID_REGISTRO_ABATE").asString();
+        const QString antes =
+            std2q(sql("SELECT SEXO FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = " +
+                      id.toStdString()));
+        const QString novo =
+            antes == QLatin1String("M") ? QStringLiteral("F") : QStringLiteral("M");
+        // As the grid does when the user picks another sex.
+        const QModelIndex sexo = a.janela->DTVGta->model()->index(
+            a.janela->DTVGta->viewRow(2), a.janela->DTVGta->viewColumnOf(a.janela->DTVGtaColumn1));
+        QVERIFY(a.janela->DTVGta->model()->setData(sexo, novo));
+        QCOMPARE(rs.state(), data::RecordState::Edit);
+
+        (*prompter)->answers = {ui::Answer(resposta)};
+        a.janela->close();
+        QCOMPARE((*prompter)->records.size(), 1);
+        const auto& q = (*prompter)->records.first();
+        QCOMPARE(q.kind, ui::PromptKind::SystemBox);
+        QCOMPARE(q.caption, QStringLiteral(".:: Confirmação ::."));
+        QCOMPARE(q.text, QStringLiteral("Dados não salvos!\nDeseja salvar os dados?"));
+        QCOMPARE(q.buttons, ui::Answers(ui::Answer::Yes | ui::Answer::No | ui::Answer::Cancel));
+        QCOMPARE(a.janela->isVisible(), !fecha);
+        QCOMPARE(rs.state(), postado ? data::RecordState::Browse : data::RecordState::Edit);
+        QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asString(), id);
+        QCOMPARE(rs.fieldByName("SEXO").asString(), novo);
+        QCOMPARE(std2q(sql("SELECT SEXO FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = " +
+                           id.toStdString())),
+                 antes);
+
+        // Closing with nothing pending asks nothing.
+        if (!fecha) {
+            rs.cancel();
+            (*prompter)->clear();
+            a.janela->close();
+            QVERIFY((*prompter)->records.isEmpty());
+            QVERIFY(!a.janela->isVisible());
+        }
+    }
+
+    // "&Sair" posts the pending edit on the client and closes without asking.
+    void sairPostaEdicao() {
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        const QString id = rs.fieldByName("ID_REGISTRO_ABATE").asString();
+        const QString antes = std2q(sql(
+            "SELECT COALESCE(SEXO, '') FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = " +
+            id.toStdString()));
+        rs.setFieldValue(QStringLiteral("SEXO"),
+                         antes == QLatin1String("F") ? QStringLiteral("M") : QStringLiteral("F"));
+        a.janela->B_Sair->click();
+        QVERIFY((*prompter)->records.isEmpty());
+        QVERIFY(!a.janela->isVisible());
+        QCOMPARE(rs.state(), data::RecordState::Browse);
+        QCOMPARE(std2q(sql("SELECT COALESCE(SEXO, '') FROM KORBE_PEC.REGISTRO_ABATE WHERE "
+                           "ID_REGISTRO_ABATE = " +
+                           id.toStdString())),
+                 antes);
+    }
+
+    // Moving to another record (as the user does in the grid) reloads its anomalies and
+    // occurrences and takes its last control point.
+    void listasSeguemRegistro() {
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
+        TF_ManutencaoBrincosDetalhe& j = *a.janela;
+        DetalheLote& d = a.dados();
+        data::RecordSet& rs = *j.cds_Brincos;
+        const int coluna = j.DTVGta->viewColumnOf(j.DTVGtaSEQUENCIA_ABATE);
+        int comAnomalia = 0, comOcorrencia = 0;
+        const int n = std::min(rs.recordCount(), 40);
+        for (int linha = n - 1; linha >= 0; --linha) {
+            j.DTVGta->setCurrentIndex(j.DTVGta->model()->index(linha, coluna));
+            const QString id = rs.fieldByName("ID_REGISTRO_ABATE").asString();
+            QCOMPARE(rs.currentRow(), j.DTVGta->recordRow(linha));
+            const QString anomalias =
+                lista(QStringLiteral("SELECT ID_HISTORICO_ANOMALIA FROM "
+                                     "KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1 "
+                                     "AND BANDA IN ('A', 'AB', 'B')")
+                          .arg(id));
+            QCOMPARE(ids(*d.cds_HistoricoAnomalia, "ID_HISTORICO_ANOMALIA"), anomalias);
+            const QString ocorrencias = lista(
+                QStringLiteral("SELECT ID_REGISTRO_ABATE_OCORRENCIA FROM "
+                               "KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = %1")
+                    .arg(id));
+            QCOMPARE(ids(*d.cds_OcorrenciaQualidade, "ID_REGISTRO_ABATE_OCORRENCIA"), ocorrencias);
+            QCOMPARE(d.vUltimoPontoControle, rs.fieldByName("ULTIMO_PONTO_ATUALIZADO").asString());
+            comAnomalia += anomalias.isEmpty() ? 0 : 1;
+            comOcorrencia += ocorrencias.isEmpty() ? 0 : 1;
+        }
+        QVERIFY(comAnomalia > 0);
+        QVERIFY(comOcorrencia > 0);
+        // Each anomaly row names its control point's text and a destination.
+        for (int r = 0; r < d.cds_HistoricoAnomalia->recordCount(); ++r)
+            QVERIFY(!d.cds_HistoricoAnomalia
+                         ->valueAt(r, d.cds_HistoricoAnomalia->fieldIndex("PROCEDENCIA"))
+                         .isNull());
+    }
+
+    // While the refresh flag is off, or while the selection is being marked, moving does not
+    // reload the lists.
+    void semRecarga_data() {
+        QTest::addColumn<bool>("atualizar");
+        QTest::addColumn<bool>("marcouEtiqueta");
+        QTest::newRow("refresh flag off") << false << false;
+        QTest::newRow("marking the selection") << true << true;
+    }
+    void semRecarga() {
+        QFETCH(bool, atualizar);
+        QFETCH(bool, marcouEtiqueta);
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
+        DetalheLote& d = a.dados();
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        // A record with anomalies, then one without: the list stays the first one's.
+        int comAnomalias = -1, semAnomalias = -1;
+        for (int r = 0; r < rs.recordCount() && (comAnomalias < 0 || semAnomalias < 0); ++r) {
+            const std::string id =
+                rs.valueAt(r, rs.fieldIndex("ID_REGISTRO_ABATE")).toString().toStdString();
+            const bool tem =
+                sql("SELECT count(*) FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = " +
+                    id) != "0";
+            if (tem && comAnomalias < 0)
+                comAnomalias = r;
+            if (!tem && semAnomalias < 0)
+                semAnomalias = r;
+        }
+        QVERIFY(comAnomalias >= 0 && semAnomalias >= 0);
+        rs.moveTo(comAnomalias);
+        const int linhas = d.cds_HistoricoAnomalia->recordCount();
+        QVERIFY(linhas > 0);
+        d.vAtualizarHistoricoAnomalia = atualizar;
+        d.p_MarcouEtiqueta = marcouEtiqueta;
+        rs.moveTo(semAnomalias);
+        QCOMPARE(d.cds_HistoricoAnomalia->recordCount(), linhas);
+        d.vAtualizarHistoricoAnomalia = true;
+        d.p_MarcouEtiqueta = false;
+        rs.moveTo(comAnomalias);
+        rs.moveTo(semAnomalias);
+        QCOMPARE(d.cds_HistoricoAnomalia->recordCount(), 0);
+    }
+
+    // Activating the occurrences tab reads the list and the catalogue again.
+    void abaOcorrenciasRecarrega() {
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
+        DetalheLote& d = a.dados();
+        const std::string id =
+            a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString().toStdString();
+        const int antes = d.cds_OcorrenciaQualidade->recordCount();
+        sql("INSERT INTO KORBE_PEC.OCORRENCIA_QUALIDADE VALUES (99, 'TESTE ABA', NULL);"
+            "INSERT INTO KORBE_PEC.REGISTRO_ABATE_OCORRENCIA (ID_REGISTRO_ABATE, "
+            "ID_OCORRENCIA_QUALIDADE, BANDA) "
+            "VALUES (" +
+            id + ", 99, 'A')");
+        auto restaura = qScopeGuard([&] {
+            sql(QStringLiteral(
+                "DELETE FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_OCORRENCIA_QUALIDADE = "
+                "99;"
+                "DELETE FROM KORBE_PEC.OCORRENCIA_QUALIDADE WHERE ID_OCORRENCIA_QUALIDADE = 99"));
+        });
+        QCOMPARE(d.cds_OcorrenciaQualidade->recordCount(), antes);
+        a.janela->PageControl1->setCurrentWidget(a.janela->tabOcorrencias);
+        QCOMPARE(d.cds_OcorrenciaQualidade->recordCount(), antes + 1);
+        QVERIFY(d.cds_Ocorrencia->locate("CODIGO", QStringLiteral("TESTE ABA")));
+        ui::DataGrid* g = a.janela->OcorrenciaQualidadeDBTV;
+        QVERIFY(d.cds_OcorrenciaQualidade->locate("ID_OCORRENCIA_QUALIDADE", 99));
+        QCOMPARE(g->cellText(g->viewRow(d.cds_OcorrenciaQualidade->currentRow()),
+                             g->viewColumnOf(a.janela->OcorrenciaQualidadeDBTVCODIGO)),
+                 QStringLiteral("TESTE ABA"));
+    }
+
+    // "&Detalhe" of the lot list opens the window on the lot list's current lot, as the
+    // module-wide detail window, and releases it when it closes.
+    void abreDaListaDeLotes() {
+        entra(QStringLiteral("supervisor"), 1);
+        slaughter::ScopedLotDetailFactory fabrica(&slaughter::criaJanelaDetalhe);
+        std::unique_ptr<QDialog> criada = slaughter::createLotListWindow();
+        auto* lotes = qobject_cast<slaughter::TF_ManutencaoBrincos*>(criada.get());
+        QVERIFY(lotes);
+        lotes->show();
+        QCoreApplication::processEvents();
+        QVERIFY(lotes->lotRow().recordCount() > 0);
+        const QString lote = lotes->lotRow().fieldByName("ID_LOTE_ABATE").asString();
+
+        QString titulo, ids;
+        bool referencia = false, anomalias = false;
+        QPointer<QDialog> aberta;
+        (*prompter)->onModal = [&](QDialog& d) {
+            auto* detalhe = qobject_cast<TF_ManutencaoBrincosDetalhe*>(&d);
+            if (!detalhe)
+                return int(QDialog::Rejected);
+            aberta = &d;
+            d.show();
+            QCoreApplication::processEvents();
+            titulo = d.windowTitle();
+            ids = TstDetalhe::ids(*detalhe->cds_Brincos, "ID_REGISTRO_ABATE");
+            referencia = slaughter::F_ManutencaoBrincosDetalhe == detalhe;
+            anomalias = detalhe->Dados().cds_HistoricoAnomalia->isActive();
+            d.close();
+            return d.result();
+        };
+        auto semModal = qScopeGuard([&] { (*prompter)->onModal = nullptr; });
+        lotes->B_Altera->click();
+        QCOMPARE(titulo, QStringLiteral("Consulta de Rastreabilidade Detalhe"));
+        QCOMPARE(ids, lista(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM KORBE_PEC.REGISTRO_ABATE "
+                                           "WHERE ID_LOTE_ABATE = %1")
+                                .arg(lote)));
+        QVERIFY(!ids.isEmpty());
+        QVERIFY(referencia);
+        QVERIFY(anomalias);
+        QVERIFY(aberta.isNull());
+        QVERIFY(slaughter::F_ManutencaoBrincosDetalhe == nullptr);
+    }
+
+    // A picture of the window on a lot with anomalies and occurrences.
+    void captura() {
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        for (int r = 0; r < rs.recordCount(); ++r) {
+            rs.moveTo(r);
+            if (a.dados().cds_HistoricoAnomalia->recordCount() > 1)
+                break;
+        }
+        QCoreApplication::processEvents();
+        const QImage img = a.janela->grab().toImage();
+        QCOMPARE(img.width(), a.janela->width());
+        const QString caminho = QDir::current().filePath(QStringLiteral("tst_detalhe.png"));
+        QVERIFY(img.save(caminho));
+        qInfo("screenshot: %s", qPrintable(caminho));
+    }
+};
+
+QTEST_MAIN(TstDetalhe)
+#include "tst_detalhe.moc"
