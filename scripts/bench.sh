@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Runs the data-layer benchmark against a throwaway PostgreSQL cluster, in a Release build of
-# its own (build-bench/), and prints the figures and ratios.
+# Runs the benchmarks against a throwaway PostgreSQL cluster, in a Release build of its own
+# (build-bench/), and prints the figures and ratios.
 #   scripts/bench.sh
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORBE_BUILD_TESTS=OFF \
-  -DKORBE_BUILD_BENCH=ON >/dev/null
-cmake --build build-bench -j 2 --target bench_data
+scripts/install-deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORBE_BUILD_BENCH=ON >/dev/null
+cmake --build build-bench -j "$(nproc)" --target bench_data bench_detalhe
 
 source scripts/pg-cluster.sh
 run=$(mktemp -d /tmp/korbe-bench.XXXXXX)
@@ -17,3 +17,8 @@ pg_cluster_start "$run"
 psql -q -X -d postgres -c 'CREATE DATABASE korbe_bench' >/dev/null
 
 QT_LOGGING_RULES="korbe.data.debug=false" build-bench/bench/bench_data "dbname=korbe_bench"
+
+# The detail window opens on a generated lot of a database cloned from the demo template.
+pg_create_business_db korbe_template demo
+export KORBE_TEST_TEMPLATE=korbe_template
+QT_QPA_PLATFORM=offscreen build-bench/bench/detail/bench_detalhe
