@@ -8,8 +8,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+# A build folder of its own, so running the main job does not rebuild the test build.
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORBE_BUILD_TESTS=OFF \
+  -DKORBE_BUILD_BENCH=OFF >/dev/null
+cmake --build build-run -j "$(nproc)" --target korbe-host korbe_rastreabilidade
 
 source scripts/pg-cluster.sh
 run=$(mktemp -d /tmp/korbe-demo.XXXXXX)
@@ -27,12 +29,5 @@ params=$run/settings/connection.txt
 
 echo "Demo database korbe_demo on $PGHOST (port $PGPORT); demo users log in with the password in $KORBE_LOGIN_PASSWORD_FILE."
 
-host=build/host/korbe-host
-if [[ -x $host ]]; then
-  [[ " $* " == *" --screenshot "* ]] && export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-  "$host" --params "$params" --modal "$@"
-else
-  echo "The host program is not built yet; the database stays up until you press Ctrl+C."
-  echo "  psql -h $PGHOST -p $PGPORT -U supervisor korbe_demo"
-  while true; do sleep 3600; done
-fi
+[[ " $* " == *" --screenshot "* ]] && export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+build-run/host/korbe-host --params "$params" --modal "$@"
