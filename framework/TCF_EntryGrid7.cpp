@@ -2,6 +2,7 @@
 
 #include "framework/TkbFiltro.h"
 #include "platform/data/Connection.h"
+#include "platform/data/DataChain.h"
 #include "platform/data/Provider.h"
 #include "platform/data/Query.h"
 #include "platform/data/RecordSetModel.h"
@@ -74,14 +75,12 @@ TCF_EntryGrid7::TCF_EntryGrid7(data::Connection& connection, QWidget* parent)
     addActions({Novo1, Altera1, Exclui1, Localizar, LimparFiltro, Imprime1, Sair1});
     setPopupMenu(Main_PopupMenu);
 
-    Main_QRY = new data::Query(connection, this);
-    Main_QRY->setObjectName(QStringLiteral("Main_QRY"));
-    Main_DSP = new data::Provider(*Main_QRY, this);
-    Main_DSP->setObjectName(QStringLiteral("Main_DSP"));
-    Main_DSP->setUpdateMode(data::UpdateMode::WhereKeyOnly);
-    Main_CDS = new data::RecordSet(this);
-    Main_CDS->setObjectName(QStringLiteral("Main_CDS"));
-    Main_CDS->setProvider(Main_DSP);
+    // The statement is the derived window's.
+    data::DataChain(connection, this, {},
+                    {QStringLiteral("Main_QRY"), QStringLiteral("Main_DSP"),
+                     QStringLiteral("Main_CDS"), QStringLiteral("Main_DTS")},
+                    {.updateMode = data::UpdateMode::WhereKeyOnly, .tableName = {}})
+        .assignTo(Main_QRY, Main_DSP, Main_CDS, Main_DTS);
     Main_CDS->afterOpen = [this](data::RecordSet& ds) { Main_CDSAfterOpen(ds); };
     Main_CDS->afterPost = [this](data::RecordSet& ds) { Main_CDSAfterPost(ds); };
     Main_CDS->afterDelete = [this](data::RecordSet& ds) { Main_CDSAfterDelete(ds); };
@@ -89,8 +88,6 @@ TCF_EntryGrid7::TCF_EntryGrid7(data::Connection& connection, QWidget* parent)
                                         data::UpdateKind kind) {
         return Main_CDSReconcileError(ds, e, kind);
     };
-    Main_DTS = new data::RecordSetModel(Main_CDS, this);
-    Main_DTS->setObjectName(QStringLiteral("Main_DTS"));
     PrintGrid = new ui::GridPrinter(this);
     PrintGrid->setObjectName(QStringLiteral("PrintGrid"));
 
@@ -123,22 +120,11 @@ TCF_EntryGrid7::~TCF_EntryGrid7() {
 
 void TCF_EntryGrid7::FormCreate() {
     TCF_Global_Form7::FormCreate();
-    const bool found = LocalizaFiltro();
-    Localizar->setVisible(found);
-    LimparFiltro->setVisible(Localizar->isVisible());
+    showFilterCommands(Localizar, LimparFiltro, LocalizaFiltro());
 }
 
 bool TCF_EntryGrid7::LocalizaFiltro() {
-    disconnect(searchLink_);
-    disconnect(clearLink_);
-    TkbFiltro* panel = findFilterPanel();
-    if (!panel)
-        return false;
-    QToolButton* search = panel->Button;
-    QToolButton* clear = panel->BtnClear;
-    searchLink_ = connect(Localizar, &QAction::triggered, search, [search] { search->click(); });
-    clearLink_ = connect(LimparFiltro, &QAction::triggered, clear, [clear] { clear->click(); });
-    return true;
+    return wireFilterCommands(Localizar, LimparFiltro);
 }
 
 void TCF_EntryGrid7::FormShow() {

@@ -3,8 +3,6 @@
 #include "framework/TCF_Global_Form7.h"
 #include "platform/data/RecordSet.h"
 
-#include <QMetaObject>
-
 class QAction;
 
 namespace Ui {
@@ -106,7 +104,6 @@ protected:
 private:
     std::unique_ptr<Ui::TCF_EntryGrid7> ui_;
     data::Connection* connection_;
-    QMetaObject::Connection searchLink_, clearLink_;
 };
 
 } // namespace korbe::framework

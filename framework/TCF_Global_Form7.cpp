@@ -5,6 +5,7 @@
 #include "platform/ui/Guard.h"
 #include "ui_TCF_Global_Form7.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -163,6 +164,24 @@ TkbFiltro* TCF_Global_Form7::findFilterPanel() const {
             first = f;
     }
     return first;
+}
+
+bool TCF_Global_Form7::wireFilterCommands(QAction* localizar, QAction* limparFiltro) {
+    disconnect(searchLink_);
+    disconnect(clearLink_);
+    TkbFiltro* panel = findFilterPanel();
+    if (!panel)
+        return false;
+    QToolButton* search = panel->Button;
+    QToolButton* clear = panel->BtnClear;
+    searchLink_ = connect(localizar, &QAction::triggered, search, [search] { search->click(); });
+    clearLink_ = connect(limparFiltro, &QAction::triggered, clear, [clear] { clear->click(); });
+    return true;
+}
+
+void TCF_Global_Form7::showFilterCommands(QAction* localizar, QAction* limparFiltro, bool found) {
+    localizar->setVisible(found);
+    limparFiltro->setVisible(localizar->isVisible());
 }
 
 void TCF_Global_Form7::styleSpeedButton(QToolButton* button, int width, int height) {

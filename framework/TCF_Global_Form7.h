@@ -4,10 +4,12 @@
 
 #include <QDialog>
 #include <QList>
+#include <QMetaObject>
 #include <QStringList>
 
 #include <memory>
 
+class QAction;
 class QFrame;
 class QHBoxLayout;
 class QMenu;
@@ -92,6 +94,13 @@ protected:
     static void styleSpeedButton(QToolButton* button, int width, int height = 26);
     static void setTextColour(QWidget* widget, const QColor& colour, bool bold);
 
+    // The "Localizar" and "Limpar Filtro" commands of the list and single-record windows: wires
+    // them to the search and clear buttons of the window's first filter panel (undoing an
+    // earlier wiring first); false (nothing wired) when the window has none.
+    bool wireFilterCommands(QAction* localizar, QAction* limparFiltro);
+    // Shows both commands only when a filter panel was wired.
+    static void showFilterCommands(QAction* localizar, QAction* limparFiltro, bool found);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -105,6 +114,7 @@ private:
     QMenu* popupMenu_ = nullptr;
     bool created_ = false;
     bool centred_ = false;
+    QMetaObject::Connection searchLink_, clearLink_;
 };
 
 // Creates a window and runs its FormCreate() at once (as the window's creation does).

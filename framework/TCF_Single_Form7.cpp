@@ -49,22 +49,11 @@ TCF_Single_Form7::~TCF_Single_Form7() = default;
 
 void TCF_Single_Form7::FormCreate() {
     TCF_Global_Form7::FormCreate();
-    const bool found = LocalizaFiltro();
-    Localizar->setVisible(found);
-    LimparFiltro->setVisible(Localizar->isVisible());
+    showFilterCommands(Localizar, LimparFiltro, LocalizaFiltro());
 }
 
 bool TCF_Single_Form7::LocalizaFiltro() {
-    disconnect(searchLink_);
-    disconnect(clearLink_);
-    TkbFiltro* panel = findFilterPanel();
-    if (!panel)
-        return false;
-    QToolButton* search = panel->Button;
-    QToolButton* clear = panel->BtnClear;
-    searchLink_ = connect(Localizar, &QAction::triggered, search, [search] { search->click(); });
-    clearLink_ = connect(LimparFiltro, &QAction::triggered, clear, [clear] { clear->click(); });
-    return true;
+    return wireFilterCommands(Localizar, LimparFiltro);
 }
 
 void TCF_Single_Form7::B_SairClick() {

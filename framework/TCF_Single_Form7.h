@@ -2,8 +2,6 @@
 
 #include "framework/TCF_Global_Form7.h"
 
-#include <QMetaObject>
-
 class QAction;
 
 namespace Ui {
@@ -39,7 +37,6 @@ protected:
 
 private:
     std::unique_ptr<Ui::TCF_Single_Form7> ui_;
-    QMetaObject::Connection searchLink_, clearLink_;
 };
 
 } // namespace korbe::framework

@@ -2,6 +2,7 @@
 
 #include "framework/SharedRoutines.h"
 #include "framework/TCF_Global_Form7.h"
+#include "platform/data/DataChain.h"
 #include "slaughter/lots/LotContext.h"
 
 namespace korbe::slaughter {
@@ -229,19 +230,6 @@ QString configuracaoTexto(const QVariant& valor) {
     return valor.toString();
 }
 
-DetalheLote::Cadeia DetalheLote::cadeia(const QString& nomeQuery, const QString& nomeProvider,
-                                        const QString& nomeRecordSet, const QString& sql) {
-    Cadeia c;
-    c.query = consulta(nomeQuery, sql);
-    c.provider = new data::Provider(*c.query, this);
-    c.provider->setObjectName(nomeProvider);
-    c.provider->setUpdateMode(data::UpdateMode::WhereKeyOnly);
-    c.recordSet = new data::RecordSet(this);
-    c.recordSet->setObjectName(nomeRecordSet);
-    c.recordSet->setProvider(c.provider);
-    return c;
-}
-
 data::Query* DetalheLote::consulta(const QString& nome, const QString& sql) {
     auto* q = new data::Query(*conn_, sql, this);
     q->setObjectName(nome);
@@ -250,89 +238,88 @@ data::Query* DetalheLote::consulta(const QString& nome, const QString& sql) {
 
 DetalheLote::DetalheLote(data::Connection& connection, LotContext& lotList, QObject* parent)
     : QObject(parent), conn_(&connection), lotList_(&lotList) {
-    Cadeia c = cadeia(QStringLiteral("Q_Brincos"), QStringLiteral("dsp_Brincos"),
-                      QStringLiteral("cds_Brincos"), BrincosSql);
-    Q_Brincos = c.query;
-    dsp_Brincos = c.provider;
-    cds_Brincos = c.recordSet;
-    ds_Brincos = new data::RecordSetModel(cds_Brincos, this);
-    ds_Brincos->setObjectName(QStringLiteral("ds_Brincos"));
+    // Every chain of the window writes back by key only.
+    const data::DataChainOptions porChave{.updateMode = data::UpdateMode::WhereKeyOnly,
+                                          .tableName = {}};
+
+    data::DataChain(*conn_, this, BrincosSql,
+                    {QStringLiteral("Q_Brincos"), QStringLiteral("dsp_Brincos"),
+                     QStringLiteral("cds_Brincos"), QStringLiteral("ds_Brincos")},
+                    porChave)
+        .assignTo(Q_Brincos, dsp_Brincos, cds_Brincos, ds_Brincos);
     Q_Brincos->afterOpen = [this](data::Query& q) { Q_BrincosAfterOpen(q); };
     dsp_Brincos->getTableName = [this] { return dsp_BrincosGetTableName(); };
     cds_Brincos->afterScroll = [this](data::RecordSet& ds) { cds_BrincosAfterScroll(ds); };
     cds_Brincos->beforeClose = [this](data::RecordSet& ds) { cds_BrincosBeforeClose(ds); };
 
-    c = cadeia(QStringLiteral("Q_HistoricoAnomalia"), QStringLiteral("Dsp_HistoricoAnomalia"),
-               QStringLiteral("cds_HistoricoAnomalia"), historicoAnomaliaSql());
-    Q_HistoricoAnomalia = c.query;
-    Dsp_HistoricoAnomalia = c.provider;
-    cds_HistoricoAnomalia = c.recordSet;
-    Dsp_HistoricoAnomalia->setTableName(QStringLiteral("KORBE_PEC.HISTORICO_ANOMALIA"));
+    data::DataChain(*conn_, this, historicoAnomaliaSql(),
+                    {QStringLiteral("Q_HistoricoAnomalia"), QStringLiteral("Dsp_HistoricoAnomalia"),
+                     QStringLiteral("cds_HistoricoAnomalia"),
+                     QStringLiteral("ds_HistoricoAnomalia")},
+                    {porChave.updateMode, QStringLiteral("KORBE_PEC.HISTORICO_ANOMALIA")})
+        .assignTo(Q_HistoricoAnomalia, Dsp_HistoricoAnomalia, cds_HistoricoAnomalia,
+                  ds_HistoricoAnomalia);
     Q_HistoricoAnomalia->afterOpen = [this](data::Query& q) { Q_HistoricoAnomaliaAfterOpen(q); };
-    ds_HistoricoAnomalia = new data::RecordSetModel(cds_HistoricoAnomalia, this);
-    ds_HistoricoAnomalia->setObjectName(QStringLiteral("ds_HistoricoAnomalia"));
 
-    c = cadeia(QStringLiteral("Q_OcorrenciaQualidade"), QStringLiteral("dsp_OcorrenciaQualidade"),
-               QStringLiteral("cds_OcorrenciaQualidade"), OcorrenciaQualidadeSql);
-    Q_OcorrenciaQualidade = c.query;
-    dsp_OcorrenciaQualidade = c.provider;
-    cds_OcorrenciaQualidade = c.recordSet;
-    dsp_OcorrenciaQualidade->setTableName(QStringLiteral("KORBE_PEC.REGISTRO_ABATE_OCORRENCIA"));
+    data::DataChain(
+        *conn_, this, OcorrenciaQualidadeSql,
+        {QStringLiteral("Q_OcorrenciaQualidade"), QStringLiteral("dsp_OcorrenciaQualidade"),
+         QStringLiteral("cds_OcorrenciaQualidade"), QStringLiteral("ds_OcorrenciaQualidade")},
+        {porChave.updateMode, QStringLiteral("KORBE_PEC.REGISTRO_ABATE_OCORRENCIA")})
+        .assignTo(Q_OcorrenciaQualidade, dsp_OcorrenciaQualidade, cds_OcorrenciaQualidade,
+                  ds_OcorrenciaQualidade);
     Q_OcorrenciaQualidade->afterOpen = [this](data::Query& q) {
         Q_OcorrenciaQualidadeAfterOpen(q);
     };
-    ds_OcorrenciaQualidade = new data::RecordSetModel(cds_OcorrenciaQualidade, this);
-    ds_OcorrenciaQualidade->setObjectName(QStringLiteral("ds_OcorrenciaQualidade"));
 
-    c = cadeia(QStringLiteral("Q_Ocorrencia"), QStringLiteral("dsp_Ocorrencia"),
-               QStringLiteral("cds_Ocorrencia"), OcorrenciaSql);
-    Q_Ocorrencia = c.query;
-    dsp_Ocorrencia = c.provider;
-    cds_Ocorrencia = c.recordSet;
-    ds_Ocorrencia = new data::RecordSetModel(cds_Ocorrencia, this);
-    ds_Ocorrencia->setObjectName(QStringLiteral("ds_Ocorrencia"));
+    data::DataChain(*conn_, this, OcorrenciaSql,
+                    {QStringLiteral("Q_Ocorrencia"), QStringLiteral("dsp_Ocorrencia"),
+                     QStringLiteral("cds_Ocorrencia"), QStringLiteral("ds_Ocorrencia")},
+                    porChave)
+        .assignTo(Q_Ocorrencia, dsp_Ocorrencia, cds_Ocorrencia, ds_Ocorrencia);
+    data::DataChain(*conn_, this, DiaSql,
+                    {QStringLiteral("Q_Dia"), QStringLiteral("dsp_Dia"), QStringLiteral("cds_Dia"),
+                     QStringLiteral("ds_Dia")},
+                    porChave)
+        .assignTo(Q_Dia, dsp_Dia, cds_Dia, ds_Dia);
+    data::DataChain(*conn_, this, NumeroBrincoSql,
+                    {QStringLiteral("Q_NumeroBrinco"), QStringLiteral("Dsp_NumeroBrinco"),
+                     QStringLiteral("cds_NumeroBrinco"), QStringLiteral("ds_NumeroBrinco")},
+                    porChave)
+        .assignTo(Q_NumeroBrinco, Dsp_NumeroBrinco, cds_NumeroBrinco, ds_NumeroBrinco);
 
-    c = cadeia(QStringLiteral("Q_Dia"), QStringLiteral("dsp_Dia"), QStringLiteral("cds_Dia"),
-               DiaSql);
-    Q_Dia = c.query;
-    dsp_Dia = c.provider;
-    cds_Dia = c.recordSet;
-    ds_Dia = new data::RecordSetModel(cds_Dia, this);
-    ds_Dia->setObjectName(QStringLiteral("ds_Dia"));
-
-    c = cadeia(QStringLiteral("Q_NumeroBrinco"), QStringLiteral("Dsp_NumeroBrinco"),
-               QStringLiteral("cds_NumeroBrinco"), NumeroBrincoSql);
-    Q_NumeroBrinco = c.query;
-    Dsp_NumeroBrinco = c.provider;
-    cds_NumeroBrinco = c.recordSet;
-    ds_NumeroBrinco = new data::RecordSetModel(cds_NumeroBrinco, this);
-    ds_NumeroBrinco->setObjectName(QStringLiteral("ds_NumeroBrinco"));
-
-    c = cadeia(QStringLiteral("Q_Idade"), QStringLiteral("dsp_Idade"), QStringLiteral("cdsIdade"),
-               IdadeSql);
-    Q_Idade = c.query;
-    dsp_Idade = c.provider;
-    cdsIdade = c.recordSet;
-    c = cadeia(QStringLiteral("Q_Raca"), QStringLiteral("dsp_Raca"), QStringLiteral("CDS_Raca"),
-               RacaSql);
-    Q_Raca = c.query;
-    dsp_Raca = c.provider;
-    CDS_Raca = c.recordSet;
-    c = cadeia(QStringLiteral("Q_Tipificacao"), QStringLiteral("dsp_Tipificacao"),
-               QStringLiteral("CDS_Tipificacao"), TipificacaoSql);
-    Q_Tipificacao = c.query;
-    dsp_Tipificacao = c.provider;
-    CDS_Tipificacao = c.recordSet;
-    c = cadeia(QStringLiteral("Q_TipificacaoB"), QStringLiteral("dsp_TipificacaoB"),
-               QStringLiteral("CDS_TipificacaoB"), TipificacaoSql);
-    Q_TipificacaoB = c.query;
-    dsp_TipificacaoB = c.provider;
-    CDS_TipificacaoB = c.recordSet;
-    c = cadeia(QStringLiteral("Q_PontoControle"), QStringLiteral("dspPontoControle"),
-               QStringLiteral("cdsPontoControle"), PontoControleSql);
-    Q_PontoControle = c.query;
-    dspPontoControle = c.provider;
-    cdsPontoControle = c.recordSet;
+    // The reference lists have no model.
+    data::DataChain(
+        *conn_, this, IdadeSql,
+        {QStringLiteral("Q_Idade"), QStringLiteral("dsp_Idade"), QStringLiteral("cdsIdade"), {}},
+        porChave)
+        .assignTo(Q_Idade, dsp_Idade, cdsIdade);
+    data::DataChain(
+        *conn_, this, RacaSql,
+        {QStringLiteral("Q_Raca"), QStringLiteral("dsp_Raca"), QStringLiteral("CDS_Raca"), {}},
+        porChave)
+        .assignTo(Q_Raca, dsp_Raca, CDS_Raca);
+    data::DataChain(*conn_, this, TipificacaoSql,
+                    {QStringLiteral("Q_Tipificacao"),
+                     QStringLiteral("dsp_Tipificacao"),
+                     QStringLiteral("CDS_Tipificacao"),
+                     {}},
+                    porChave)
+        .assignTo(Q_Tipificacao, dsp_Tipificacao, CDS_Tipificacao);
+    data::DataChain(*conn_, this, TipificacaoSql,
+                    {QStringLiteral("Q_TipificacaoB"),
+                     QStringLiteral("dsp_TipificacaoB"),
+                     QStringLiteral("CDS_TipificacaoB"),
+                     {}},
+                    porChave)
+        .assignTo(Q_TipificacaoB, dsp_TipificacaoB, CDS_TipificacaoB);
+    data::DataChain(*conn_, this, PontoControleSql,
+                    {QStringLiteral("Q_PontoControle"),
+                     QStringLiteral("dspPontoControle"),
+                     QStringLiteral("cdsPontoControle"),
+                     {}},
+                    porChave)
+        .assignTo(Q_PontoControle, dspPontoControle, cdsPontoControle);
 
     Q_Parametros = consulta(QStringLiteral("Q_Parametros"), ParametrosSql);
     Q_ParametrosCompraGado =

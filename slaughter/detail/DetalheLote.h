@@ -158,13 +158,6 @@ public:
     static const char* const ParametrosSql;
 
 private:
-    struct Cadeia {
-        data::Query* query;
-        data::Provider* provider;
-        data::RecordSet* recordSet;
-    };
-    Cadeia cadeia(const QString& nomeQuery, const QString& nomeProvider,
-                  const QString& nomeRecordSet, const QString& sql);
     data::Query* consulta(const QString& nome, const QString& sql);
     void reabreOcorrencias();
     static void reabre(data::RecordSet& recordSet);

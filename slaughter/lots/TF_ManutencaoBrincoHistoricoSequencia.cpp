@@ -1,5 +1,6 @@
 #include "slaughter/lots/TF_ManutencaoBrincoHistoricoSequencia.h"
 
+#include "platform/data/DataChain.h"
 #include "platform/data/Provider.h"
 #include "platform/data/Query.h"
 #include "platform/data/RecordSetModel.h"
@@ -57,16 +58,10 @@ TF_ManutencaoBrincoHistoricoSequencia::TF_ManutencaoBrincoHistoricoSequencia(
     tabSequencia->setExpanding(false);
     tabSequencia->setDrawBase(false);
 
-    Q_RegistroAbate =
-        new data::Query(lotList.connection(), QString::fromLatin1(RegistroAbateSql), this);
-    Q_RegistroAbate->setObjectName(QStringLiteral("Q_RegistroAbate"));
-    dsp_RegistroAbate = new data::Provider(*Q_RegistroAbate, this);
-    dsp_RegistroAbate->setObjectName(QStringLiteral("dsp_RegistroAbate"));
-    cds_RegistroAbate = new data::RecordSet(this);
-    cds_RegistroAbate->setObjectName(QStringLiteral("cds_RegistroAbate"));
-    cds_RegistroAbate->setProvider(dsp_RegistroAbate);
-    dsRegistroAbate = new data::RecordSetModel(cds_RegistroAbate, this);
-    dsRegistroAbate->setObjectName(QStringLiteral("dsRegistroAbate"));
+    data::DataChain(lotList.connection(), this, QString::fromLatin1(RegistroAbateSql),
+                    {QStringLiteral("Q_RegistroAbate"), QStringLiteral("dsp_RegistroAbate"),
+                     QStringLiteral("cds_RegistroAbate"), QStringLiteral("dsRegistroAbate")})
+        .assignTo(Q_RegistroAbate, dsp_RegistroAbate, cds_RegistroAbate, dsRegistroAbate);
 
     grdHistorico->setDataSource(dsRegistroAbate);
     grdHistorico->setEditable(false);

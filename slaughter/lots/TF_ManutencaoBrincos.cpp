@@ -2,6 +2,7 @@
 
 #include "framework/SharedRoutines.h"
 #include "framework/TkbFiltro.h"
+#include "platform/data/DataChain.h"
 #include "platform/data/Error.h"
 #include "platform/data/Provider.h"
 #include "platform/data/Query.h"
@@ -179,14 +180,10 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
 
     // Companies.
     data::Connection& c = connection();
-    Q_Empresa = newQuery(c, "Q_Empresa", EmpresaSql, this);
-    dsp_Empresa = new data::Provider(*Q_Empresa, this);
-    dsp_Empresa->setObjectName(QStringLiteral("dsp_Empresa"));
-    cds_Empresa = new data::RecordSet(this);
-    cds_Empresa->setObjectName(QStringLiteral("cds_Empresa"));
-    cds_Empresa->setProvider(dsp_Empresa);
-    ds_Empresa = new data::RecordSetModel(cds_Empresa, this);
-    ds_Empresa->setObjectName(QStringLiteral("ds_Empresa"));
+    data::DataChain(c, this, latin(EmpresaSql),
+                    {QStringLiteral("Q_Empresa"), QStringLiteral("dsp_Empresa"),
+                     QStringLiteral("cds_Empresa"), QStringLiteral("ds_Empresa")})
+        .assignTo(Q_Empresa, dsp_Empresa, cds_Empresa, ds_Empresa);
     DBLookupComboBoxEmpresa->setListSource(cds_Empresa, QStringLiteral("CODIGO_EMPRESA"),
                                            QStringLiteral("RAZAO_SOCIAL"));
     connect(DBLookupComboBoxEmpresa, &ui::LookupComboBox::keyValueChanged, this,

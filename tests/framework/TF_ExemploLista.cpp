@@ -1,6 +1,7 @@
 #include "TF_ExemploLista.h"
 
 #include "framework/TkbFiltro.h"
+#include "platform/data/DataChain.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
@@ -42,15 +43,12 @@ TF_ExemploLista::TF_ExemploLista(data::Connection& connection, QWidget* parent)
     };
     Main_DSP->setTableName(QStringLiteral("forms_demo.animal"));
 
-    Q_Raca = new data::Query(connection,
-                             QStringLiteral("SELECT id_raca, descricao FROM forms_demo.raca "
-                                            "ORDER BY descricao"),
-                             this);
-    Q_Raca->setObjectName(QStringLiteral("Q_Raca"));
-    dsp_Raca = new data::Provider(*Q_Raca, this);
-    cds_Raca = new data::RecordSet(this);
-    cds_Raca->setObjectName(QStringLiteral("cds_Raca"));
-    cds_Raca->setProvider(dsp_Raca);
+    // The breed list: the provider keeps no name, and no model is needed.
+    data::DataChain(connection, this,
+                    QStringLiteral("SELECT id_raca, descricao FROM forms_demo.raca "
+                                   "ORDER BY descricao"),
+                    {QStringLiteral("Q_Raca"), {}, QStringLiteral("cds_Raca"), {}})
+        .assignTo(Q_Raca, dsp_Raca, cds_Raca);
     cbRaca->setListSource(cds_Raca, QStringLiteral("ID_RACA"), QStringLiteral("DESCRICAO"));
 
     Panel1->ValtornaOptions().setMainTable(Main_CDS);
