@@ -121,4 +121,15 @@ ConexaoTeste sessaoHabilitada(const TestDatabase& db, const std::string& login,
     return c;
 }
 
+QString texto(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string diaDemo(const ConexaoTeste& admin, int deslocamento) {
+    return admin
+        .exigir("SELECT CAST(data + $1::integer AS text) FROM korbe_demo.dia_demo",
+                {std::to_string(deslocamento)})
+        .valor();
+}
+
 } // namespace korbe::test

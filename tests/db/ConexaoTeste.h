@@ -4,6 +4,8 @@
 
 #include <libpq-fe.h>
 
+#include <QString>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,5 +60,11 @@ private:
 // module does it (formats, company).
 ConexaoTeste sessaoHabilitada(const TestDatabase& db, const std::string& login,
                               const std::string& empresa = "1");
+
+// A value of a result as the comparisons take it.
+QString texto(const std::string& s);
+
+// The demo day moved by `deslocamento` days, as text (yyyy-mm-dd).
+std::string diaDemo(const ConexaoTeste& admin, int deslocamento);
 
 } // namespace korbe::test

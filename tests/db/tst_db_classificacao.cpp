@@ -11,12 +11,9 @@
 using korbe::test::ConexaoTeste;
 using korbe::test::Resultado;
 using korbe::test::TestDatabase;
+using korbe::test::texto;
 
 namespace {
-
-QString texto(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 struct Lote {
     std::string data;
@@ -28,10 +25,7 @@ struct Lote {
 Lote criaLote(const ConexaoTeste& admin, int deslocamento, const std::string& empresa,
               const std::string& destino, int registros = 1) {
     Lote lote;
-    lote.data = admin
-                    .exigir("SELECT CAST(data + $1::integer AS text) FROM korbe_demo.dia_demo",
-                            {std::to_string(deslocamento)})
-                    .valor();
+    lote.data = korbe::test::diaDemo(admin, deslocamento);
     admin.exigir("SELECT korbe_demo.gera_dia($1::date, $2::numeric, 1, $3::integer, 0, "
                  "ARRAY[$4]::varchar[])",
                  {lote.data, empresa, std::to_string(registros), destino});

@@ -10,12 +10,9 @@
 using korbe::test::ConexaoTeste;
 using korbe::test::Resultado;
 using korbe::test::TestDatabase;
+using korbe::test::texto;
 
 namespace {
-
-QString texto(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 struct Registro {
     std::string id;
@@ -49,11 +46,7 @@ std::map<std::string, int> sequencias(const std::vector<Registro>& registros) {
 // A day of company 2 at `deslocamento` days after the demo day: `lotes` closed lots of
 // `registros` records numbered in lot order. Returns the date.
 std::string criaDia(const ConexaoTeste& admin, int deslocamento, int lotes, int registros) {
-    const std::string data =
-        admin
-            .exigir("SELECT CAST(data + $1::integer AS text) FROM korbe_demo.dia_demo",
-                    {std::to_string(deslocamento)})
-            .valor();
+    const std::string data = korbe::test::diaDemo(admin, deslocamento);
     admin.exigir("SELECT korbe_demo.gera_dia($1::date, 2, $2::integer, $3::integer)",
                  {data, std::to_string(lotes), std::to_string(registros)});
     return data;

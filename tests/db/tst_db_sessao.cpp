@@ -10,12 +10,9 @@
 using korbe::test::ConexaoTeste;
 using korbe::test::Resultado;
 using korbe::test::TestDatabase;
+using korbe::test::texto;
 
 namespace {
-
-QString texto(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 bool membroDoPapel(const ConexaoTeste& admin, const std::string& login) {
     return admin

@@ -5,6 +5,7 @@
 #include "module/Module.h"
 #include "platform/data/Field.h"
 #include "session/GlobalLibrary.h"
+#include "session/SessionTestSupport.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
 
@@ -16,6 +17,7 @@
 
 using namespace korbe;
 using korbe::test::ScopedPrompter;
+using korbe::test::shiftClock;
 using korbe::test::TestDatabase;
 
 namespace {
@@ -26,17 +28,6 @@ const QString ClockWarning =
 
 QString lastError() {
     return QString::fromUtf8(KorbeLastError());
-}
-
-// "SET TIME ZONE INTERVAL '+hh:mm' HOUR TO MINUTE" that puts the session's clock `minutes`
-// ahead of the workstation's (behind when negative).
-QString shiftClock(int minutes) {
-    const int total = QDateTime::currentDateTime().offsetFromUtc() / 60 + minutes;
-    const int a = qAbs(total);
-    return QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
-        .arg(total < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        .arg(a / 60, 2, 10, QLatin1Char('0'))
-        .arg(a % 60, 2, 10, QLatin1Char('0'));
 }
 
 int lotListsAlive() {

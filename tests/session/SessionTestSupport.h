@@ -5,6 +5,7 @@
 #include "support/TestDatabase.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -60,6 +61,17 @@ configure(TGlobal_Library& lib, const TestDatabase& db, const std::optional<QStr
     lib.DBXConnection.setUserName(user);
     lib.DBXConnection.setPassword(password);
     lib.DBXConnection.setParam(session::DefaultCompanyParam, company.value_or(QString()));
+}
+
+// "SET TIME ZONE INTERVAL '+hh:mm' HOUR TO MINUTE" that puts the session's clock `minutes`
+// ahead of the workstation's (behind when negative).
+inline QString shiftClock(int minutes) {
+    const int total = QDateTime::currentDateTime().offsetFromUtc() / 60 + minutes;
+    const int a = qAbs(total);
+    return QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
+        .arg(total < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(a / 60, 2, 10, QLatin1Char('0'))
+        .arg(a % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace korbe::test

@@ -10,20 +10,10 @@
 #include <memory>
 
 using namespace korbe;
+using korbe::test::shiftClock;
 using korbe::test::TestDatabase;
 
 namespace {
-
-// "SET TIME ZONE INTERVAL '+hh:mm' HOUR TO MINUTE" that puts the session's clock `minutes`
-// ahead of the workstation's (behind when negative).
-QString shiftClock(int minutes) {
-    const int total = QDateTime::currentDateTime().offsetFromUtc() / 60 + minutes;
-    const int a = qAbs(total);
-    return QStringLiteral("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
-        .arg(total < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        .arg(a / 60, 2, 10, QLatin1Char('0'))
-        .arg(a % 60, 2, 10, QLatin1Char('0'));
-}
 
 QString failureOf(const std::function<void()>& fn) {
     try {

@@ -1,9 +1,9 @@
+#include "DataTestSupport.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Provider.h"
 #include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
 #include "platform/data/RecordSetModel.h"
-#include "support/TestDatabase.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -12,15 +12,6 @@
 #include <memory>
 
 using namespace korbe::data;
-
-#define DB_CHECK(stmt)                                                                             \
-    do {                                                                                           \
-        try {                                                                                      \
-            stmt;                                                                                  \
-        } catch (const std::exception& e) {                                                        \
-            QFAIL(qPrintable(QStringLiteral(#stmt ": ") + errorText(e)));                          \
-        }                                                                                          \
-    } while (0)
 
 class TestModel : public QObject {
     Q_OBJECT
@@ -42,8 +33,7 @@ private Q_SLOTS:
                  "id_tipificacao numeric(10), data_abate date, valor numeric(8,2));"
                  "insert into registro values (10, 1, '2024-01-02', 1.5), (11, 2, null, null), "
                  "(12, null, '2024-03-04', 3)");
-        conn = std::make_unique<Connection>();
-        conn->setServer(QString::fromStdString(db->adminConninfo()));
+        conn = korbe::test::adminConnection(*db);
         DB_CHECK(conn->open());
     }
 

@@ -1,7 +1,7 @@
+#include "DataTestSupport.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultData.h"
-#include "support/TestDatabase.h"
 
 #include <QTest>
 
@@ -11,16 +11,6 @@
 #include <memory>
 
 using namespace korbe::data;
-
-// Prints the server's message when a database step fails.
-#define DB_CHECK(stmt)                                                                             \
-    do {                                                                                           \
-        try {                                                                                      \
-            stmt;                                                                                  \
-        } catch (const std::exception& e) {                                                        \
-            QFAIL(qPrintable(QStringLiteral(#stmt ": ") + errorText(e)));                          \
-        }                                                                                          \
-    } while (0)
 
 class TestQuery : public QObject {
     Q_OBJECT
@@ -40,8 +30,7 @@ private Q_SLOTS:
         qputenv("TZ", "America/New_York");
         tzset();
         db = std::make_unique<korbe::test::TestDatabase>("data_query");
-        conn = std::make_unique<Connection>();
-        conn->setServer(QString::fromStdString(db->adminConninfo()));
+        conn = korbe::test::adminConnection(*db);
         conn->afterConnect = [](Connection& c) {
             c.execute(QStringLiteral("SET TIME ZONE 'Asia/Tokyo'"));
         };

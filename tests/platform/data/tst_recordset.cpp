@@ -1,8 +1,8 @@
+#include "DataTestSupport.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Provider.h"
 #include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
-#include "support/TestDatabase.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -10,15 +10,6 @@
 #include <memory>
 
 using namespace korbe::data;
-
-#define DB_CHECK(stmt)                                                                             \
-    do {                                                                                           \
-        try {                                                                                      \
-            stmt;                                                                                  \
-        } catch (const std::exception& e) {                                                        \
-            QFAIL(qPrintable(QStringLiteral(#stmt ": ") + errorText(e)));                          \
-        }                                                                                          \
-    } while (0)
 
 Q_DECLARE_METATYPE(korbe::data::UpdateKind)
 
@@ -114,8 +105,7 @@ private Q_SLOTS:
                  "id_lote_abate numeric(10) not null references lote, nome varchar(40), "
                  "valor numeric(12,2) check (valor >= 0), data_abate timestamp(0), "
                  "manual numeric(1) default 0)");
-        conn = std::make_unique<Connection>();
-        conn->setServer(QString::fromStdString(db->adminConninfo()));
+        conn = korbe::test::adminConnection(*db);
         DB_CHECK(conn->open());
     }
 
