@@ -370,9 +370,13 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), proxy_(new GridFilterM
     connect(proxy_, &QAbstractItemModel::layoutChanged, this, done);
     connect(proxy_, &QAbstractItemModel::modelAboutToBeReset, this, busy);
     connect(proxy_, &QAbstractItemModel::modelReset, this, done);
+    // While a reset is under way the view is laid out once, with the columns in place.
+    connect(proxy_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ++resetting_; });
     QTableView::setModel(proxy_);
     connect(proxy_, &QAbstractItemModel::modelReset, this, [this] {
         applyColumns();
+        if (resetting_ > 0 && --resetting_ == 0)
+            flushGeometries();
         if (data::RecordSet* rs = recordSet())
             selectRecordRow(rs->currentRow());
     });
@@ -489,9 +493,23 @@ void DataGrid::applyColumns() {
     QHeaderView* h = horizontalHeader();
     const int n = proxy_->columnCount();
     if (!columns_.isEmpty()) {
+        // Fields without a column are hidden and use the plain delegate. Only what differs
+        // from the view's current state is set: after a reset the delegates are still in
+        // place, and every change of a section makes the view lay itself out again.
+        QList<QAbstractItemDelegate*> delegates(n, nullptr);
+        QList<bool> hidden(n, true);
+        for (GridColumn* c : std::as_const(columns_)) {
+            const int l = source_->columnOf(c->field_);
+            if (l < 0)
+                continue;
+            delegates[l] = c->delegate_;
+            hidden[l] = !c->visible_;
+        }
         for (int l = 0; l < n; ++l) {
-            setColumnHidden(l, true);
-            setItemDelegateForColumn(l, nullptr);
+            if (itemDelegateForColumn(l) != delegates[l])
+                setItemDelegateForColumn(l, delegates[l]);
+            if (isColumnHidden(l) != hidden[l])
+                setColumnHidden(l, hidden[l]);
         }
         int visual = 0;
         for (GridColumn* c : std::as_const(columns_)) {
@@ -499,8 +517,6 @@ void DataGrid::applyColumns() {
             if (l < 0)
                 continue;
             h->moveSection(h->visualIndex(l), visual++);
-            setItemDelegateForColumn(l, c->delegate_);
-            setColumnHidden(l, !c->visible_);
             if (!fill_) {
                 h->setSectionResizeMode(l, QHeaderView::Interactive);
                 setColumnWidth(l, c->width_);
@@ -508,6 +524,7 @@ void DataGrid::applyColumns() {
         }
     }
     applying_ = false;
+    flushGeometries();
     fitColumns();
     if (sortColumn_ >= 0 && sortColumn_ < n) {
         h->setSortIndicatorShown(true);
@@ -545,6 +562,22 @@ void DataGrid::fitColumns() {
 void DataGrid::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     fitColumns();
+}
+
+void DataGrid::updateGeometries() {
+    // Each section counted, moved or shown while the model resets or the columns are laid out
+    // asks for this, and each time the header measures every caption; once at the end will do.
+    if (applying_ || resetting_ > 0) {
+        geometriesPending_ = true;
+        return;
+    }
+    geometriesPending_ = false;
+    QTableView::updateGeometries();
+}
+
+void DataGrid::flushGeometries() {
+    if (geometriesPending_ && !applying_ && resetting_ == 0)
+        updateGeometries();
 }
 
 void DataGrid::onSectionClicked(int logical) {

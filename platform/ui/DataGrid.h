@@ -185,11 +185,13 @@ Q_SIGNALS:
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
 
 private:
     friend class GridColumn;
     void applyColumns();
     void fitColumns();
+    void flushGeometries();
     void onSectionClicked(int logical);
     void showFilterMenu(const QPoint& pos);
     void followRecordSet(int row);
@@ -202,6 +204,8 @@ private:
     bool fill_ = false;
     bool syncing_ = false;
     bool applying_ = false;
+    bool geometriesPending_ = false; // asked for during a reset or while laying out columns
+    int resetting_ = 0;              // the model is being reset
     int modelChanging_ = 0;
     int sortColumn_ = -1; // source column
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
