@@ -7,7 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 scripts/install-deps.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORBE_BUILD_BENCH=ON >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORBE_BUILD_TESTS=ON -DKORBE_BUILD_BENCH=ON >/dev/null
 cmake --build build-bench -j "$(nproc)" --target bench_data bench_detalhe
 
 source scripts/pg-cluster.sh
