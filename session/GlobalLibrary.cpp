@@ -6,13 +6,6 @@ namespace korbe {
 
 TGlobal_Library* Global_Library = nullptr;
 
-namespace {
-QString& dateFormat() {
-    static QString format = QStringLiteral("dd/MM/yyyy");
-    return format;
-}
-} // namespace
-
 TGlobal_Library::TGlobal_Library(QObject* owner) : QObject(owner) {
     setObjectName(QStringLiteral("Global_Library"));
     DBXConnection.setObjectName(QStringLiteral("DBXConnection"));
@@ -46,14 +39,6 @@ data::Connection& mainConnection() {
         throw data::DbError(QStringLiteral("connection to the database is not open"),
                             QStringLiteral("08003"));
     return Global_Library->DBXConnection;
-}
-
-QString shortDateFormat() {
-    return dateFormat();
-}
-
-void setShortDateFormat(const QString& format) {
-    dateFormat() = format;
 }
 
 } // namespace korbe

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/Connection.h"
+#include "platform/data/ShortDate.h"
 #include "platform/ui/StyleSheet.h"
 
 #include <QObject>
@@ -42,10 +43,5 @@ extern TGlobal_Library* Global_Library;
 // Global_Library->DBXConnection; throws DbError (connection not open, SQLSTATE 08003) when the
 // data module does not exist.
 data::Connection& mainConnection();
-
-// The module-wide short date format ("dd/MM/yyyy" in Qt's notation); every date the windows show
-// or read back uses it.
-QString shortDateFormat();
-void setShortDateFormat(const QString& format);
 
 } // namespace korbe

@@ -1,6 +1,7 @@
 #include "platform/data/Field.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/data/ShortDate.h"
 #include "platform/data/ValueText.h"
 
 #include <QLocale>
@@ -98,8 +99,9 @@ QDateTime parseDateTimeText(const QString& text) {
     const QString datePart = sp < 0 ? t : t.left(sp);
     const QString timePart = sp < 0 ? QString() : t.mid(sp + 1).trimmed();
     QDate d;
-    for (const char* f : {"dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd"}) {
-        d = QDate::fromString(datePart, QLatin1String(f));
+    for (const QString& f :
+         {shortDateFormat(), QStringLiteral("d/M/yyyy"), QStringLiteral("yyyy-MM-dd")}) {
+        d = QDate::fromString(datePart, f);
         if (d.isValid())
             break;
     }
@@ -291,8 +293,8 @@ QString displayText(FieldKind kind, const QVariant& v) {
         if (!dt.isValid())
             return {};
         if (dt.time() == QTime(0, 0))
-            return dt.toString(QStringLiteral("dd/MM/yyyy"));
-        return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            return dt.toString(shortDateFormat());
+        return dt.toString(shortDateFormat() + QStringLiteral(" HH:mm:ss"));
     }
     case FieldKind::Boolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");

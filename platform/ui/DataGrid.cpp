@@ -2,6 +2,7 @@
 
 #include "platform/data/RecordSet.h"
 #include "platform/data/RecordSetModel.h"
+#include "platform/data/ShortDate.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/Glyphs.h"
 #include "platform/ui/Guard.h"
@@ -262,7 +263,7 @@ void GridColumn::setComboItems(const QStringList& items) {
 void GridColumn::setDateEditor() {
     editor_ = Editor::Date;
     if (auto* m = grid()->dataSource())
-        m->setDateFormat(field_, QStringLiteral("dd/MM/yyyy"));
+        m->setDateFormat(field_, shortDateFormat());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -408,7 +409,7 @@ void DataGrid::setDataSource(data::RecordSetModel* model) {
         if (c->editor_ == GridColumn::Editor::Lookup)
             source_->setLookup(c->field_, c->lookup_, c->lookupKey_, c->lookupDisplay_);
         if (c->editor_ == GridColumn::Editor::Date)
-            source_->setDateFormat(c->field_, QStringLiteral("dd/MM/yyyy"));
+            source_->setDateFormat(c->field_, shortDateFormat());
     }
     if (source_) {
         source_->setReadOnly(!editable_);

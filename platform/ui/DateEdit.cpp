@@ -1,5 +1,7 @@
 #include "platform/ui/DateEdit.h"
 
+#include "platform/data/ShortDate.h"
+
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QFocusEvent>
@@ -12,10 +14,6 @@
 #include <QVBoxLayout>
 
 namespace korbe::ui {
-
-namespace {
-const QString kFormat = QStringLiteral("dd/MM/yyyy");
-}
 
 DateEdit::DateEdit(QWidget* parent) : QWidget(parent) {
     auto* lay = new QHBoxLayout(this);
@@ -54,7 +52,7 @@ QSize DateEdit::sizeHint() const {
 }
 
 QDate DateEdit::parse() const {
-    return QDate::fromString(edit_->text(), kFormat);
+    return QDate::fromString(edit_->text(), shortDateFormat());
 }
 
 bool DateEdit::isEmpty() const {
@@ -68,13 +66,13 @@ QDate DateEdit::date() const {
 }
 
 QString DateEdit::text() const {
-    return date_.isValid() ? date_.toString(kFormat) : QString();
+    return date_.isValid() ? date_.toString(shortDateFormat()) : QString();
 }
 
 void DateEdit::setDate(const QDate& date) {
     const QDate d = date.isValid() ? date : QDate();
     if (d.isValid())
-        edit_->setText(d.toString(kFormat));
+        edit_->setText(d.toString(shortDateFormat()));
     else
         edit_->clear();
     if (d != date_) {
