@@ -10,12 +10,7 @@
 -- irregular GTA (anomaly at CUR on every carcass). Company 2 (all switches off): 4 closed lots of
 -- 30 records. The day before, company 1: 6 closed lots of 40 records, slaughtered out of lot order,
 -- then reorganized by the supervisor (history rows), plus one advance of a single record.
-\set ON_ERROR_STOP 1
-\set QUIET 1
-SET client_min_messages = warning;
-SET log_statement = 'none';
-SET log_min_error_statement = panic;
-SET log_min_duration_statement = -1;
+\ir sql/00_sessao_psql.sql
 
 \getenv login_password KORBE_LOGIN_PASSWORD
 \if :{?login_password}

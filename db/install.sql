@@ -3,13 +3,7 @@
 --   KORBE_ROLE_PASSWORD=... psql -v ON_ERROR_STOP=1 -d DBNAME -f db/install.sql
 -- The role password comes from the environment (a deployment setting); it is stored only as a
 -- salted hash and never written into a file of the repository.
-\set ON_ERROR_STOP 1
-\set QUIET 1
-SET client_min_messages = warning;
--- Keep the password that this session sends out of the server log, whatever the log settings.
-SET log_statement = 'none';
-SET log_min_error_statement = panic;
-SET log_min_duration_statement = -1;
+\ir sql/00_sessao_psql.sql
 
 \getenv role_password KORBE_ROLE_PASSWORD
 \if :{?role_password}
