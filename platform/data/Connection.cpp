@@ -1,6 +1,7 @@
 #include "platform/data/Connection.h"
 
 #include "platform/data/ResultData.h"
+#include "platform/data/Transaction.h"
 
 #include <libpq-fe.h>
 
@@ -132,16 +133,9 @@ int Connection::execute(const QString& sql) {
 }
 
 void Connection::inTransaction(const std::function<void()>& fn) {
-    execute(QStringLiteral("BEGIN"));
-    try {
-        fn();
-        execute(QStringLiteral("COMMIT"));
-    } catch (...) {
-        if (isOpen() && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
-            ResultGuard r{PQexec(conn_, "ROLLBACK")};
-        }
-        throw;
-    }
+    Transaction tx(*this);
+    fn();
+    tx.commit();
 }
 
 // The error of a failed statement: the server's primary message and SQLSTATE; when the

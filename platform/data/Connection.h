@@ -65,8 +65,9 @@ public:
     // affected by the last one (0 when it reports none). Throws DbError.
     int execute(const QString& sql);
 
-    // Runs fn between BEGIN and COMMIT; any exception from fn (or from COMMIT) rolls back and
-    // propagates. Statements of Query objects on this connection inside fn join the transaction.
+    // Runs fn as one transaction (a data::Transaction around it): any exception from fn (or
+    // from the commit) rolls back and propagates. Statements of Query objects on this
+    // connection inside fn join the transaction; inside another transaction fn is a savepoint.
     void inTransaction(const std::function<void()>& fn);
 
     // The raw handle for this layer's classes; null when closed. Throws DbError (class 08)
