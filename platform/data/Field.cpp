@@ -277,6 +277,20 @@ QVariant convertTo(FieldKind kind, const QVariant& v) {
     return v;
 }
 
+bool sameValue(const QVariant& a, const QVariant& b) {
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an && bn;
+    bool okA = false;
+    bool okB = false;
+    const double x = a.toDouble(&okA);
+    const double y = b.toDouble(&okB);
+    if (okA && okB && a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString)
+        return x == y;
+    return a == b;
+}
+
 QString displayText(FieldKind kind, const QVariant& v) {
     if (!v.isValid() || v.isNull())
         return {};

@@ -137,6 +137,9 @@ private:
 // Throws DataError when the value does not fit the kind ("'abc' is not a valid integer value").
 QVariant convertTo(FieldKind kind, const QVariant& v);
 
+// Two values of a field are the same: both null, or equal (numbers by value, texts exactly).
+bool sameValue(const QVariant& a, const QVariant& b);
+
 // The text of a value as asString() gives it.
 QString displayText(FieldKind kind, const QVariant& v);
 
