@@ -178,9 +178,10 @@ $$;
 -- PKG_REGISTRO_ABATE: classification
 ------------------------------------------------------------------------------------------------
 -- Chronology of the lot's records that carry a document (p_id_dia > 0) or, without one, the ear
--- tag p_numero_brinco; then commits.
-CREATE PROCEDURE pkg_registro_abate.verifica_cronologia(p_id_dia numeric, p_numero_brinco varchar,
-                                                        p_id_lote_abate numeric)
+-- tag p_numero_brinco. Commits nothing: a record post calls it inside its own transaction.
+CREATE PROCEDURE pkg_registro_abate.verifica_cronologia_sem_commit(p_id_dia numeric,
+                                                                   p_numero_brinco varchar,
+                                                                   p_id_lote_abate numeric)
 LANGUAGE plpgsql
 AS $$
 DECLARE
@@ -196,6 +197,16 @@ BEGIN
         PERFORM korbe_pec.aplica_cronologia(v_id);
         PERFORM korbe_pec.atualiza_procedencias(ARRAY[v_id]);
     END LOOP;
+END
+$$;
+
+-- The same check on its own, then commits.
+CREATE PROCEDURE pkg_registro_abate.verifica_cronologia(p_id_dia numeric, p_numero_brinco varchar,
+                                                        p_id_lote_abate numeric)
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    CALL pkg_registro_abate.verifica_cronologia_sem_commit(p_id_dia, p_numero_brinco, p_id_lote_abate);
     COMMIT;
 END
 $$;
