@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 namespace korbe::slaughter {
 
 class LotContext;
@@ -39,6 +41,17 @@ public:
     // Step 14: per-band layout (both destination columns and the band column) or one
     // destination column captioned "Destino".
     virtual void mostraBandas(bool porBanda) = 0;
+    // The rows of the record set (positions as RecordSet::moveTo takes them) in the order the
+    // record grid shows them, after its sorting and filtering.
+    virtual QList<int> ordemExibicao() const = 0;
+};
+
+// The anomaly being copied to, or removed from, several records.
+struct TMotivoDesclassificacao {
+    QString SIGLA;
+    QString RESULTADO;
+    QString PONTO_CONTROLE;
+    QString BANDA;
 };
 
 // The data and the loading rules of the lot detail window: the slaughter records of one lot
@@ -52,6 +65,10 @@ public:
     ~DetalheLote() override;
 
     LotContext& lotList() const { return *lotList_; }
+    data::Connection& connection() const { return *conn_; }
+    // The window's controls as the rules see them (set by the window).
+    VistaDetalhe& vista() const { return *vista_; }
+    void setVista(VistaDetalhe* vista) { vista_ = vista; }
 
     // ---- the slaughter records of the lot (the lot list sets ID_LOTE_ABATE of Q_Brincos)
     data::Query* Q_Brincos;
@@ -116,6 +133,9 @@ public:
     bool vInserindoVariasAnomalia = false;
     bool vInserindoEmMultiplosRegistrosAnomalias = false;
     bool vInserindoEmMultiplosRegistrosOcorrencia = false;
+    bool vModoInsert = false;
+    // The anomaly of a bulk command, while one runs.
+    std::unique_ptr<TMotivoDesclassificacao> MotivoDesclassificacao;
 
     // The opening sequence (the window's show).
     void FormShow(VistaDetalhe& vista);
@@ -165,6 +185,7 @@ private:
 
     data::Connection* conn_;
     LotContext* lotList_;
+    VistaDetalhe* vista_ = nullptr;
 };
 
 // A configuration value converted to an integer or a text; a null value fails the conversion

@@ -1,5 +1,8 @@
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 
+#include "anomalies/HistoricoAnomalia.h"
+#include "slaughter/detail/RegrasRegistro.h"
+
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Prompter.h"
@@ -54,7 +57,10 @@ void botaoDoPainel(QToolButton* b, QStyle::StandardPixmap glyph) {
 
 TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext& lotList, QWidget* parent)
     : TCF_Single_Form7(parent), ui_(std::make_unique<Ui::TF_ManutencaoBrincosDetalhe>()),
-      dados_(new DetalheLote(mainConnection(), lotList, this)) {
+      dados_(new DetalheLote(mainConnection(), lotList, this)),
+      historico_(std::make_unique<anomalies::HistoricoAnomalia>(*dados_)),
+      regras_(std::make_unique<RegrasRegistro>(*dados_, *historico_)) {
+    dados_->setVista(this);
     auto* parts = new QWidget(this);
     parts->hide();
     ui_->setupUi(parts);
@@ -147,6 +153,9 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext& lotList, QW
 TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe() {
     if (F_ManutencaoBrincosDetalhe == this)
         F_ManutencaoBrincosDetalhe = nullptr;
+    // The rules let go of the record set's events before the record set goes.
+    regras_.reset();
+    dados_->setVista(nullptr);
 }
 
 void TF_ManutencaoBrincosDetalhe::montaGrades() {
@@ -349,6 +358,10 @@ void TF_ManutencaoBrincosDetalhe::ativaAnomalias() {
 
 void TF_ManutencaoBrincosDetalhe::mostraPontoControle(bool visivel) {
     cxGrid1DBTableView1PontoControle->setVisible(visivel);
+}
+
+QList<int> TF_ManutencaoBrincosDetalhe::ordemExibicao() const {
+    return DTVGta->viewOrder();
 }
 
 void TF_ManutencaoBrincosDetalhe::mostraBandas(bool porBanda) {

@@ -3,6 +3,10 @@
 #include "framework/TCF_Single_Form7.h"
 #include "slaughter/detail/DetalheLote.h"
 
+namespace korbe::anomalies {
+class HistoricoAnomalia;
+}
+
 #include <memory>
 
 class QFrame;
@@ -25,6 +29,7 @@ class GridColumn;
 namespace korbe::slaughter {
 
 class LotContext;
+class RegrasRegistro;
 
 // The lot detail window ("Consulta de Rastreabilidade Detalhe"): the slaughter records of the
 // lot current in the lot list, with the anomalies and quality occurrences of the current record.
@@ -39,6 +44,9 @@ public:
 
     // The window's data and loading rules.
     DetalheLote& Dados() const { return *dados_; }
+    // The anomaly operations and the record rules working on that data.
+    anomalies::HistoricoAnomalia& Historico() const { return *historico_; }
+    RegrasRegistro& Regras() const { return *regras_; }
 
     // Record set chain of the grid (the same objects as in Dados()).
     data::Query* Q_Brincos;
@@ -123,6 +131,7 @@ private:
     void ativaAnomalias() override;
     void mostraPontoControle(bool visivel) override;
     void mostraBandas(bool porBanda) override;
+    QList<int> ordemExibicao() const override;
 
     void montaGrades();
     // The header texts follow the lot list's current row.
@@ -130,6 +139,8 @@ private:
 
     std::unique_ptr<Ui::TF_ManutencaoBrincosDetalhe> ui_;
     DetalheLote* dados_;
+    std::unique_ptr<anomalies::HistoricoAnomalia> historico_;
+    std::unique_ptr<RegrasRegistro> regras_;
 };
 
 // The module-wide reference to the open detail window (null when none is open); the lot list

@@ -1,7 +1,7 @@
 // The lot detail window against the demo database: what it loads, how permissions and the
 // company's parameters shape it, the abbreviations, closing, and the lists that follow the
 // current record.
-#include "LoteDemo.h"
+#include "DetalheDemo.h"
 #include "session/SessionTestSupport.h"
 #include "support/ScriptedPrompter.h"
 
@@ -30,104 +30,15 @@ using korbe::slaughter::DetalheLote;
 using korbe::slaughter::TF_ManutencaoBrincosDetalhe;
 using korbe::test::TestDatabase;
 
-namespace {
+using test::Aberta;
+using test::std2q;
 
-// A detail window opened on a demo lot, with the lot list it reads from.
-struct Aberta {
-    std::unique_ptr<test::LoteDemo> lote;
-    std::unique_ptr<TF_ManutencaoBrincosDetalhe> janela;
-    DetalheLote& dados() const { return janela->Dados(); }
-};
-
-QString std2q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-} // namespace
-
-class TstDetalhe : public QObject {
+class TstDetalhe : public QObject, private test::DetalheDemo {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TGlobal_Library> lib;
-    std::unique_ptr<test::ScopedPrompter> prompter;
-    QDate diaDemo;
-
-    data::Connection& conn() { return lib->DBXConnection; }
-
-    std::string sql(const QString& text) { return db->exec(text.toStdString()); }
-    std::string sql(const std::string& text) { return db->exec(text); }
-
-    // Logs the module's connection in as a demo user with a session company.
-    void entra(const QString& usuario, int empresaSessao) {
-        conn().close();
-        test::configure(*lib, *db, QString::number(empresaSessao), usuario);
-        conn().open();
-    }
-
-    // The first lot of the demo day of a company that matches a condition on L (LOTE_ABATE).
-    double lote(int empresa, const QString& condicao = QStringLiteral("TRUE")) {
-        const std::string id =
-            sql(QStringLiteral("SELECT L.ID_LOTE_ABATE FROM KORBE_PEC.LOTE_ABATE L "
-                               "JOIN KORBE_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = "
-                               "L.ID_ORDEM_COMPRA_GADO "
-                               "WHERE OC.CODIGO_EMPRESA = %1 AND L.DATA = (SELECT DATA FROM "
-                               "KORBE_DEMO.DIA_DEMO) AND (%2) "
-                               "ORDER BY L.SEQUENCIA LIMIT 1")
-                    .arg(empresa)
-                    .arg(condicao));
-        if (id.empty())
-            throw std::runtime_error("no demo lot for that condition");
-        return std::stod(id);
-    }
-
-    // Opens the detail window as the lot list does: lot into the record query, then show.
-    Aberta abre(const QString& usuario, int empresaSessao, int empresaSelecionada, double idLote) {
-        entra(usuario, empresaSessao);
-        Aberta a;
-        a.lote = std::make_unique<test::LoteDemo>(conn());
-        a.lote->abre(empresaSelecionada, diaDemo, idLote);
-        a.lote->carregaPermissao();
-        a.janela.reset(framework::createForm<TF_ManutencaoBrincosDetalhe>(*a.lote));
-        a.janela->Q_Brincos->paramByName(QStringLiteral("ID_LOTE_ABATE"))
-            .setAsInteger(qint64(idLote));
-        a.janela->show();
-        QCoreApplication::processEvents();
-        return a;
-    }
-
-    // "id1,id2,..." of a statement's first column, as the server lists them.
-    QString lista(const QString& consulta) {
-        return std2q(sql("SELECT COALESCE(string_agg(x::text, ',' ORDER BY x), '') FROM (" +
-                         consulta.toStdString() + ") s(x)"));
-    }
-
-    static QString ids(data::RecordSet& rs, const QString& campo) {
-        QStringList out;
-        for (int r = 0; r < rs.recordCount(); ++r)
-            out << rs.valueAt(r, rs.fieldIndex(campo)).toString();
-        std::sort(out.begin(), out.end(),
-                  [](const QString& a, const QString& b) { return a.toDouble() < b.toDouble(); });
-        return out.join(QLatin1Char(','));
-    }
-
 private Q_SLOTS:
-    void initTestCase() {
-        db = std::make_unique<TestDatabase>("detalhe");
-        lib = std::make_unique<TGlobal_Library>();
-        Global_Library = lib.get();
-        prompter = std::make_unique<test::ScopedPrompter>();
-        diaDemo =
-            QDate::fromString(std2q(db->exec("SELECT DATA FROM KORBE_DEMO.DIA_DEMO")), Qt::ISODate);
-        QVERIFY(diaDemo.isValid());
-    }
-
-    void cleanupTestCase() {
-        prompter.reset();
-        Global_Library = nullptr;
-        lib.reset();
-        db.reset();
-    }
+    void initTestCase() { iniciaDemo("detalhe"); }
+    void cleanupTestCase() { encerraDemo(); }
 
     void init() { (*prompter)->clear(); }
 
@@ -460,7 +371,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!a.janela->isVisible());
     }
 
-    // The unsaved-edit question when closing; whatever the answer, nothing reaches the database.
+    // The unsaved-edit question when closing: Yes posts and writes the record, No and Cancel
+    // leave the database as it was.
     void fechaComEdicao_data() {
         QTest::addColumn<int>("resposta");
         QTest::addColumn<bool>("fecha");
@@ -500,9 +412,10 @@ private Q_SLOTS:
         QCOMPARE(rs.state(), postado ? data::RecordState::Browse : data::RecordState::Edit);
         QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asString(), id);
         QCOMPARE(rs.fieldByName("SEXO").asString(), novo);
+        // Yes writes the record; No and Cancel leave the database as it was.
         QCOMPARE(std2q(sql("SELECT SEXO FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = " +
                            id.toStdString())),
-                 antes);
+                 postado ? novo : antes);
 
         // Closing with nothing pending asks nothing.
         if (!fecha) {
@@ -514,7 +427,7 @@ private Q_SLOTS:
         }
     }
 
-    // "&Sair" posts the pending edit on the client and closes without asking.
+    // "&Sair" posts the pending edit (which writes the record) and closes without asking.
     void sairPostaEdicao() {
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
         data::RecordSet& rs = *a.janela->cds_Brincos;
@@ -522,8 +435,9 @@ private Q_SLOTS:
         const QString antes = std2q(sql(
             "SELECT COALESCE(SEXO, '') FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = " +
             id.toStdString()));
-        rs.setFieldValue(QStringLiteral("SEXO"),
-                         antes == QLatin1String("F") ? QStringLiteral("M") : QStringLiteral("F"));
+        const QString novo =
+            antes == QLatin1String("F") ? QStringLiteral("M") : QStringLiteral("F");
+        rs.setFieldValue(QStringLiteral("SEXO"), novo);
         a.janela->B_Sair->click();
         QVERIFY((*prompter)->records.isEmpty());
         QVERIFY(!a.janela->isVisible());
@@ -531,7 +445,7 @@ private Q_SLOTS:
         QCOMPARE(std2q(sql("SELECT COALESCE(SEXO, '') FROM KORBE_PEC.REGISTRO_ABATE WHERE "
                            "ID_REGISTRO_ABATE = " +
                            id.toStdString())),
-                 antes);
+                 novo);
     }
 
     // Moving to another record (as the user does in the grid) reloads its anomalies and

@@ -1,0 +1,455 @@
+#include "slaughter/detail/RegrasRegistro.h"
+
+#include "anomalies/HistoricoAnomalia.h"
+#include "framework/SharedRoutines.h"
+#include "platform/data/Query.h"
+#include "platform/data/Transaction.h"
+#include "platform/ui/Prompter.h"
+#include "slaughter/detail/DetalheLote.h"
+#include "slaughter/lots/LotContext.h"
+
+namespace korbe::slaughter {
+
+namespace {
+
+// The next slaughter sequence of the day (of the company, or of every company with 0) and the
+// next badge: 1 + the highest of the day's badges cut or padded to four characters without "."
+// and "/", a slash, and the new sequence.
+const char* const SequencialAbateSql =
+    R"(SELECT /*PRG# 7570*/ (COALESCE(MAX(RA.SEQUENCIA_ABATE), 0) + 1) SEQUENCIAL_ABATE,
+       (COALESCE(MAX(CAST(NULLIF(TRIM(REPLACE(REPLACE(LPAD(RA.CRACHA, 4), '.', ''), '/', '')), '')
+                          AS NUMERIC)), 0) + 1) || '/' ||
+       (COALESCE(MAX(RA.SEQUENCIA_ABATE), 0) + 1) CRACHA
+  FROM KORBE_PEC.REGISTRO_ABATE RA
+ WHERE RA.DATA_ABATE = :DATA
+   AND RA.CODIGO_EMPRESA = CASE CAST(:CODIGO_EMPRESA AS NUMERIC)
+                               WHEN 0 THEN RA.CODIGO_EMPRESA
+                               ELSE CAST(:CODIGO_EMPRESA AS NUMERIC)
+                           END)";
+const char* const IdDiaSql =
+    "SELECT /*PRG# 7570*/ ID_DIA FROM KORBE_PEC.DIA WHERE NUMERO_DIA = :NUMERO_DIA";
+const char* const DesclassificacaoSql =
+    R"(SELECT /*PRG# 7570*/ T.CONDENACAO,
+       T.MOTIVO_DESCLASSIFICACAO,
+       T.ID_TIPIFICACAO_GADO,
+       CASE M.DESCLASSIFICA_DIF WHEN 1 THEN 'DIF' ELSE 'FIN' END PONTO_CONTROLE
+  FROM KORBE_PEC.TIPIFICACAO_GADO T
+  LEFT JOIN KORBE_PEC.MOTIVO_DESCLASSIFICACAO M ON M.SIGLA = T.MOTIVO_DESCLASSIFICACAO
+ WHERE T.ID_TIPIFICACAO_GADO = :id_tipificacao_gado)";
+const char* const DestinoSql = "SELECT /*PRG# 7570*/ SIGLA FROM KORBE_PEC.DESTINO_ABATE "
+                               "WHERE ID_DESTINO_ABATE = :id_destino_abate";
+const char* const MotivoDesclassificaSql =
+    R"(SELECT /*PRG# 7570*/ DM.DESCLASSIFICA, DM.RESULTADO_CLASSIFICACAO
+  FROM KORBE_PEC.DESTINO_ABATE_MOTIVO DM
+  JOIN KORBE_PEC.DESTINO_ABATE D ON D.ID_DESTINO_ABATE = DM.ID_DESTINO_ABATE
+ WHERE DM.MOTIVO_DESCLASSIFICACAO = :sigla_motivo
+   AND D.SIGLA = :sigla_destino)";
+// A row when the species' genus lists the age band, or when the genus has no age list at all.
+const char* const ValidaIdadeSql =
+    R"(SELECT /*PRG# 7570*/ 1
+  FROM KORBE_PEC.ESPECIE_GADO E, KORBE_PEC.GENERO G, KORBE_PEC.GENERO_IDADE GI
+ WHERE GI.ID_GENERO = G.ID_GENERO
+   AND GI.ID_IDADE = :id_idade
+   AND E.ID_GENERO = G.ID_GENERO
+   AND E.ID_ESPECIE_GADO = :id_especie
+UNION ALL
+SELECT 1
+  FROM KORBE_PEC.ESPECIE_GADO E
+  JOIN KORBE_PEC.GENERO G ON E.ID_GENERO = G.ID_GENERO
+ WHERE E.ID_ESPECIE_GADO = :id_especie
+   AND NOT EXISTS (SELECT 1 FROM KORBE_PEC.GENERO_IDADE GI WHERE GI.ID_GENERO = G.ID_GENERO))";
+const char* const VerificaCronologiaSql =
+    "CALL /*PRG# 7570*/ PKG_REGISTRO_ABATE.VERIFICA_CRONOLOGIA_SEM_COMMIT(:DIA, "
+    ":NUMERO_BRINCO, :ID_LOTE_ABATE)";
+const char* const PesagemBandaASql =
+    R"(UPDATE /*PRG# 7570*/ KORBE_PEC.CARCACA_PESAGEM
+   SET ID_TIPIFICACAO_GADO = :ID_TIPIFICACAO_GADO
+ WHERE ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM)";
+const char* const PesagemBandaBSql =
+    R"(UPDATE /*PRG# 7570*/ KORBE_PEC.CARCACA_PESAGEM
+   SET ID_TIPIFICACAO_GADO_B = :ID_TIPIFICACAO_GADO_B
+ WHERE ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM)";
+
+const QString ErroCaption = QStringLiteral(".:: Erro ::.");
+
+// The text of a value as a whole number; 0 when it is empty or not a whole number.
+qint64 inteiroOuZero(const QString& texto) {
+    bool ok = false;
+    const qint64 n = texto.toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+} // namespace
+
+RegrasRegistro::RegrasRegistro(DetalheLote& dados, anomalies::HistoricoAnomalia& historico)
+    : dados_(&dados), historico_(&historico) {
+    data::Connection& conn = dados.connection();
+    auto consulta = [&](const char* nome, const char* sql) {
+        auto* q = new data::Query(conn, QString::fromUtf8(sql), &dados);
+        q->setObjectName(QString::fromLatin1(nome));
+        return q;
+    };
+    Q_SequencialAbate = consulta("Q_SequencialAbate", SequencialAbateSql);
+    Q_Desclassificacao = consulta("Q_Desclassificacao", DesclassificacaoSql);
+    Q_Destino = consulta("Q_Destino", DestinoSql);
+    Q_MotivoDesclassifica = consulta("Q_MotivoDesclassifica", MotivoDesclassificaSql);
+    Q_ValidaIdade = consulta("Q_ValidaIdade", ValidaIdadeSql);
+    Q_VerificaCronologia = consulta("Q_VerificaCronologia", VerificaCronologiaSql);
+
+    data::RecordSet& rs = *dados.cds_Brincos;
+    rs.afterInsert = [this](data::RecordSet& ds) { cds_BrincosAfterInsert(ds); };
+    rs.beforePost = [this](data::RecordSet& ds) { cds_BrincosBeforePost(ds); };
+    rs.afterPost = [this](data::RecordSet& ds) { cds_BrincosAfterPost(ds); };
+    rs.beforeDelete = [this](data::RecordSet& ds) { cds_BrincosBeforeDelete(ds); };
+    rs.afterDelete = [this](data::RecordSet& ds) { cds_BrincosAfterDelete(ds); };
+    rs.onReconcileError = [this](data::RecordSet& ds, const data::DbError& e,
+                                 data::UpdateKind k) { return cds_BrincosReconcileError(ds, e, k); };
+}
+
+RegrasRegistro::~RegrasRegistro() {
+    data::RecordSet& rs = *dados_->cds_Brincos;
+    rs.afterInsert = nullptr;
+    rs.beforePost = nullptr;
+    rs.afterPost = nullptr;
+    rs.beforeDelete = nullptr;
+    rs.afterDelete = nullptr;
+    rs.onReconcileError = nullptr;
+}
+
+const QStringList& RegrasRegistro::colunasRelevantes() {
+    static const QStringList colunas{
+        QStringLiteral("NUMERO_DIA"), QStringLiteral("NUMERO_BRINCO"),
+        QStringLiteral("ID_TIPIFICACAO"), QStringLiteral("ID_TIPIFICACAO_B"),
+        QStringLiteral("SITUACAO"), QStringLiteral("SEXO"),
+        QStringLiteral("ID_IDADE"), QStringLiteral("ID_RACA")};
+    return colunas;
+}
+
+bool RegrasRegistro::HouveAlteracaoRelevante(const data::RecordSet& registro) {
+    if (registro.state() == data::RecordState::Insert)
+        return true;
+    if (registro.state() != data::RecordState::Edit)
+        return false;
+    for (const QString& coluna : colunasRelevantes()) {
+        if (!data::sameValue(registro.value(coluna), registro.oldValue(coluna)))
+            return true;
+    }
+    return false;
+}
+
+bool RegrasRegistro::parametroPorBanda() const {
+    return dados_->parametroLigado(QStringLiteral("UTILIZA_DESCLASSIFICACAO_BANDA"));
+}
+
+bool RegrasRegistro::abateEncerrado() const {
+    return dados_->lotList().lotRow().fieldByName(QStringLiteral("ABATE_ENCERRADO")).asInteger() ==
+           1;
+}
+
+void RegrasRegistro::abandona() {
+    transacao_.reset();
+    throw data::SilentAbort();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void RegrasRegistro::cds_BrincosAfterInsert(data::RecordSet& DataSet) {
+    DetalheLote& d = *dados_;
+    data::RecordSet& lote = d.lotList().lotRow();
+    // 1.
+    data::Query& q = *Q_SequencialAbate;
+    q.close();
+    q.paramByName(QStringLiteral("DATA")).setAsDate(d.lotList().selectedDate());
+    q.paramByName(QStringLiteral("CODIGO_EMPRESA"))
+        .setValue(d.vTipoSequenciaAbate == QLatin1String("E") ? EmpresaSessao() : QVariant(0));
+    q.open();
+    // 2.
+    DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
+        .setAsFloat(ProximoValorSequencia(QStringLiteral("KORBE_PEC.SQ_REGISTRO_ABATE")));
+    // 3.
+    for (const char* campo : {"CODIGO_EMPRESA", "ID_LOTE_ABATE"}) {
+        const QString nome = QString::fromLatin1(campo);
+        DataSet.fieldByName(nome).setValue(lote.value(nome));
+    }
+    DataSet.fieldByName(QStringLiteral("DATA_ABATE")).setValue(lote.value(QStringLiteral("DATA")));
+    // 4., 5.
+    DataSet.fieldByName(QStringLiteral("SEQUENCIA_ABATE"))
+        .setValue(q.value(QStringLiteral("SEQUENCIAL_ABATE")));
+    DataSet.fieldByName(QStringLiteral("CRACHA")).setValue(q.value(QStringLiteral("CRACHA")));
+    q.close();
+    // 6.
+    DataSet.fieldByName(QStringLiteral("MANUAL")).setAsInteger(1);
+    DataSet.fieldByName(QStringLiteral("CODIGO_IDADE")).setAsInteger(1);
+    DataSet.fieldByName(QStringLiteral("SEXO")).setAsString(QStringLiteral("M"));
+}
+
+void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
+    DetalheLote& d = *dados_;
+    // A post that never reached its after-post (a required field was missing) left its
+    // transaction behind: it goes now.
+    transacao_.reset();
+    reconciliado_ = false;
+
+    // 1.
+    if (!HouveAlteracaoRelevante(DataSet)) {
+        d.vAtualizarHistoricoAnomalia = false;
+        return;
+    }
+    // 2. The lot row is read again: the lot may have been closed meanwhile.
+    data::RecordSet& lote = d.lotList().lotRow();
+    const QVariant idLote = lote.value(QStringLiteral("ID_LOTE_ABATE"));
+    lote.close();
+    lote.open();
+    lote.locate(QStringLiteral("ID_LOTE_ABATE"), idLote);
+
+    transacao_ = std::make_unique<data::Transaction>(d.connection());
+    try {
+        // 3.
+        if (DataSet.state() == data::RecordState::Edit) {
+            // 4.
+            data::Field& ultimoPonto = DataSet.fieldByName(QStringLiteral("ULTIMO_PONTO_ATUALIZADO"));
+            if (ultimoPonto.asString() != d.vUltimoPontoControle)
+                ultimoPonto.setAsString(d.vUltimoPontoControle);
+            // 5.
+            const QString numeroDia = DataSet.fieldByName(QStringLiteral("NUMERO_DIA")).asString();
+            if (numeroDia == QLatin1String("Sem DIA")) {
+                DataSet.fieldByName(QStringLiteral("ID_DIA")).clear();
+            } else {
+                data::Query q(d.connection(), QString::fromUtf8(IdDiaSql));
+                q.paramByName(QStringLiteral("NUMERO_DIA")).setAsString(numeroDia);
+                q.open();
+                if (!q.isEmpty())
+                    DataSet.fieldByName(QStringLiteral("ID_DIA"))
+                        .setValue(q.value(QStringLiteral("ID_DIA")));
+            }
+            // 6.
+            DataSet.fieldByName(QStringLiteral("DATA_ABATE"))
+                .setValue(lote.value(QStringLiteral("DATA")));
+            DataSet.fieldByName(QStringLiteral("CODIGO_EMPRESA"))
+                .setValue(lote.value(QStringLiteral("CODIGO_EMPRESA")));
+            // 7., 8., 9.
+            verificaDestino(DataSet, false);
+            if (parametroPorBanda())
+                verificaDestino(DataSet, true);
+            // 10.
+            if (d.vVersaoRastreabilidade == 2 && verificaIdentificacao)
+                verificaIdentificacao(DataSet);
+        }
+        // 11.
+        verificaIdade(DataSet);
+    } catch (...) {
+        transacao_.reset();
+        throw;
+    }
+}
+
+void RegrasRegistro::abreDesclassificacao(const QVariant& idTipificacao) {
+    Q_Desclassificacao->close();
+    Q_Desclassificacao->paramByName(QStringLiteral("id_tipificacao_gado")).setValue(idTipificacao);
+    Q_Desclassificacao->open();
+}
+
+void RegrasRegistro::verificaDestino(data::RecordSet& registro, bool bandaB) {
+    DetalheLote& d = *dados_;
+    const QString coluna = bandaB ? QStringLiteral("ID_TIPIFICACAO_B")
+                                  : QStringLiteral("ID_TIPIFICACAO");
+    const QVariant novo = registro.value(coluna);
+    const QVariant antigo = registro.oldValue(coluna);
+    if (data::sameValue(novo, antigo))
+        return;
+    const bool porBanda = parametroPorBanda();
+    const QVariant idRegistro = registro.value(QStringLiteral("ID_REGISTRO_ABATE"));
+
+    // .1
+    if (abateEncerrado()) {
+        transacao_.reset();
+        ui::prompter().warning(QStringLiteral(
+            "Atenção! Não é possível alterar o Destino em Lotes com Abate Encerrado!"));
+        abandona();
+    }
+    // .2
+    if (!novo.isNull() &&
+        LookupValor(QStringLiteral("KORBE_PEC.TIPIFICACAO_GADO"),
+                    QStringLiteral("ID_TIPIFICACAO_GADO"), QStringLiteral("ID_TIPIFICACAO_GADO"),
+                    novo, QStringLiteral("ATIVO = 1"))
+            .isNull()) {
+        const QString texto = bandaB    ? QStringLiteral("O Destino Banda B está inativo. Verifique")
+                              : porBanda ? QStringLiteral("O Destino Banda A está inativo. Verifique")
+                                         : QStringLiteral("O Destino está inativo. Verifique");
+        transacao_.reset();
+        ui::prompter().messageBox(ErroCaption, texto, ui::PromptIcon::Error);
+        registro.cancel();
+        abandona();
+    }
+    // .3 The anomaly of the previous destination goes.
+    const QString banda = bandaB ? QStringLiteral("B")
+                                 : (porBanda ? QStringLiteral("A") : QStringLiteral("T"));
+    abreDesclassificacao(antigo.isNull() ? novo : antigo);
+    const QString motivoAnterior =
+        Q_Desclassificacao->fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString();
+    historico_->MarcaAnomaliaManual(motivoAnterior, banda, idRegistro);
+    historico_->ExcluiAnomalia(motivoAnterior, banda, idRegistro);
+    // .4 A condemning destination adds its anomaly where its reason declassifies at the record's
+    // final classification.
+    abreDesclassificacao(novo);
+    if (Q_Desclassificacao->fieldByName(QStringLiteral("CONDENACAO")).asInteger() == 1) {
+        const QString motivo =
+            Q_Desclassificacao->fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString();
+        const QString ponto =
+            Q_Desclassificacao->fieldByName(QStringLiteral("PONTO_CONTROLE")).asString();
+        Q_Destino->close();
+        Q_Destino->paramByName(QStringLiteral("id_destino_abate"))
+            .setValue(registro.value(bandaB ? QStringLiteral("PROCEDENCIA_CLASSFINAL_B")
+                                            : QStringLiteral("PROCEDENCIA_CLASSFINAL")));
+        Q_Destino->open();
+        Q_MotivoDesclassifica->close();
+        Q_MotivoDesclassifica->paramByName(QStringLiteral("sigla_motivo")).setAsString(motivo);
+        Q_MotivoDesclassifica->paramByName(QStringLiteral("sigla_destino"))
+            .setAsString(Q_Destino->fieldByName(QStringLiteral("SIGLA")).asString());
+        Q_MotivoDesclassifica->open();
+        if (Q_MotivoDesclassifica->fieldByName(QStringLiteral("DESCLASSIFICA")).asInteger() == 1) {
+            historico_->InsereAnomalia(idRegistro, QStringLiteral("NE"), motivo, ponto,
+                                       bandaB ? QStringLiteral("B")
+                                              : (porBanda ? QStringLiteral("A")
+                                                          : QStringLiteral("AB")));
+        }
+        Q_MotivoDesclassifica->close();
+        Q_Destino->close();
+    }
+    Q_Desclassificacao->close();
+    // .5 The weighing follows (no row changes when the carcass was not weighed).
+    data::Query pesagem(d.connection(),
+                        QString::fromUtf8(bandaB ? PesagemBandaBSql : PesagemBandaASql));
+    pesagem.paramByName(bandaB ? QStringLiteral("ID_TIPIFICACAO_GADO_B")
+                               : QStringLiteral("ID_TIPIFICACAO_GADO"))
+        .setAsInteger(inteiroOuZero(registro.fieldByName(coluna).asString()));
+    pesagem.paramByName(QStringLiteral("ID_CARCACA_PESAGEM"))
+        .setAsInteger(
+            inteiroOuZero(registro.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).asString()));
+    pesagem.execSql();
+}
+
+void RegrasRegistro::verificaIdade(data::RecordSet& registro) {
+    DetalheLote& d = *dados_;
+    const QVariant idade = registro.value(QStringLiteral("ID_IDADE"));
+    const QVariant lida = registro.oldValue(QStringLiteral("ID_IDADE"));
+    const double atual = idade.isNull() ? 0 : idade.toDouble();
+    if (!lida.isNull() && lida.toDouble() == atual)
+        return;
+    // .1
+    const bool acertoPorIdade =
+        d.Q_ParametrosCompraGado->isActive() && !d.Q_ParametrosCompraGado->isEmpty() &&
+        d.Q_ParametrosCompraGado->fieldByName(QStringLiteral("ACERTO_POR_IDADE_ANIMAL"))
+                .asInteger() == 1;
+    if (abateEncerrado() && acertoPorIdade) {
+        transacao_.reset();
+        ui::prompter().warning(QStringLiteral(
+            "Atenção! Não é possível alterar a Idade em Lotes com Abate Encerrado!"));
+        abandona();
+    }
+    // .2
+    data::Query& q = *Q_ValidaIdade;
+    q.close();
+    q.paramByName(QStringLiteral("id_especie")).setValue(registro.value(QStringLiteral("ID_ESPECIE")));
+    q.paramByName(QStringLiteral("id_idade")).setValue(idade);
+    q.open();
+    const bool permitida = !q.isEmpty();
+    q.close();
+    if (!permitida) {
+        transacao_.reset();
+        ui::prompter().messageBox(ErroCaption,
+                                  QStringLiteral("Idade não permitida para o gênero informado"),
+                                  ui::PromptIcon::Error);
+        abandona();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
+    DetalheLote& d = *dados_;
+    // 1.
+    if (!d.vAtualizarHistoricoAnomalia) {
+        d.vAtualizarHistoricoAnomalia = true;
+        return;
+    }
+    if (!transacao_)
+        transacao_ = std::make_unique<data::Transaction>(d.connection());
+    const QVariant idRegistro = DataSet.value(QStringLiteral("ID_REGISTRO_ABATE"));
+    try {
+        // 2.
+        DataSet.applyUpdates();
+        // 3.
+        const QString brinco = DataSet.fieldByName(QStringLiteral("NUMERO_BRINCO")).asString();
+        const QVariant idDia = DataSet.value(QStringLiteral("ID_DIA"));
+        if (d.vVersaoRastreabilidade == 1 &&
+            d.lotList().lotRow().fieldByName(QStringLiteral("UTILIZA_CRONOLOGIA")).asInteger() ==
+                1 &&
+            (!idDia.isNull() || brinco == d.SiglaRastreabilidade.SB_EX)) {
+            data::Query& q = *Q_VerificaCronologia;
+            q.paramByName(QStringLiteral("DIA")).setValue(idDia.isNull() ? QVariant(0) : idDia);
+            q.paramByName(QStringLiteral("NUMERO_BRINCO")).setAsString(brinco);
+            q.paramByName(QStringLiteral("ID_LOTE_ABATE"))
+                .setValue(DataSet.value(QStringLiteral("ID_LOTE_ABATE")));
+            q.execSql();
+        }
+        // 4.
+        historico_->ClassificaCronologia(idRegistro);
+        historico_->ClassificaPH(idRegistro);
+        transacao_->commit();
+        transacao_.reset();
+    } catch (...) {
+        transacao_.reset();
+        if (!reconciliado_)
+            descartaAlteracoes(DataSet);
+        reconciliado_ = false;
+        throw;
+    }
+    // 5.
+    if (!d.p_MarcouEtiqueta)
+        DataSet.refresh();
+    // 6.
+    if (d.cds_Dia->isActive())
+        d.cds_Dia->refresh();
+    d.ReabreCandidatos();
+    // 7.
+    if (d.cds_HistoricoAnomalia->isEditing())
+        d.cds_HistoricoAnomalia->applyUpdates();
+    // 8.
+    historico_->AtualizaHistoricoAnomalia();
+}
+
+void RegrasRegistro::descartaAlteracoes(data::RecordSet& registro) {
+    registro.cancelUpdates();
+    try {
+        registro.refreshRecord();
+    } catch (const std::exception&) {
+        // The record cannot be read again (the connection is gone): the error being raised
+        // says so.
+    }
+}
+
+void RegrasRegistro::cds_BrincosBeforeDelete(data::RecordSet& DataSet) {
+    if (inteiroOuZero(DataSet.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).asString()) != 0) {
+        ui::prompter().warning(
+            QStringLiteral("Atenção! Esta etiqueta possui uma pesagem relacionada. Efetue o "
+                           "estorno pelo programa de pesagem!"));
+        throw data::SilentAbort();
+    }
+}
+
+void RegrasRegistro::cds_BrincosAfterDelete(data::RecordSet& DataSet) {
+    DataSet.applyUpdates();
+}
+
+data::ReconcileAction RegrasRegistro::cds_BrincosReconcileError(data::RecordSet& DataSet,
+                                                                const data::DbError& E,
+                                                                data::UpdateKind) {
+    // The post's other statements go with the refused write.
+    transacao_.reset();
+    reconciliado_ = true;
+    descartaAlteracoes(DataSet);
+    throw data::DbError(E);
+}
+
+} // namespace korbe::slaughter
