@@ -2,6 +2,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/Query.h"
 #include "platform/data/ResultData.h"
+#include "platform/data/Transaction.h"
 
 #include <QTest>
 
@@ -518,6 +519,45 @@ private Q_SLOTS:
         DB_CHECK(conn->inTransaction(
             [&] { conn->execute(QStringLiteral("insert into tx values (2)")); }));
         QCOMPARE(scalar(QStringLiteral("select count(*) from tx")), QStringLiteral("1"));
+    }
+
+    // A transaction opened inside another is a savepoint: its rollback undoes only its own
+    // statements and the outer one still decides; leaving a scope without commit rolls back.
+    void nestedTransaction() {
+        DB_CHECK(conn->execute(QStringLiteral("create table txn (i int)")));
+        {
+            Transaction outer(*conn);
+            QVERIFY(!outer.isNested());
+            conn->execute(QStringLiteral("insert into txn values (1)"));
+            {
+                Transaction inner(*conn);
+                QVERIFY(inner.isNested());
+                conn->execute(QStringLiteral("insert into txn values (2)"));
+                try {
+                    conn->execute(QStringLiteral("insert into txn values ('x')"));
+                    QFAIL("a text into an integer column");
+                } catch (const DbError&) {
+                }
+            } // rolled back to its savepoint: the outer transaction is usable again
+            conn->execute(QStringLiteral("insert into txn values (3)"));
+            {
+                Transaction inner(*conn);
+                conn->execute(QStringLiteral("insert into txn values (4)"));
+                inner.commit();
+            }
+            outer.commit();
+            QVERIFY(!outer.isActive());
+        }
+        QCOMPARE(scalar(QStringLiteral("select string_agg(i::text, ',' order by i) from txn")),
+                 QStringLiteral("1,3,4"));
+        {
+            Transaction abandoned(*conn);
+            conn->execute(QStringLiteral("insert into txn values (5)"));
+        }
+        QCOMPARE(scalar(QStringLiteral("select count(*) from txn")), QStringLiteral("3"));
+        // Back in autocommit: a statement on its own takes effect at once.
+        conn->execute(QStringLiteral("insert into txn values (6)"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from txn")), QStringLiteral("4"));
     }
 
     void parseDateTimeText_data() {
