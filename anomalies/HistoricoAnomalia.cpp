@@ -99,7 +99,8 @@ HistoricoAnomalia::HistoricoAnomalia(DetalheLote& dados) : dados_(&dados) {
         q->setObjectName(QString::fromLatin1(nome));
         return q;
     };
-    Q_VerificaDesclassificacao = consulta("Q_VerificaDesclassificacao", VerificaDesclassificacaoSql);
+    Q_VerificaDesclassificacao =
+        consulta("Q_VerificaDesclassificacao", VerificaDesclassificacaoSql);
     Q_InsereAnomalia = consulta("Q_InsereAnomalia", InsereAnomaliaSql);
     Q_InseriAnomaliaDIA = consulta("Q_InseriAnomaliaDIA", InseriAnomaliaDiaSql);
     Q_ExcluiAnomaliaDIA = consulta("Q_ExcluiAnomaliaDIA", ExcluiAnomaliaDiaSql);
@@ -218,7 +219,8 @@ QString HistoricoAnomalia::MotivoPrincipal(const QVariant& idRegistroAbate) {
     q.paramByName(QStringLiteral("id_registro_abate")).setValue(idRegistroAbate);
     q.open();
     const QString motivo =
-        q.isEmpty() ? QString() : q.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString();
+        q.isEmpty() ? QString()
+                    : q.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString();
     q.close();
     return motivo;
 }
@@ -254,8 +256,7 @@ void HistoricoAnomalia::ExcluiAnomaliaDIA(const QVariant& idDia, const QString& 
 void HistoricoAnomalia::ClassificaPH(const QVariant& idRegistroAbate, const QString& banda) {
     data::Query& q = *Q_ClassificaPH;
     q.paramByName(QStringLiteral("P_ID_REGISTRO_ABATE")).setValue(idRegistroAbate);
-    const int lado =
-        banda == QLatin1String("A") ? 1 : (banda == QLatin1String("B") ? 2 : 0);
+    const int lado = banda == QLatin1String("A") ? 1 : (banda == QLatin1String("B") ? 2 : 0);
     q.paramByName(QStringLiteral("BANDA")).setAsInteger(lado);
     q.execSql();
 }

@@ -51,10 +51,9 @@ void Transaction::rollback() noexcept {
     PGconn* c = conn_->rawHandle();
     if (!c || PQstatus(c) != CONNECTION_OK || PQtransactionStatus(c) == PQTRANS_IDLE)
         return;
-    const QByteArray sql = savepoint_.isEmpty()
-                               ? QByteArray("ROLLBACK")
-                               : "ROLLBACK TO SAVEPOINT " + savepoint_ + "; RELEASE SAVEPOINT " +
-                                     savepoint_;
+    const QByteArray sql = savepoint_.isEmpty() ? QByteArray("ROLLBACK")
+                                                : "ROLLBACK TO SAVEPOINT " + savepoint_ +
+                                                      "; RELEASE SAVEPOINT " + savepoint_;
     PQclear(PQexec(c, sql.constData()));
 }
 

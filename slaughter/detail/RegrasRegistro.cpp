@@ -102,8 +102,9 @@ RegrasRegistro::RegrasRegistro(DetalheLote& dados, anomalies::HistoricoAnomalia&
     rs.afterPost = [this](data::RecordSet& ds) { cds_BrincosAfterPost(ds); };
     rs.beforeDelete = [this](data::RecordSet& ds) { cds_BrincosBeforeDelete(ds); };
     rs.afterDelete = [this](data::RecordSet& ds) { cds_BrincosAfterDelete(ds); };
-    rs.onReconcileError = [this](data::RecordSet& ds, const data::DbError& e,
-                                 data::UpdateKind k) { return cds_BrincosReconcileError(ds, e, k); };
+    rs.onReconcileError = [this](data::RecordSet& ds, const data::DbError& e, data::UpdateKind k) {
+        return cds_BrincosReconcileError(ds, e, k);
+    };
 }
 
 RegrasRegistro::~RegrasRegistro() {
@@ -118,10 +119,10 @@ RegrasRegistro::~RegrasRegistro() {
 
 const QStringList& RegrasRegistro::colunasRelevantes() {
     static const QStringList colunas{
-        QStringLiteral("NUMERO_DIA"), QStringLiteral("NUMERO_BRINCO"),
+        QStringLiteral("NUMERO_DIA"),     QStringLiteral("NUMERO_BRINCO"),
         QStringLiteral("ID_TIPIFICACAO"), QStringLiteral("ID_TIPIFICACAO_B"),
-        QStringLiteral("SITUACAO"), QStringLiteral("SEXO"),
-        QStringLiteral("ID_IDADE"), QStringLiteral("ID_RACA")};
+        QStringLiteral("SITUACAO"),       QStringLiteral("SEXO"),
+        QStringLiteral("ID_IDADE"),       QStringLiteral("ID_RACA")};
     return colunas;
 }
 
@@ -207,7 +208,8 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
         // 3.
         if (DataSet.state() == data::RecordState::Edit) {
             // 4.
-            data::Field& ultimoPonto = DataSet.fieldByName(QStringLiteral("ULTIMO_PONTO_ATUALIZADO"));
+            data::Field& ultimoPonto =
+                DataSet.fieldByName(QStringLiteral("ULTIMO_PONTO_ATUALIZADO"));
             if (ultimoPonto.asString() != d.vUltimoPontoControle)
                 ultimoPonto.setAsString(d.vUltimoPontoControle);
             // 5.
@@ -251,8 +253,8 @@ void RegrasRegistro::abreDesclassificacao(const QVariant& idTipificacao) {
 
 void RegrasRegistro::verificaDestino(data::RecordSet& registro, bool bandaB) {
     DetalheLote& d = *dados_;
-    const QString coluna = bandaB ? QStringLiteral("ID_TIPIFICACAO_B")
-                                  : QStringLiteral("ID_TIPIFICACAO");
+    const QString coluna =
+        bandaB ? QStringLiteral("ID_TIPIFICACAO_B") : QStringLiteral("ID_TIPIFICACAO");
     const QVariant novo = registro.value(coluna);
     const QVariant antigo = registro.oldValue(coluna);
     if (data::sameValue(novo, antigo))
@@ -273,17 +275,18 @@ void RegrasRegistro::verificaDestino(data::RecordSet& registro, bool bandaB) {
                     QStringLiteral("ID_TIPIFICACAO_GADO"), QStringLiteral("ID_TIPIFICACAO_GADO"),
                     novo, QStringLiteral("ATIVO = 1"))
             .isNull()) {
-        const QString texto = bandaB    ? QStringLiteral("O Destino Banda B está inativo. Verifique")
-                              : porBanda ? QStringLiteral("O Destino Banda A está inativo. Verifique")
-                                         : QStringLiteral("O Destino está inativo. Verifique");
+        const QString texto = bandaB ? QStringLiteral("O Destino Banda B está inativo. Verifique")
+                              : porBanda
+                                  ? QStringLiteral("O Destino Banda A está inativo. Verifique")
+                                  : QStringLiteral("O Destino está inativo. Verifique");
         transacao_.reset();
         ui::prompter().messageBox(ErroCaption, texto, ui::PromptIcon::Error);
         registro.cancel();
         abandona();
     }
     // .3 The anomaly of the previous destination goes.
-    const QString banda = bandaB ? QStringLiteral("B")
-                                 : (porBanda ? QStringLiteral("A") : QStringLiteral("T"));
+    const QString banda =
+        bandaB ? QStringLiteral("B") : (porBanda ? QStringLiteral("A") : QStringLiteral("T"));
     abreDesclassificacao(antigo.isNull() ? novo : antigo);
     const QString motivoAnterior =
         Q_Desclassificacao->fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString();
@@ -308,10 +311,10 @@ void RegrasRegistro::verificaDestino(data::RecordSet& registro, bool bandaB) {
             .setAsString(Q_Destino->fieldByName(QStringLiteral("SIGLA")).asString());
         Q_MotivoDesclassifica->open();
         if (Q_MotivoDesclassifica->fieldByName(QStringLiteral("DESCLASSIFICA")).asInteger() == 1) {
-            historico_->InsereAnomalia(idRegistro, QStringLiteral("NE"), motivo, ponto,
-                                       bandaB ? QStringLiteral("B")
-                                              : (porBanda ? QStringLiteral("A")
-                                                          : QStringLiteral("AB")));
+            historico_->InsereAnomalia(
+                idRegistro, QStringLiteral("NE"), motivo, ponto,
+                bandaB ? QStringLiteral("B")
+                       : (porBanda ? QStringLiteral("A") : QStringLiteral("AB")));
         }
         Q_MotivoDesclassifica->close();
         Q_Destino->close();
@@ -320,8 +323,9 @@ void RegrasRegistro::verificaDestino(data::RecordSet& registro, bool bandaB) {
     // .5 The weighing follows (no row changes when the carcass was not weighed).
     data::Query pesagem(d.connection(),
                         QString::fromUtf8(bandaB ? PesagemBandaBSql : PesagemBandaASql));
-    pesagem.paramByName(bandaB ? QStringLiteral("ID_TIPIFICACAO_GADO_B")
-                               : QStringLiteral("ID_TIPIFICACAO_GADO"))
+    pesagem
+        .paramByName(bandaB ? QStringLiteral("ID_TIPIFICACAO_GADO_B")
+                            : QStringLiteral("ID_TIPIFICACAO_GADO"))
         .setAsInteger(inteiroOuZero(registro.fieldByName(coluna).asString()));
     pesagem.paramByName(QStringLiteral("ID_CARCACA_PESAGEM"))
         .setAsInteger(
@@ -350,7 +354,8 @@ void RegrasRegistro::verificaIdade(data::RecordSet& registro) {
     // .2
     data::Query& q = *Q_ValidaIdade;
     q.close();
-    q.paramByName(QStringLiteral("id_especie")).setValue(registro.value(QStringLiteral("ID_ESPECIE")));
+    q.paramByName(QStringLiteral("id_especie"))
+        .setValue(registro.value(QStringLiteral("ID_ESPECIE")));
     q.paramByName(QStringLiteral("id_idade")).setValue(idade);
     q.open();
     const bool permitida = !q.isEmpty();

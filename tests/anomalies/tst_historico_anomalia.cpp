@@ -77,22 +77,47 @@ private Q_SLOTS:
         QTest::addColumn<QString>("resultado");
         QTest::addColumn<QString>("procedencia");
         // Lot 11 of company 1 goes to "Exportação Geral", one step above "Mercado Interno".
-        QTest::newRow("declassifica, rebaixa")
-            << 1 << "L.SEQUENCIA = 11" << "MAT.FECAL" << "123" << "DC" << "Mercado Interno";
-        QTest::newRow("não desclassifica") << 1 << "L.SEQUENCIA = 11" << "HEMATOMA" << "123"
-                                           << "EX" << "Exportação Geral";
-        QTest::newRow("não desclassifica, NR")
-            << 1 << "L.SEQUENCIA = 11" << "HEMATOMA" << "NR" << "NR" << "Exportação Geral";
-        QTest::newRow("não desclassifica, SB")
-            << 1 << "L.SEQUENCIA = 11" << "CONTUSAO" << "SB" << "NR" << "Exportação Geral";
-        QTest::newRow("não desclassifica, SB-EX")
-            << 1 << "L.SEQUENCIA = 11" << "CONTUSAO" << "SB-EX" << "EX" << "Exportação Geral";
-        QTest::newRow("sem efeito") << 1 << "L.SEQUENCIA = 11" << "FRATURA" << "123" << "EX" << "";
-        QTest::newRow("lote sem destino") << 1 << "L.ID_DESTINO_ABATE IS NULL" << "MAT.FECAL"
-                                          << "123" << "EX" << "";
+        QTest::newRow("declassifica, rebaixa") << 1 << "L.SEQUENCIA = 11"
+                                               << "MAT.FECAL"
+                                               << "123"
+                                               << "DC"
+                                               << "Mercado Interno";
+        QTest::newRow("não desclassifica") << 1 << "L.SEQUENCIA = 11"
+                                           << "HEMATOMA"
+                                           << "123"
+                                           << "EX"
+                                           << "Exportação Geral";
+        QTest::newRow("não desclassifica, NR") << 1 << "L.SEQUENCIA = 11"
+                                               << "HEMATOMA"
+                                               << "NR"
+                                               << "NR"
+                                               << "Exportação Geral";
+        QTest::newRow("não desclassifica, SB") << 1 << "L.SEQUENCIA = 11"
+                                               << "CONTUSAO"
+                                               << "SB"
+                                               << "NR"
+                                               << "Exportação Geral";
+        QTest::newRow("não desclassifica, SB-EX") << 1 << "L.SEQUENCIA = 11"
+                                                  << "CONTUSAO"
+                                                  << "SB-EX"
+                                                  << "EX"
+                                                  << "Exportação Geral";
+        QTest::newRow("sem efeito") << 1 << "L.SEQUENCIA = 11"
+                                    << "FRATURA"
+                                    << "123"
+                                    << "EX"
+                                    << "";
+        QTest::newRow("lote sem destino") << 1 << "L.ID_DESTINO_ABATE IS NULL"
+                                          << "MAT.FECAL"
+                                          << "123"
+                                          << "EX"
+                                          << "";
         // Company 2 does not downgrade per control point.
-        QTest::newRow("sem rebaixamento") << 2 << "L.ID_DESTINO_ABATE = 3" << "MAT.FECAL" << "123"
-                                          << "DC" << "Exportação Geral";
+        QTest::newRow("sem rebaixamento") << 2 << "L.ID_DESTINO_ABATE = 3"
+                                          << "MAT.FECAL"
+                                          << "123"
+                                          << "DC"
+                                          << "Exportação Geral";
     }
     void resultadoEDestino() {
         QFETCH(int, empresa);
@@ -140,14 +165,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("guardada");
         QTest::addColumn<QString>("banda");
         QTest::addColumn<bool>("existe");
-        QTest::newRow("CAL AB, pedida A") << "CAL AB" << "A" << true;
-        QTest::newRow("CUR B, pedida A") << "CUR B" << "A" << true;
-        QTest::newRow("sem ponto, B, pedida A") << "NULL B" << "A" << true;
-        QTest::newRow("CAL sem banda") << "CAL NULL" << "A" << false;
-        QTest::newRow("FIN B, pedida A") << "FIN B" << "A" << false;
-        QTest::newRow("FIN AB, pedida A") << "FIN AB" << "A" << false;
-        QTest::newRow("FIN A, pedida A") << "FIN A" << "A" << true;
-        QTest::newRow("outro motivo") << "" << "A" << false;
+        QTest::newRow("CAL AB, pedida A") << "CAL AB"
+                                          << "A" << true;
+        QTest::newRow("CUR B, pedida A") << "CUR B"
+                                         << "A" << true;
+        QTest::newRow("sem ponto, B, pedida A") << "NULL B"
+                                                << "A" << true;
+        QTest::newRow("CAL sem banda") << "CAL NULL"
+                                       << "A" << false;
+        QTest::newRow("FIN B, pedida A") << "FIN B"
+                                         << "A" << false;
+        QTest::newRow("FIN AB, pedida A") << "FIN AB"
+                                          << "A" << false;
+        QTest::newRow("FIN A, pedida A") << "FIN A"
+                                         << "A" << true;
+        QTest::newRow("outro motivo") << ""
+                                      << "A" << false;
     }
     void existeAnomalia() {
         QFETCH(QString, guardada);
@@ -160,8 +193,9 @@ private Q_SLOTS:
             linhas << QStringLiteral("HEMATOMA ") + guardada;
         anomalias(id, linhas);
         Aberta a = abreEm(1, idLote, id);
-        QCOMPARE(a.janela->Historico().ExisteAnomalia(QStringLiteral("HEMATOMA"), banda, id.toDouble()),
-                 existe);
+        QCOMPARE(
+            a.janela->Historico().ExisteAnomalia(QStringLiteral("HEMATOMA"), banda, id.toDouble()),
+            existe);
     }
 
     // The main reason: typification reasons first, then "B#D.I.A.", then the others, each
@@ -170,10 +204,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("motivos");
         QTest::addColumn<QString>("principal");
         QTest::newRow("tipificação primeiro")
-            << QStringList{"ABSCESSO CAL AB", "B#D.I.A. CAL AB", "CONDENACAO FIN A"} << "CONDENACAO";
+            << QStringList{"ABSCESSO CAL AB", "B#D.I.A. CAL AB", "CONDENACAO FIN A"}
+            << "CONDENACAO";
         QTest::newRow("B#D.I.A. antes dos outros")
             << QStringList{"ABSCESSO CAL AB", "B#D.I.A. CAL AB"} << "B#D.I.A.";
-        QTest::newRow("por código") << QStringList{"HEMATOMA FIN B", "CONTUSAO DIF A"} << "CONTUSAO";
+        QTest::newRow("por código")
+            << QStringList{"HEMATOMA FIN B", "CONTUSAO DIF A"} << "CONTUSAO";
         QTest::newRow("sem anomalias") << QStringList{} << "";
     }
     void motivoPrincipal() {
@@ -202,11 +238,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("banda");
         QTest::addColumn<QString>("marcadas");
         QTest::addColumn<QString>("restantes");
-        QTest::newRow("T") << "T" << "CONTUSAO A 0,HEMATOMA A 1,HEMATOMA AB 1,HEMATOMA B 1"
+        QTest::newRow("T") << "T"
+                           << "CONTUSAO A 0,HEMATOMA A 1,HEMATOMA AB 1,HEMATOMA B 1"
                            << "CONTUSAO A 0";
-        QTest::newRow("A") << "A" << "CONTUSAO A 0,HEMATOMA A 1,HEMATOMA AB 0,HEMATOMA B 0"
+        QTest::newRow("A") << "A"
+                           << "CONTUSAO A 0,HEMATOMA A 1,HEMATOMA AB 0,HEMATOMA B 0"
                            << "CONTUSAO A 0,HEMATOMA AB 0,HEMATOMA B 0";
-        QTest::newRow("AB") << "AB" << "CONTUSAO A 0,HEMATOMA A 0,HEMATOMA AB 1,HEMATOMA B 0"
+        QTest::newRow("AB") << "AB"
+                            << "CONTUSAO A 0,HEMATOMA A 0,HEMATOMA AB 1,HEMATOMA B 0"
                             << "CONTUSAO A 0,HEMATOMA A 0,HEMATOMA B 0";
     }
     void exclusaoPorBanda() {
@@ -279,10 +318,12 @@ private Q_SLOTS:
     void anomaliaDia() {
         const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
         const QString id = registro(idLote, 7);
-        const QString idDia = valor(
-            QStringLiteral("SELECT ID_DIA FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = %1")
-                .arg(id));
-        sql(QStringLiteral("DELETE FROM KORBE_PEC.HISTORICO_ANOMALIA_DIA WHERE ID_DIA = %1").arg(idDia));
+        const QString idDia =
+            valor(QStringLiteral(
+                      "SELECT ID_DIA FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = %1")
+                      .arg(id));
+        sql(QStringLiteral("DELETE FROM KORBE_PEC.HISTORICO_ANOMALIA_DIA WHERE ID_DIA = %1")
+                .arg(idDia));
         Aberta a = abreEm(1, idLote, id);
         anomalies::HistoricoAnomalia& h = a.janela->Historico();
         const QString documento =
@@ -306,9 +347,12 @@ private Q_SLOTS:
     void classificaPH_data() {
         QTest::addColumn<QString>("banda");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("A") << "A" << "PH A 0";
-        QTest::newRow("B") << "B" << "PH B 0";
-        QTest::newRow("AB") << "AB" << "PH A 0,PH B 0";
+        QTest::newRow("A") << "A"
+                           << "PH A 0";
+        QTest::newRow("B") << "B"
+                           << "PH B 0";
+        QTest::newRow("AB") << "AB"
+                            << "PH A 0,PH B 0";
     }
     void classificaPH() {
         QFETCH(QString, banda);

@@ -21,8 +21,8 @@ void DetalheDemo::iniciaDemo(const char* prefixo) {
     lib = std::make_unique<TGlobal_Library>();
     Global_Library = lib.get();
     prompter = std::make_unique<ScopedPrompter>();
-    diaDemo = QDate::fromString(std2q(db->exec("SELECT DATA FROM KORBE_DEMO.DIA_DEMO")),
-                                Qt::ISODate);
+    diaDemo =
+        QDate::fromString(std2q(db->exec("SELECT DATA FROM KORBE_DEMO.DIA_DEMO")), Qt::ISODate);
     if (!diaDemo.isValid())
         throw std::runtime_error("the demo day is not set");
 }

@@ -6,6 +6,7 @@
 
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/LookupComboBox.h"
 #include "slaughter/detail/RegrasRegistro.h"
 
 #include <QtTest>
@@ -48,7 +49,8 @@ class TstRegrasRegistro : public QObject, private test::DetalheDemo {
                 "SELECT (SELECT row_to_json(r)::text FROM KORBE_PEC.REGISTRO_ABATE r "
                 "         WHERE r.ID_REGISTRO_ABATE = %1) || '|' ||"
                 "       COALESCE((SELECT string_agg(row_to_json(h)::text, ';' ORDER BY "
-                "                        h.ID_HISTORICO_ANOMALIA) FROM KORBE_PEC.HISTORICO_ANOMALIA h"
+                "                        h.ID_HISTORICO_ANOMALIA) FROM "
+                "KORBE_PEC.HISTORICO_ANOMALIA h"
                 "                  WHERE h.ID_REGISTRO_ABATE = %1), '') || '|' ||"
                 "       COALESCE((SELECT string_agg(row_to_json(p)::text, ';' ORDER BY "
                 "                        p.ID_CARCACA_PESAGEM) FROM KORBE_PEC.CARCACA_PESAGEM p"
@@ -109,12 +111,18 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("valor");
         QTest::addColumn<bool>("relevante");
-        QTest::newRow("seleção") << "ETIQUETA" << "1" << false;
-        QTest::newRow("sexo igual") << "SEXO" << "=" << false;
-        QTest::newRow("sexo") << "SEXO" << "troca" << true;
-        QTest::newRow("raça") << "ID_RACA" << "2" << true;
-        QTest::newRow("brinco") << "NUMERO_BRINCO" << "SB" << true;
-        QTest::newRow("situação") << "SITUACAO" << "Não Conforme" << true;
+        QTest::newRow("seleção") << "ETIQUETA"
+                                 << "1" << false;
+        QTest::newRow("sexo igual") << "SEXO"
+                                    << "=" << false;
+        QTest::newRow("sexo") << "SEXO"
+                              << "troca" << true;
+        QTest::newRow("raça") << "ID_RACA"
+                              << "2" << true;
+        QTest::newRow("brinco") << "NUMERO_BRINCO"
+                                << "SB" << true;
+        QTest::newRow("situação") << "SITUACAO"
+                                  << "Não Conforme" << true;
     }
     void relevancia() {
         QFETCH(QString, campo);
@@ -126,10 +134,10 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
         data::RecordSet& rs = *a.janela->cds_Brincos;
         // Another workstation changes a column this one does not edit.
-        const QString outra = rs.fieldByName("ULTIMA_BANDA_CLASSIFICADA").asString() ==
-                                      QLatin1String("Z")
-                                  ? QStringLiteral("Y")
-                                  : QStringLiteral("Z");
+        const QString outra =
+            rs.fieldByName("ULTIMA_BANDA_CLASSIFICADA").asString() == QLatin1String("Z")
+                ? QStringLiteral("Y")
+                : QStringLiteral("Z");
         sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET ULTIMA_BANDA_CLASSIFICADA = '%2' "
                            "WHERE ID_REGISTRO_ABATE = %1; TRUNCATE KORBE_PEC.TESTE_ESCRITA")
                 .arg(id, outra));
@@ -180,9 +188,10 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         QFETCH(bool, limpa);
         const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
         const QString id = registro(idLote, limpa ? 4 : 5);
-        const QString idDia = valor(
-            QStringLiteral("SELECT ID_DIA FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = %1")
-                .arg(id));
+        const QString idDia =
+            valor(QStringLiteral(
+                      "SELECT ID_DIA FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = %1")
+                      .arg(id));
         QVERIFY(!idDia.isEmpty());
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
         data::RecordSet& rs = *a.janela->cds_Brincos;
@@ -199,10 +208,11 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
     void bandaBSemBandas() {
         const double idLote = lote(2);
         const QString id = registro(idLote, 2);
-        const QString pesagemB = valor(QStringLiteral(
-            "SELECT P.ID_TIPIFICACAO_GADO_B FROM KORBE_PEC.CARCACA_PESAGEM P JOIN "
-            "KORBE_PEC.REGISTRO_ABATE R USING (ID_CARCACA_PESAGEM) WHERE R.ID_REGISTRO_ABATE = %1")
-                                           .arg(id));
+        const QString pesagemB = valor(
+            QStringLiteral("SELECT P.ID_TIPIFICACAO_GADO_B FROM KORBE_PEC.CARCACA_PESAGEM P JOIN "
+                           "KORBE_PEC.REGISTRO_ABATE R USING (ID_CARCACA_PESAGEM) WHERE "
+                           "R.ID_REGISTRO_ABATE = %1")
+                .arg(id));
         QVERIFY(!pesagemB.isEmpty());
         Aberta a = abreEm(QStringLiteral("supervisor"), 2, idLote, id);
         data::RecordSet& rs = *a.janela->cds_Brincos;
@@ -214,11 +224,12 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
                                       "WHERE ID_REGISTRO_ABATE = %1")
                            .arg(id)),
                  QStringLiteral("6"));
-        QCOMPARE(valor(QStringLiteral("SELECT P.ID_TIPIFICACAO_GADO_B FROM KORBE_PEC.CARCACA_PESAGEM "
-                                      "P JOIN KORBE_PEC.REGISTRO_ABATE R USING "
-                                      "(ID_CARCACA_PESAGEM) WHERE R.ID_REGISTRO_ABATE = %1")
-                           .arg(id)),
-                 pesagemB);
+        QCOMPARE(
+            valor(QStringLiteral("SELECT P.ID_TIPIFICACAO_GADO_B FROM KORBE_PEC.CARCACA_PESAGEM "
+                                 "P JOIN KORBE_PEC.REGISTRO_ABATE R USING "
+                                 "(ID_CARCACA_PESAGEM) WHERE R.ID_REGISTRO_ABATE = %1")
+                      .arg(id)),
+            pesagemB);
     }
 
     // A condemning destination adds its reason as "NE" at DIF or FIN (by the reason's
@@ -231,10 +242,13 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         QTest::addColumn<int>("desclassificaDif");
         QTest::addColumn<bool>("semDestino");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("banda A, FIN") << 1 << "ID_TIPIFICACAO" << 0 << false << "NE CONDENACAO FIN A";
-        QTest::newRow("banda A, DIF") << 1 << "ID_TIPIFICACAO" << 1 << false << "NE CONDENACAO DIF A";
+        QTest::newRow("banda A, FIN")
+            << 1 << "ID_TIPIFICACAO" << 0 << false << "NE CONDENACAO FIN A";
+        QTest::newRow("banda A, DIF")
+            << 1 << "ID_TIPIFICACAO" << 1 << false << "NE CONDENACAO DIF A";
         QTest::newRow("banda B") << 1 << "ID_TIPIFICACAO_B" << 0 << false << "NE CONDENACAO FIN B";
-        QTest::newRow("sem bandas") << 2 << "ID_TIPIFICACAO" << 0 << false << "NE CONDENACAO FIN AB";
+        QTest::newRow("sem bandas")
+            << 2 << "ID_TIPIFICACAO" << 0 << false << "NE CONDENACAO FIN AB";
         QTest::newRow("sem destino antes")
             << 1 << "ID_TIPIFICACAO" << 0 << true << "NE CONDENACAO FIN A";
     }
@@ -250,10 +264,10 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         const QString id = registro(idLote, 10 + vez);
         if (empresa == 1)
             pesa(id, 90000 + vez);
-        const QString bandaColuna =
-            coluna == QLatin1String("ID_TIPIFICACAO_B") ? QStringLiteral("B")
-            : empresa == 1                              ? QStringLiteral("A")
-                                                        : QStringLiteral("AB");
+        const QString bandaColuna = coluna == QLatin1String("ID_TIPIFICACAO_B")
+                                        ? QStringLiteral("B")
+                                    : empresa == 1 ? QStringLiteral("A")
+                                                   : QStringLiteral("AB");
         sql(QStringLiteral("UPDATE KORBE_PEC.MOTIVO_DESCLASSIFICACAO SET DESCLASSIFICA_DIF = %1 "
                            "WHERE SIGLA = 'CONDENACAO'")
                 .arg(desclassificaDif));
@@ -264,11 +278,12 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         if (semDestino) {
             // No destination yet, and a stale anomaly of the reason on the band (at the chilling
             // room, so the final classification's destination stays as it was).
-            sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET %2 = NULL WHERE "
-                               "ID_REGISTRO_ABATE = %1; INSERT INTO KORBE_PEC.HISTORICO_ANOMALIA "
-                               "(ID_REGISTRO_ABATE, MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO,"
-                               " PONTO_CONTROLE, BANDA, MANUAL) VALUES (%1, 'CONDENACAO', 'NE', "
-                               "'CAM', '%3', 0)")
+            sql(QStringLiteral(
+                    "UPDATE KORBE_PEC.REGISTRO_ABATE SET %2 = NULL WHERE "
+                    "ID_REGISTRO_ABATE = %1; INSERT INTO KORBE_PEC.HISTORICO_ANOMALIA "
+                    "(ID_REGISTRO_ABATE, MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO,"
+                    " PONTO_CONTROLE, BANDA, MANUAL) VALUES (%1, 'CONDENACAO', 'NE', "
+                    "'CAM', '%3', 0)")
                     .arg(id, coluna, bandaColuna));
         }
         Aberta a = abreEm(QStringLiteral("supervisor"), empresa, idLote, id);
@@ -276,17 +291,20 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         rs.setFieldValue(coluna, 6);
         posta(rs);
         QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
-        const QString anomalias = QStringLiteral(
-            "SELECT COALESCE(string_agg(RESULTADO_CLASSIFICACAO || ' ' || MOTIVO_DESCLASSIFICACAO "
-            "|| ' ' || PONTO_CONTROLE || ' ' || BANDA || ' ' || MANUAL, ','), '') FROM "
-            "KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1 AND "
-            "MOTIVO_DESCLASSIFICACAO = 'CONDENACAO'")
-                                      .arg(id);
+        const QString anomalias =
+            QStringLiteral(
+                "SELECT COALESCE(string_agg(RESULTADO_CLASSIFICACAO || ' ' || "
+                "MOTIVO_DESCLASSIFICACAO "
+                "|| ' ' || PONTO_CONTROLE || ' ' || BANDA || ' ' || MANUAL, ','), '') FROM "
+                "KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1 AND "
+                "MOTIVO_DESCLASSIFICACAO = 'CONDENACAO'")
+                .arg(id);
         QCOMPARE(valor(anomalias), esperado + QStringLiteral(" 1"));
-        QCOMPARE(valor(QStringLiteral("SELECT RESULTADO_CLASSIFICACAO FROM KORBE_PEC.REGISTRO_ABATE "
-                                      "WHERE ID_REGISTRO_ABATE = %1")
-                           .arg(id)),
-                 QStringLiteral("NE"));
+        QCOMPARE(
+            valor(QStringLiteral("SELECT RESULTADO_CLASSIFICACAO FROM KORBE_PEC.REGISTRO_ABATE "
+                                 "WHERE ID_REGISTRO_ABATE = %1")
+                      .arg(id)),
+            QStringLiteral("NE"));
         QCOMPARE(rs.fieldByName("SITUACAO").asString(), QStringLiteral("Não Conforme"));
         if (empresa == 1) {
             const QString colunaPesagem = coluna == QLatin1String("ID_TIPIFICACAO_B")
@@ -311,9 +329,12 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         QTest::addColumn<int>("empresa");
         QTest::addColumn<QString>("coluna");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("sem bandas") << 2 << "ID_TIPIFICACAO" << "O Destino está inativo. Verifique";
-        QTest::newRow("banda A") << 1 << "ID_TIPIFICACAO" << "O Destino Banda A está inativo. Verifique";
-        QTest::newRow("banda B") << 1 << "ID_TIPIFICACAO_B" << "O Destino Banda B está inativo. Verifique";
+        QTest::newRow("sem bandas") << 2 << "ID_TIPIFICACAO"
+                                    << "O Destino está inativo. Verifique";
+        QTest::newRow("banda A") << 1 << "ID_TIPIFICACAO"
+                                 << "O Destino Banda A está inativo. Verifique";
+        QTest::newRow("banda B") << 1 << "ID_TIPIFICACAO_B"
+                                 << "O Destino Banda B está inativo. Verifique";
     }
     void destinoInativo() {
         QFETCH(int, empresa);
@@ -395,12 +416,24 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         QTest::addColumn<QString>("idadeLida");
         QTest::addColumn<QString>("idade");
         QTest::addColumn<bool>("aceita");
-        QTest::newRow("bovino, idade da lista") << "1" << "2" << "3" << true;
-        QTest::newRow("bovino, idade fora da lista") << "1" << "2" << "1" << false;
-        QTest::newRow("sem espécie") << "NULL" << "2" << "3" << false;
-        QTest::newRow("bubalino, sem lista") << "2" << "2" << "1" << true;
-        QTest::newRow("idade vazia, bovino") << "1" << "NULL" << "" << false;
-        QTest::newRow("idade vazia, bubalino") << "2" << "NULL" << "" << true;
+        QTest::newRow("bovino, idade da lista") << "1"
+                                                << "2"
+                                                << "3" << true;
+        QTest::newRow("bovino, idade fora da lista") << "1"
+                                                     << "2"
+                                                     << "1" << false;
+        QTest::newRow("sem espécie") << "NULL"
+                                     << "2"
+                                     << "3" << false;
+        QTest::newRow("bubalino, sem lista") << "2"
+                                             << "2"
+                                             << "1" << true;
+        QTest::newRow("idade vazia, bovino") << "1"
+                                             << "NULL"
+                                             << "" << false;
+        QTest::newRow("idade vazia, bubalino") << "2"
+                                               << "NULL"
+                                               << "" << true;
     }
     void idade() {
         QFETCH(QString, especie);
@@ -506,10 +539,14 @@ UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';)";
     void exclusao_data() {
         QTest::addColumn<QString>("pesagem");
         QTest::addColumn<QString>("resultado");
-        QTest::newRow("sem pesagem") << "NULL" << "excluido";
-        QTest::newRow("pesagem 0") << "0" << "excluido";
-        QTest::newRow("pesado") << "77" << "aviso";
-        QTest::newRow("pesagem não vinculada") << "vinculo" << "recusa";
+        QTest::newRow("sem pesagem") << "NULL"
+                                     << "excluido";
+        QTest::newRow("pesagem 0") << "0"
+                                   << "excluido";
+        QTest::newRow("pesado") << "77"
+                                << "aviso";
+        QTest::newRow("pesagem não vinculada") << "vinculo"
+                                               << "recusa";
     }
     void exclusao() {
         QFETCH(QString, pesagem);
@@ -531,7 +568,8 @@ UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';)";
         data::RecordSet& rs = *a.janela->cds_Brincos;
         const int linhas = rs.recordCount();
         const QString existe =
-            QStringLiteral("SELECT count(*) FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = %1")
+            QStringLiteral(
+                "SELECT count(*) FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = %1")
                 .arg(id);
         if (resultado == QLatin1String("excluido")) {
             try {
@@ -562,6 +600,56 @@ UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';)";
             QCOMPARE(rs.changeCount(), 0);
             QVERIFY(rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), id.toDouble()));
             QCOMPARE(valor(existe), QStringLiteral("1"));
+        }
+    }
+
+    // Ctrl+Delete in the grid asks before deleting, for a user who may edit; the rules of the
+    // deletion then run.
+    void exclusaoPelaGrade_data() {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<int>("resposta");
+        QTest::addColumn<bool>("pergunta");
+        QTest::addColumn<bool>("exclui");
+        QTest::newRow("sim") << "supervisor" << int(ui::Answer::Yes) << true << true;
+        QTest::newRow("não") << "supervisor" << int(ui::Answer::No) << true << false;
+        QTest::newRow("sem permissão") << "consulta" << int(ui::Answer::Yes) << false << false;
+    }
+    void exclusaoPelaGrade() {
+        QFETCH(QString, usuario);
+        QFETCH(int, resposta);
+        QFETCH(bool, pergunta);
+        QFETCH(bool, exclui);
+        const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 12"));
+        const QString id = registro(idLote, 38);
+        Aberta a = abreEm(usuario, 1, idLote, id);
+        (*prompter)->answers = {ui::Answer(resposta)};
+        a.janela->DTVGta->setFocus();
+        QTest::keyClick(a.janela->DTVGta, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE((*prompter)->texts(),
+                 pergunta ? QStringList{"Excluir o registro?"} : QStringList{});
+        QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM KORBE_PEC.REGISTRO_ABATE WHERE "
+                                      "ID_REGISTRO_ABATE = %1")
+                           .arg(id)),
+                 exclui ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+
+    // The destination drop-downs list the descriptions under the header "Descrição".
+    void listaDeDestinos() {
+        const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 12"));
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
+        ui::DataGrid& g = *a.janela->DTVGta;
+        for (ui::GridColumn* coluna : {a.janela->grdTipificacaoA, a.janela->grdTipificacaoB}) {
+            const QModelIndex celula = g.model()->index(0, g.viewColumnOf(coluna));
+            g.setCurrentIndex(celula);
+            g.edit(celula);
+            auto* lista = g.viewport()->findChild<ui::LookupComboBox*>();
+            QVERIFY(lista);
+            QCOMPARE(lista->view()->model()->headerData(0, Qt::Horizontal).toString(),
+                     QStringLiteral("Descrição"));
+            QVERIFY(lista->findText(QStringLiteral("Mercado Interno")) >= 0);
+            g.closePersistentEditor(celula);
+            QTest::keyClick(lista, Qt::Key_Escape);
+            QCoreApplication::processEvents();
         }
     }
 
