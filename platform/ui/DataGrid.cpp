@@ -7,6 +7,7 @@
 #include "platform/ui/Glyphs.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/LookupComboBox.h"
+#include "platform/ui/Prompter.h"
 #include "platform/ui/StyleSheet.h"
 
 #include <QApplication>
@@ -66,6 +67,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         cb->setEditable(col_->allowTyping());
         if (cb->isEditable())
             cb->setInsertPolicy(QComboBox::NoInsert);
+        if (!col_->listCaption().isEmpty())
+            cb->setListCaption(col_->listCaption());
         cb->setListSource(col_->lookupList(), col_->lookupKey(), col_->lookupDisplay());
         QObject::connect(cb, &QComboBox::activated, cb, [self, cb] { self->chosen(cb); });
         QObject::connect(cb, &LookupComboBox::closeUp, col_, &GridColumn::closeUp);
@@ -468,6 +471,18 @@ void DataGrid::setEditable(bool editable) {
                               QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                         : QAbstractItemView::NoEditTriggers);
     viewport()->update();
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    data::RecordSet* rs = recordSet();
+    if (deletable_ && event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier &&
+        state() != EditingState && rs && rs->isActive() && rs->recordCount() > 0) {
+        event->accept();
+        if (prompter().confirm(QStringLiteral("Excluir o registro?")) == Answer::Yes)
+            guarded([rs] { rs->remove(); });
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DataGrid::setColumnsFillWidth(bool on) {

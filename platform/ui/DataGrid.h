@@ -64,6 +64,9 @@ public:
 
     void setPostOnChoice(bool on) { postOnChoice_ = on; }
     bool postOnChoice() const { return postOnChoice_; }
+    // Drop-down lookup: the list shows this caption over its column ("Descrição").
+    void setListCaption(const QString& caption) { listCaption_ = caption; }
+    const QString& listCaption() const { return listCaption_; }
 
 Q_SIGNALS:
     // The drop-down of the cell's editor closed (the "CloseUp" of the column's properties).
@@ -89,6 +92,7 @@ private:
     bool typing_ = false;
     QStringList items_;
     bool postOnChoice_ = false;
+    QString listCaption_;
     GridDelegate* delegate_ = nullptr;
 };
 
@@ -146,6 +150,10 @@ public:
     // Editing of the whole view (per-column read-only on top of it).
     void setEditable(bool editable);
     bool isEditable() const { return editable_; }
+    // Deleting the current record with Ctrl+Delete, after the confirmation
+    // "Excluir o registro?" (the record set's delete rules then run). Off by default.
+    void setDeletable(bool deletable) { deletable_ = deletable; }
+    bool isDeletable() const { return deletable_; }
 
     // Columns share the width of the view in proportion to their widths.
     void setColumnsFillWidth(bool on);
@@ -184,6 +192,7 @@ Q_SIGNALS:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
 
@@ -201,6 +210,7 @@ private:
     GridFilterModel* proxy_;
     QList<GridColumn*> columns_;
     bool editable_ = true;
+    bool deletable_ = false;
     bool fill_ = false;
     bool syncing_ = false;
     bool applying_ = false;

@@ -3,6 +3,9 @@
 #include "platform/data/RecordSet.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTreeView>
 
 namespace korbe::ui {
 
@@ -48,6 +51,19 @@ void LookupComboBox::setListSource(data::RecordSet* list, const QString& keyFiel
         connect(list_, &data::RecordSet::rowChanged, this, re);
     }
     reload();
+}
+
+void LookupComboBox::setListCaption(const QString& caption) {
+    caption_ = caption;
+    auto* lista = new QTreeView(this);
+    lista->setRootIsDecorated(false);
+    lista->setItemsExpandable(false);
+    lista->setUniformRowHeights(true);
+    lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lista->header()->setStretchLastSection(true);
+    setView(lista);
+    if (auto* m = qobject_cast<QStandardItemModel*>(model()))
+        m->setHorizontalHeaderLabels({caption_});
 }
 
 void LookupComboBox::reload() {

@@ -32,6 +32,10 @@ public:
     // Reads the list again from the record set (done by itself when the record set changes).
     void reload();
 
+    // Shows the drop-down as a list with a column header ("Descrição"); no header by default.
+    void setListCaption(const QString& caption);
+    QString listCaption() const { return caption_; }
+
     void hidePopup() override;
 
     // Equal keys in the manner of the lookups (numbers by value).
@@ -50,6 +54,7 @@ private:
     QString keyField_;
     QString listField_;
     QVariant key_;
+    QString caption_;
     bool loading_ = false;
 };
 

@@ -193,12 +193,14 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
     grdTipificacaoA->setLookup(d.CDS_Tipificacao, QStringLiteral("ID_TIPIFICACAO_GADO"),
                                QStringLiteral("DESCRICAO_TIPIFICACAO"), true);
     grdTipificacaoA->setPostOnChoice(true);
+    grdTipificacaoA->setListCaption(QStringLiteral("Descrição"));
     grdTipificacaoB =
         DTVGta->addColumn(QStringLiteral("grdTipificacaoB"), QStringLiteral("ID_TIPIFICACAO_B"),
                           QStringLiteral("Destino Banda B"), 140);
     grdTipificacaoB->setLookup(d.CDS_TipificacaoB, QStringLiteral("ID_TIPIFICACAO_GADO"),
                                QStringLiteral("DESCRICAO_TIPIFICACAO"), true);
     grdTipificacaoB->setPostOnChoice(true);
+    grdTipificacaoB->setListCaption(QStringLiteral("Descrição"));
     DTVGtaSITUACAO = DTVGta->addColumn(QStringLiteral("DTVGtaSITUACAO"), QStringLiteral("SITUACAO"),
                                        QStringLiteral("Situação"), 85);
     DTVGtaSITUACAO->setReadOnly(true);
@@ -344,6 +346,7 @@ void TF_ManutencaoBrincosDetalhe::mostraOcorrencias(bool visivel) {
 
 void TF_ManutencaoBrincosDetalhe::aplicaPermissao(bool permitido, bool reorganizaSequencia) {
     DTVGta->setEditable(permitido);
+    DTVGta->setDeletable(permitido);
     cbEtiquetas->setVisible(permitido);
     setFixedWidth(permitido ? 1000 : 910);
     b_AdiantaSeq->setVisible(permitido && reorganizaSequencia);
