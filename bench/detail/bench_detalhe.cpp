@@ -1,5 +1,6 @@
-// Opening the lot detail window on a lot of 3,000 slaughter records, against the same statements
-// sent bare through libpq; and the statements that moving to another record costs.
+// Opening the lot detail window on a lot of 3,000 slaughter records, and posting a record whose
+// destination changed, each against the same statements sent bare through libpq; and the
+// statements that moving to another record costs.
 //
 // Statements are counted and captured where they leave the process: this program provides its
 // own PQexec and PQexecParams, which note the text and parameter values and hand the call on to
@@ -12,6 +13,7 @@
 #include "support/ScriptedPrompter.h"
 
 #include "framework/TCF_Global_Form7.h"
+#include "platform/data/RecordSet.h"
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 
 #include <dlfcn.h>
@@ -230,6 +232,52 @@ int main(int argc, char** argv) {
     std::printf("  ratio                  %8.2f\n", median(wall) / median(bare));
     std::printf("  loaded, before the first paint %8.1f ms (ratio %.2f)\n", median(loaded),
                 median(loaded) / median(bare));
+
+    // A relevant post that changes a destination: the checks, the anomalies and the weighing
+    // of the destination, the write, the reclassification, both re-reads of the records and the
+    // anomaly list, in one transaction. The destination goes from condemned to domestic market
+    // and back, on another record each run.
+    db.exec("UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO = "
+            "NULL WHERE ID_LOTE_ABATE = " +
+            std::to_string(qint64(loteGrande)));
+    lote.abre(1, diaGrande, loteGrande);
+    {
+        auto w = abre(lote, loteGrande);
+        data::RecordSet& rs = *w->cds_Brincos;
+        std::vector<double> postWall, postBare;
+        size_t postStatements = 0;
+        for (int run = 0; run <= 2 * runs; ++run) { // run 0 warms up
+            rs.moveTo(100 + 37 * run);
+            const int destino =
+                rs.fieldByName(QStringLiteral("ID_TIPIFICACAO")).asInteger() == 6 ? 4 : 6;
+            rs.setFieldValue(QStringLiteral("ID_TIPIFICACAO"), destino);
+            captured.clear();
+            recording = true;
+            QElapsedTimer t;
+            t.start();
+            rs.post();
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            recording = false;
+            if (!prompter->records.isEmpty() || rs.changeCount() != 0) {
+                std::fprintf(stderr, "the post did not go through: %s\n",
+                             qPrintable(prompter->texts().join(QLatin1Char('|'))));
+                return 1;
+            }
+            const std::vector<Statement> sent = captured;
+            const double bareMs = replay(c, sent);
+            if (run > 0) {
+                postWall.push_back(ms);
+                postBare.push_back(bareMs);
+                postStatements = sent.size();
+            }
+        }
+        std::printf("post of a destination change on the lot of %d records (%d runs, medians):\n",
+                    rs.recordCount(), 2 * runs);
+        std::printf("  wall time              %8.1f ms\n", median(postWall));
+        std::printf("  statements sent        %8zu\n", postStatements);
+        std::printf("  same statements, bare  %8.1f ms\n", median(postBare));
+        std::printf("  ratio                  %8.2f\n", median(postWall) / median(postBare));
+    }
 
     const int moves = 20;
     const double porMovGrande = statementsPerMove(lote, loteGrande, diaGrande, moves);
