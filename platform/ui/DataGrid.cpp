@@ -63,6 +63,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         return cb;
     }
     case GridColumn::Editor::Lookup: {
+        Q_EMIT col_->initPopup();
         auto* cb = new LookupComboBox(parent);
         cb->setEditable(col_->allowTyping());
         if (cb->isEditable())
@@ -72,6 +73,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         cb->setListSource(col_->lookupList(), col_->lookupKey(), col_->lookupDisplay());
         QObject::connect(cb, &QComboBox::activated, cb, [self, cb] { self->chosen(cb); });
         QObject::connect(cb, &LookupComboBox::closeUp, col_, &GridColumn::closeUp);
+        QObject::connect(cb, &LookupComboBox::aboutToShowPopup, col_, &GridColumn::initPopup);
         return cb;
     }
     case GridColumn::Editor::Date: {
@@ -196,7 +198,9 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     if (!toggle)
         return false;
     const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-    guarded([&] { model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole); });
+    if (guarded(
+            [&] { model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole); }))
+        Q_EMIT col_->valueChosen();
     return true;
 }
 

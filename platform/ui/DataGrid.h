@@ -69,9 +69,13 @@ public:
     const QString& listCaption() const { return listCaption_; }
 
 Q_SIGNALS:
+    // The cell's drop-down editor is opening, or its list is about to drop down (the
+    // "InitPopup" of the column's properties): a list it reads can be refreshed here.
+    void initPopup();
     // The drop-down of the cell's editor closed (the "CloseUp" of the column's properties).
     void closeUp();
-    // A value was chosen in the drop-down and stored in the record.
+    // A value was chosen in the drop-down, or the check box was clicked, and stored in the
+    // record.
     void valueChosen();
 
 private:

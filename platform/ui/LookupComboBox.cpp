@@ -53,6 +53,11 @@ void LookupComboBox::setListSource(data::RecordSet* list, const QString& keyFiel
     reload();
 }
 
+void LookupComboBox::showPopup() {
+    Q_EMIT aboutToShowPopup();
+    QComboBox::showPopup();
+}
+
 void LookupComboBox::setListCaption(const QString& caption) {
     caption_ = caption;
     auto* lista = new QTreeView(this);

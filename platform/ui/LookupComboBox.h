@@ -36,12 +36,15 @@ public:
     void setListCaption(const QString& caption);
     QString listCaption() const { return caption_; }
 
+    void showPopup() override;
     void hidePopup() override;
 
     // Equal keys in the manner of the lookups (numbers by value).
     static bool sameKey(const QVariant& a, const QVariant& b);
 
 Q_SIGNALS:
+    // The list is about to drop down (it is read again afterwards when its record set changed).
+    void aboutToShowPopup();
     // The drop-down list closed (chosen or not).
     void closeUp();
     // The user or the program chose another key.
