@@ -44,6 +44,8 @@ public:
     // The rows of the record set (positions as RecordSet::moveTo takes them) in the order the
     // record grid shows them, after its sorting and filtering.
     virtual QList<int> ordemExibicao() const = 0;
+    // The record grid takes the focus (on its first row when asked).
+    virtual void focaGrade(bool primeiraLinha) = 0;
 };
 
 // The anomaly being copied to, or removed from, several records.

@@ -147,8 +147,11 @@ bool RegrasRegistro::abateEncerrado() const {
            1;
 }
 
-void RegrasRegistro::abandona() {
+void RegrasRegistro::recusa(const ui::Prompt& mensagem, const std::function<void()>& depois) {
     transacao_.reset();
+    ui::prompter().ask(mensagem);
+    if (depois)
+        depois();
     throw data::SilentAbort();
 }
 
@@ -263,12 +266,12 @@ void RegrasRegistro::verificaDestino(data::RecordSet& registro, bool bandaB) {
     const QVariant idRegistro = registro.value(QStringLiteral("ID_REGISTRO_ABATE"));
 
     // .1
-    if (abateEncerrado()) {
-        transacao_.reset();
-        ui::prompter().warning(QStringLiteral(
-            "Atenção! Não é possível alterar o Destino em Lotes com Abate Encerrado!"));
-        abandona();
-    }
+    if (abateEncerrado())
+        recusa({ui::PromptKind::Warning,
+                {},
+                QStringLiteral(
+                    "Atenção! Não é possível alterar o Destino em Lotes com Abate Encerrado!"),
+                ui::PromptIcon::Warning});
     // .2
     if (!novo.isNull() &&
         LookupValor(QStringLiteral("KORBE_PEC.TIPIFICACAO_GADO"),
@@ -279,10 +282,8 @@ void RegrasRegistro::verificaDestino(data::RecordSet& registro, bool bandaB) {
                               : porBanda
                                   ? QStringLiteral("O Destino Banda A está inativo. Verifique")
                                   : QStringLiteral("O Destino está inativo. Verifique");
-        transacao_.reset();
-        ui::prompter().messageBox(ErroCaption, texto, ui::PromptIcon::Error);
-        registro.cancel();
-        abandona();
+        recusa({ui::PromptKind::SystemBox, ErroCaption, texto, ui::PromptIcon::Error},
+               [&registro] { registro.cancel(); });
     }
     // .3 The anomaly of the previous destination goes.
     const QString banda =
@@ -345,12 +346,12 @@ void RegrasRegistro::verificaIdade(data::RecordSet& registro) {
         d.Q_ParametrosCompraGado->isActive() && !d.Q_ParametrosCompraGado->isEmpty() &&
         d.Q_ParametrosCompraGado->fieldByName(QStringLiteral("ACERTO_POR_IDADE_ANIMAL"))
                 .asInteger() == 1;
-    if (abateEncerrado() && acertoPorIdade) {
-        transacao_.reset();
-        ui::prompter().warning(QStringLiteral(
-            "Atenção! Não é possível alterar a Idade em Lotes com Abate Encerrado!"));
-        abandona();
-    }
+    if (abateEncerrado() && acertoPorIdade)
+        recusa({ui::PromptKind::Warning,
+                {},
+                QStringLiteral(
+                    "Atenção! Não é possível alterar a Idade em Lotes com Abate Encerrado!"),
+                ui::PromptIcon::Warning});
     // .2
     data::Query& q = *Q_ValidaIdade;
     q.close();
@@ -360,13 +361,10 @@ void RegrasRegistro::verificaIdade(data::RecordSet& registro) {
     q.open();
     const bool permitida = !q.isEmpty();
     q.close();
-    if (!permitida) {
-        transacao_.reset();
-        ui::prompter().messageBox(ErroCaption,
-                                  QStringLiteral("Idade não permitida para o gênero informado"),
-                                  ui::PromptIcon::Error);
-        abandona();
-    }
+    if (!permitida)
+        recusa({ui::PromptKind::SystemBox, ErroCaption,
+                QStringLiteral("Idade não permitida para o gênero informado"),
+                ui::PromptIcon::Error});
 }
 
 // ---------------------------------------------------------------------------------------------

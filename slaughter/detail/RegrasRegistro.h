@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/RecordSet.h"
+#include "platform/ui/Prompter.h"
 
 #include <QString>
 #include <QVariant>
@@ -59,6 +60,11 @@ public:
                                                     const data::DbError& E,
                                                     data::UpdateKind UpdateKind);
 
+    // Abandons the post with one message: the post's transaction rolls back first (no row stays
+    // locked while the message is on screen), then the message, then `depois` (cancelling the
+    // edit, where a rule does), then the silent abort that vetoes the post.
+    [[noreturn]] void recusa(const ui::Prompt& mensagem, const std::function<void()>& depois = {});
+
     // Statements of the rules.
     data::Query* Q_SequencialAbate;
     data::Query* Q_Desclassificacao;
@@ -73,10 +79,6 @@ private:
     void verificaIdade(data::RecordSet& registro);
     // The reason and control point a destination implies (Q_Desclassificacao opened for it).
     void abreDesclassificacao(const QVariant& idTipificacao);
-    // Abandons the post: the transaction rolls back (the rules roll it back before showing their
-    // message, so no row stays locked while it is on screen), the record stays as the rule left
-    // it.
-    [[noreturn]] void abandona();
     // After a failure of the write or the reclassification: the client drops what the
     // database did not keep and shows the record as it is stored.
     void descartaAlteracoes(data::RecordSet& registro);

@@ -2,6 +2,8 @@
 
 #include "anomalies/HistoricoAnomalia.h"
 #include "slaughter/detail/RegrasRegistro.h"
+#include "slaughter/detail/SelecaoRegistros.h"
+#include "slaughter/detail/VerificacaoIdentificacao.h"
 
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guard.h"
@@ -59,7 +61,9 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext& lotList, QW
     : TCF_Single_Form7(parent), ui_(std::make_unique<Ui::TF_ManutencaoBrincosDetalhe>()),
       dados_(new DetalheLote(mainConnection(), lotList, this)),
       historico_(std::make_unique<anomalies::HistoricoAnomalia>(*dados_)),
-      regras_(std::make_unique<RegrasRegistro>(*dados_, *historico_)) {
+      regras_(std::make_unique<RegrasRegistro>(*dados_, *historico_)),
+      verificacao_(std::make_unique<VerificacaoIdentificacao>(*dados_, *regras_, *historico_)),
+      selecao_(std::make_unique<SelecaoRegistros>(*dados_, *historico_)) {
     dados_->setVista(this);
     auto* parts = new QWidget(this);
     parts->hide();
@@ -141,6 +145,27 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext& lotList, QW
             this, [this] { ui::guarded([this] { DTVGtaColumn2PropertiesCloseUp(); }); },
             Qt::QueuedConnection);
     });
+    // The side column of commands and the selection column.
+    auto comando = [this](QToolButton* b, void (SelecaoRegistros::*acao)()) {
+        connect(b, &QToolButton::clicked, this,
+                [this, acao] { ui::guarded([this, acao] { (selecao_.get()->*acao)(); }); });
+    };
+    comando(b_AdiantaSeq, &SelecaoRegistros::b_AdiantaSeqClick);
+    comando(b_RetardaSeq, &SelecaoRegistros::b_RetardaSeqClick);
+    comando(b_SelecionarTodos, &SelecaoRegistros::b_SelecionarTodosClick);
+    comando(b_DesmarcarTodos, &SelecaoRegistros::b_DesmarcarTodosClick);
+    comando(b_InverterSelecao, &SelecaoRegistros::b_InverterSelecaoClick);
+    comando(b_Exclui, &SelecaoRegistros::b_ExcluiClick);
+    connect(cbEtiquetas, &ui::GridColumn::valueChosen, this,
+            [this] { ui::guarded([this] { selecao_->cbEtiquetasPropertiesEditValueChanged(); }); });
+    // The candidate lists follow the current record whenever their drop-down opens.
+    connect(DTVGtaNUMERO_DIA, &ui::GridColumn::initPopup, this, [this] {
+        ui::guarded([this] { verificacao_->DTVGtaNUMERO_DIAPropertiesInitPopup(); });
+    });
+    connect(DTVGtaNUMERO_BRINCO, &ui::GridColumn::initPopup, this, [this] {
+        ui::guarded([this] { verificacao_->DTVGtaNUMERO_BRINCOPropertiesInitPopup(); });
+    });
+
     data::RecordSet& lote = lotList.lotRow();
     connect(&lote, &data::RecordSet::resetDone, this,
             &TF_ManutencaoBrincosDetalhe::atualizaCabecalho);
@@ -154,6 +179,8 @@ TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe() {
     if (F_ManutencaoBrincosDetalhe == this)
         F_ManutencaoBrincosDetalhe = nullptr;
     // The rules let go of the record set's events before the record set goes.
+    selecao_.reset();
+    verificacao_.reset();
     regras_.reset();
     dados_->setVista(nullptr);
 }
@@ -365,6 +392,14 @@ void TF_ManutencaoBrincosDetalhe::mostraPontoControle(bool visivel) {
 
 QList<int> TF_ManutencaoBrincosDetalhe::ordemExibicao() const {
     return DTVGta->viewOrder();
+}
+
+void TF_ManutencaoBrincosDetalhe::focaGrade(bool primeiraLinha) {
+    DTVGta->setFocus();
+    if (primeiraLinha && DTVGta->model()->rowCount() > 0) {
+        const QList<int> colunas = DTVGta->visibleColumns();
+        DTVGta->setCurrentIndex(DTVGta->model()->index(0, colunas.isEmpty() ? 0 : colunas.first()));
+    }
 }
 
 void TF_ManutencaoBrincosDetalhe::mostraBandas(bool porBanda) {

@@ -30,6 +30,8 @@ namespace korbe::slaughter {
 
 class LotContext;
 class RegrasRegistro;
+class SelecaoRegistros;
+class VerificacaoIdentificacao;
 
 // The lot detail window ("Consulta de Rastreabilidade Detalhe"): the slaughter records of the
 // lot current in the lot list, with the anomalies and quality occurrences of the current record.
@@ -47,6 +49,8 @@ public:
     // The anomaly operations and the record rules working on that data.
     anomalies::HistoricoAnomalia& Historico() const { return *historico_; }
     RegrasRegistro& Regras() const { return *regras_; }
+    VerificacaoIdentificacao& Identificacao() const { return *verificacao_; }
+    SelecaoRegistros& Selecao() const { return *selecao_; }
 
     // Record set chain of the grid (the same objects as in Dados()).
     data::Query* Q_Brincos;
@@ -132,6 +136,7 @@ private:
     void mostraPontoControle(bool visivel) override;
     void mostraBandas(bool porBanda) override;
     QList<int> ordemExibicao() const override;
+    void focaGrade(bool primeiraLinha) override;
 
     void montaGrades();
     // The header texts follow the lot list's current row.
@@ -141,6 +146,8 @@ private:
     DetalheLote* dados_;
     std::unique_ptr<anomalies::HistoricoAnomalia> historico_;
     std::unique_ptr<RegrasRegistro> regras_;
+    std::unique_ptr<VerificacaoIdentificacao> verificacao_;
+    std::unique_ptr<SelecaoRegistros> selecao_;
 };
 
 // The module-wide reference to the open detail window (null when none is open); the lot list
