@@ -8,8 +8,10 @@
 -- occurrences): 12 lots of 45 records (540); lots 1-10 closed (weighed, pH measured, labels
 -- printed), lots 11-12 still being slaughtered; lot 9 has no destination; lot 3 came with an
 -- irregular GTA (anomaly at CUR on every carcass). Company 2 (all switches off): 4 closed lots of
--- 30 records. The day before, company 1: 6 closed lots of 40 records, slaughtered out of lot order,
--- then reorganized by the supervisor (history rows), plus one advance of a single record.
+-- 30 records. Lot 12 goes to the European Union list; some of its DIA documents disagree with
+-- their record (sex, breed, age band) and its GTA declares fewer males than the lot has. The day
+-- before, company 1: 6 closed lots of 40 records, slaughtered out of lot order, then reorganized
+-- by the supervisor (history rows), plus one advance of a single record.
 \ir sql/00_sessao_psql.sql
 
 \getenv login_password KORBE_LOGIN_PASSWORD
@@ -374,6 +376,45 @@ WITH lote AS (
 )
 INSERT INTO korbe_pec.lote_abate_curral (id_lote_abate, id_item_recebimento_gado, curral, rastreado)
 SELECT lote.id_lote_abate, item.id_item_recebimento_gado, 'C61', 0 FROM lote, item;
+
+-- Lot 12 of company 1 (still being slaughtered) goes to the European Union list, where the
+-- identification divergences declassify: its untraced and tag-less animals carry that list's
+-- codes, some of its documents disagree with their carcass's record (sex, breed, age band), and
+-- its GTA declares two males fewer than the lot has slaughtered.
+CREATE TEMP TABLE demo_lote12 AS
+SELECT l.id_lote_abate
+  FROM korbe_pec.lote_abate l
+  JOIN korbe_pec.ordem_compra_gado oc ON oc.id_ordem_compra_gado = l.id_ordem_compra_gado
+ WHERE oc.codigo_empresa = 1 AND l.data = CURRENT_DATE AND l.sequencia = 12;
+UPDATE korbe_pec.lote_abate l SET id_destino_abate = d.id_destino_abate
+  FROM demo_lote12 x, korbe_pec.destino_abate d
+ WHERE l.id_lote_abate = x.id_lote_abate AND d.sigla = 'UE';
+UPDATE korbe_pec.registro_abate r
+   SET numero_brinco = pkg_registro_abate.sigla_rastreabilidade(r.id_lote_abate, r.numero_brinco)
+  FROM demo_lote12 x
+ WHERE r.id_lote_abate = x.id_lote_abate AND r.numero_brinco IN ('NR', 'SB', 'SB-EX');
+CREATE TEMP TABLE demo_divergencia AS
+SELECT r.id_dia, r.sequencia_abate AS seq, r.sexo, r.id_raca, r.id_idade
+  FROM korbe_pec.registro_abate r JOIN demo_lote12 x ON x.id_lote_abate = r.id_lote_abate
+ WHERE r.id_dia IS NOT NULL;
+UPDATE korbe_pec.dia x SET sexo = CASE d.sexo WHEN 'M' THEN 'F' ELSE 'M' END
+  FROM demo_divergencia d WHERE d.id_dia = x.id_dia AND d.seq % 9 = 2;
+UPDATE korbe_pec.dia x SET id_raca = CASE WHEN d.id_raca = 1 THEN 2 ELSE 1 END
+  FROM demo_divergencia d WHERE d.id_dia = x.id_dia AND d.seq % 9 = 4;
+UPDATE korbe_pec.dia x SET idade_meses = CASE WHEN d.id_idade = 5 THEN 20 ELSE 40 END
+  FROM demo_divergencia d WHERE d.id_dia = x.id_dia AND d.seq % 9 = 6;
+WITH gta AS (
+    SELECT DISTINCT g.id_gta,
+           (SELECT count(*) FROM korbe_pec.registro_abate r
+             WHERE r.id_lote_abate = x.id_lote_abate AND r.sexo = 'M') - 2 AS machos
+      FROM demo_lote12 x
+      JOIN korbe_pec.lote_abate_curral lc ON lc.id_lote_abate = x.id_lote_abate
+      JOIN korbe_pec.item_recebimento_gado i ON i.id_item_recebimento_gado = lc.id_item_recebimento_gado
+      JOIN korbe_pec.gta g ON g.id_recebimento_gado = i.id_recebimento_gado
+)
+UPDATE korbe_pec.gta g
+   SET faixa1_m = 0, faixa2_m = 0, faixa3_m = 0, faixa4_m = 0, faixa5_m = gta.machos
+  FROM gta WHERE gta.id_gta = g.id_gta;
 
 ------------------------------------------------------------------------------------------------
 -- Anomalies and occurrences of the demo day

@@ -651,7 +651,8 @@ private Q_SLOTS:
         QVERIFY(lotes.nulo(8, 1)); // lot 9 has no destination
 
         // every document of a record belongs to its lot's animals, and each lot's GTAs declare at
-        // least as many animals of each sex as it slaughtered
+        // least as many animals of each sex as it slaughtered, but for lot 12 of the demo day,
+        // whose GTA declares fewer males
         QCOMPARE(
             admin
                 .exigir("SELECT count(*) FROM korbe_pec.registro_abate r WHERE r.id_dia IS NOT "
@@ -680,7 +681,7 @@ private Q_SLOTS:
                         "    WHERE lc.id_lote_abate = a.id_lote_abate) g) d ON true"
                         " WHERE a.m > d.m OR a.f > d.f")
                 .valor(),
-            std::string("0"));
+            std::string("1"));
 
         // destinations stored by the server match the rule for every record
         QCOMPARE(
