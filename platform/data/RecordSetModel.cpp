@@ -113,6 +113,10 @@ void RecordSetModel::setCheckBox(const QString& fieldName, const QVariant& check
 void RecordSetModel::setLookup(const QString& fieldName, RecordSet* lookupSet,
                                const QString& keyField, const QString& displayField) {
     Column& c = settingsFor(fieldName);
+    // A column that no longer shows its list's text no longer follows that list.
+    for (const QMetaObject::Connection& watch : std::as_const(c.lookupWatch))
+        disconnect(watch);
+    c.lookupWatch.clear();
     c.lookup = lookupSet;
     c.lookupKey = keyField;
     c.lookupDisplay = displayField;
@@ -125,10 +129,10 @@ void RecordSetModel::setLookup(const QString& fieldName, RecordSet* lookupSet,
             if (col >= 0 && rows_ > 0)
                 Q_EMIT dataChanged(index(0, col), index(rows_ - 1, col));
         };
-        connect(lookupSet, &RecordSet::resetDone, this, invalidate);
-        connect(lookupSet, &RecordSet::rowChanged, this, invalidate);
-        connect(lookupSet, &RecordSet::rowInserted, this, invalidate);
-        connect(lookupSet, &RecordSet::rowRemoved, this, invalidate);
+        c.lookupWatch = {connect(lookupSet, &RecordSet::resetDone, this, invalidate),
+                         connect(lookupSet, &RecordSet::rowChanged, this, invalidate),
+                         connect(lookupSet, &RecordSet::rowInserted, this, invalidate),
+                         connect(lookupSet, &RecordSet::rowRemoved, this, invalidate)};
     }
 }
 

@@ -74,6 +74,7 @@ private:
         QVariant checked, unchecked;
         QPointer<RecordSet> lookup;
         QString lookupKey, lookupDisplay;
+        QList<QMetaObject::Connection> lookupWatch; // the lookup set's changes refresh the column
         QString dateFormat;
     };
     const Column* settings(int column) const;
