@@ -361,6 +361,13 @@ UPDATE korbe_pec.lote_abate l SET id_destino_abate = NULL
   FROM korbe_pec.ordem_compra_gado oc
  WHERE oc.id_ordem_compra_gado = l.id_ordem_compra_gado
    AND oc.codigo_empresa = 1 AND l.data = CURRENT_DATE AND l.sequencia = 9;
+-- Without a destination its untraced and tag-less animals carry the plain codes.
+UPDATE korbe_pec.registro_abate r SET numero_brinco = s.sigla
+  FROM korbe_pec.lote_abate l, korbe_pec.ordem_compra_gado oc,
+       korbe_pec.v_sigla_ident_rastreabilidade s
+ WHERE l.id_lote_abate = r.id_lote_abate AND oc.id_ordem_compra_gado = l.id_ordem_compra_gado
+   AND oc.codigo_empresa = 1 AND l.data = CURRENT_DATE AND l.sequencia = 9
+   AND r.numero_brinco = s.identificacao_sigla;
 
 -- Lot 4 of company 1 also holds a pen of untraced animals (not counted as received traced).
 WITH lote AS (

@@ -263,6 +263,11 @@ void VerificacaoIdentificacao::GeraAnomaliasDIA(data::RecordSet& registro) {
     aplica(registro, QStringLiteral("R#D.I.A."), validaAnomaliaRACA, desclassificaRACA,
            resultadoDesclassificacaoRaca);
     historico_->Q_VerificaDesclassificacao->close();
+    // The main reason is what the record's anomalies give now: a divergence found after another
+    // was cleared, or a condemnation standing before a divergence, is not lost.
+    if (validaAnomaliaDIA || validaAnomaliaSEXO || validaAnomaliaIDADE || validaAnomaliaRACA)
+        registro.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO"))
+            .setAsString(historico_->MotivoPrincipal(idRegistro));
 }
 
 void VerificacaoIdentificacao::reabreDesclassificacao(const QVariant& idRegistro) {

@@ -1,0 +1,352 @@
+// The identification of the animals against the demo database (lot 12 of company 1 goes to the
+// European Union list, where every divergence declassifies; some of its documents disagree with
+// their records): the candidate lists and their refresh, the duplicate checks, the divergence
+// anomalies and the sex counted against the GTA.
+#include "DetalheDemo.h"
+
+#include "platform/data/RecordSet.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/LookupComboBox.h"
+#include "slaughter/detail/VerificacaoIdentificacao.h"
+
+#include <QtTest>
+
+using namespace korbe;
+using test::Aberta;
+
+class TstIdentificacao : public QObject, private test::DetalheDemo {
+    Q_OBJECT
+
+    double lote12 = 0;
+
+    // The record of lot 12 with that slaughter sequence.
+    QString registro(int sequencia) {
+        return valor(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM KORBE_PEC.REGISTRO_ABATE WHERE "
+                                    "ID_LOTE_ABATE = %1 AND SEQUENCIA_ABATE = %2")
+                         .arg(lote12)
+                         .arg(sequencia));
+    }
+    QString coluna(const QString& id, const QString& nome) {
+        return valor(QStringLiteral("SELECT COALESCE(%2::text, '') FROM KORBE_PEC.REGISTRO_ABATE "
+                                    "WHERE ID_REGISTRO_ABATE = %1")
+                         .arg(id, nome));
+    }
+    // The record's identification anomalies, "REASON POINT BAND" by reason.
+    QString divergencias(const QString& id) {
+        return valor(
+            QStringLiteral("SELECT COALESCE(string_agg(MOTIVO_DESCLASSIFICACAO || ' ' || "
+                           "PONTO_CONTROLE || ' ' || BANDA, ',' ORDER BY "
+                           "MOTIVO_DESCLASSIFICACAO), '') FROM KORBE_PEC.HISTORICO_ANOMALIA "
+                           "WHERE ID_REGISTRO_ABATE = %1 AND MOTIVO_DESCLASSIFICACAO LIKE "
+                           "'_#D.I.A.'")
+                .arg(id));
+    }
+    QString retrato(const QString& id) {
+        return valor(
+            QStringLiteral(
+                "SELECT (SELECT row_to_json(r)::text FROM KORBE_PEC.REGISTRO_ABATE r WHERE "
+                "r.ID_REGISTRO_ABATE = %1) || COALESCE((SELECT string_agg(row_to_json(h)::"
+                "text, ';' ORDER BY h.ID_HISTORICO_ANOMALIA) FROM "
+                "KORBE_PEC.HISTORICO_ANOMALIA h WHERE h.ID_REGISTRO_ABATE = %1), '')")
+                .arg(id));
+    }
+
+    Aberta abreEm(const QString& id) {
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote12);
+        if (!a.janela->cds_Brincos->locate(QStringLiteral("ID_REGISTRO_ABATE"), id.toDouble()))
+            throw std::runtime_error("record not listed");
+        (*prompter)->clear();
+        return a;
+    }
+
+    // The texts of a candidate list, in its order.
+    static QStringList textos(data::RecordSet& lista) {
+        QStringList out;
+        for (int r = 0; r < lista.recordCount(); ++r)
+            out << lista.valueAt(r, lista.fieldIndex(QStringLiteral("NUMERO_DIA"))).toString();
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        iniciaDemo("identificacao");
+        lote12 = lote(1, QStringLiteral("L.SEQUENCIA = 12"));
+    }
+    void cleanupTestCase() { encerraDemo(); }
+    void init() { (*prompter)->clear(); }
+
+    // The DIA list offers the lot's documents no record of the lot carries, the record's own,
+    // and "Sem DIA" last; the ear-tag list the free numbers, the record's own tag, then the
+    // destination's SB, SB-EX and NR codes.
+    void listas() {
+        const QString id = registro(500);
+        sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET ID_DIA = NULL, NUMERO_BRINCO = "
+                           "'SB-UE' WHERE ID_REGISTRO_ABATE = %1")
+                .arg(registro(501)));
+        Aberta a = abreEm(id);
+        a.janela->Identificacao().DTVGtaNUMERO_DIAPropertiesInitPopup();
+        const QString proprio = a.janela->cds_Brincos->fieldByName("NUMERO_DIA").asString();
+        // Record 501 gave its document up: it is free again.
+        const QString doc501 = valor(
+            QStringLiteral("SELECT NUMERO_DIA FROM KORBE_PEC.DIA WHERE ID_DIA = %1").arg(516));
+        const QStringList dia = textos(*a.dados().cds_Dia);
+        QCOMPARE(dia.last(), QStringLiteral("Sem DIA"));
+        QVERIFY(dia.contains(proprio));
+        QVERIFY(dia.contains(doc501));
+        // Exactly the lot's documents that no record of the lot carries, besides its own.
+        QStringList livres = dia.mid(0, dia.size() - 1);
+        livres.removeAll(proprio);
+        livres.sort();
+        QCOMPARE(
+            livres.join(QLatin1Char(',')),
+            valor(QStringLiteral(
+                      "SELECT string_agg(NUMERO_DIA, ',' ORDER BY NUMERO_DIA) FROM (SELECT "
+                      "DISTINCT D.NUMERO_DIA, D.ID_DIA FROM KORBE_PEC.DIA D JOIN KORBE_PEC.GTA "
+                      "G USING (ID_GTA) JOIN KORBE_PEC.ITEM_RECEBIMENTO_GADO I USING "
+                      "(ID_RECEBIMENTO_GADO) JOIN KORBE_PEC.LOTE_ABATE_CURRAL L USING "
+                      "(ID_ITEM_RECEBIMENTO_GADO) WHERE L.ID_LOTE_ABATE = %1 EXCEPT SELECT "
+                      "D.NUMERO_DIA, D.ID_DIA FROM KORBE_PEC.DIA D JOIN "
+                      "KORBE_PEC.REGISTRO_ABATE R USING (ID_DIA) WHERE R.ID_LOTE_ABATE = %1) "
+                      "X")
+                      .arg(lote12)));
+
+        const QStringList brinco = textos(*a.dados().cds_NumeroBrinco);
+        QCOMPARE(brinco.mid(brinco.size() - 4),
+                 QStringList({proprio, "SB-UE", "SBEX-UE", "NR-UE"}));
+        QVERIFY(brinco.contains(doc501));
+    }
+
+    // Opening a DIA or ear-tag cell on another record reads the lists for that record: the
+    // editor shows the record's own value and offers that record's candidates.
+    void listasSeguemORegistro_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::newRow("Número DIA") << "NUMERO_DIA";
+        QTest::newRow("Brinco") << "NUMERO_BRINCO";
+    }
+    void listasSeguemORegistro() {
+        QFETCH(QString, campo);
+        Aberta a = abreEm(registro(496));
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        ui::DataGrid& g = *a.janela->DTVGta;
+        ui::GridColumn* col = campo == QLatin1String("NUMERO_DIA") ? a.janela->DTVGtaNUMERO_DIA
+                                                                   : a.janela->DTVGtaNUMERO_BRINCO;
+        // The lists still hold record 496's candidates when the user clicks into record 505.
+        const QModelIndex celula = g.model()->index(g.viewRow(9), g.viewColumnOf(col));
+        g.setCurrentIndex(celula);
+        QCOMPARE(rs.currentRow(), 9);
+        const QString proprio = rs.fieldByName(campo).asString();
+        g.edit(celula);
+        auto* editor = g.viewport()->findChild<ui::LookupComboBox*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->currentText(), proprio);
+        QVERIFY(textos(*a.dados().cds_Dia)
+                    .contains(rs.fieldByName(QStringLiteral("NUMERO_DIA")).asString()));
+        // Leaving the cell untouched changes nothing.
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(rs.fieldByName(campo).asString(), proprio);
+        QCOMPARE(rs.state(), data::RecordState::Browse);
+    }
+
+    // A document of the lot's animals may stand on one record of the slaughter date only, in
+    // any lot or company; so may an ear tag, unless it is a traceability code of the record's
+    // own destination. A refused post leaves nothing behind (the destination's anomaly of the
+    // same post included).
+    void duplicados_data() {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("onde");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("DIA, mesmo lote") << "NUMERO_DIA"
+                                         << ""
+                                         << "O DIA \"%1\" já existe!";
+        QTest::newRow("DIA, outro lote") << "NUMERO_DIA"
+                                         << "ID_LOTE_ABATE = %1 - 1"
+                                         << "O DIA \"%1\" já existe!";
+        QTest::newRow("DIA, outra empresa")
+            << "NUMERO_DIA"
+            << "CODIGO_EMPRESA = 2, ID_LOTE_ABATE = (SELECT ID_LOTE_ABATE FROM "
+               "KORBE_PEC.REGISTRO_ABATE WHERE CODIGO_EMPRESA = 2 LIMIT 1)"
+            << "O DIA \"%1\" já existe!";
+        QTest::newRow("brinco") << "NUMERO_BRINCO"
+                                << ""
+                                << "O Brinco \"%1\" já existe!";
+        QTest::newRow("código do destino") << "NUMERO_BRINCO"
+                                           << "codigo"
+                                           << "";
+    }
+    void duplicados() {
+        QFETCH(QString, campo);
+        QFETCH(QString, onde);
+        QFETCH(QString, texto);
+        static int vez = 0;
+        ++vez;
+        const QString id = registro(510 + 2 * vez);
+        const QString outro = registro(511 + 2 * vez);
+        if (onde == QLatin1String("codigo"))
+            sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = 'SB-UE' "
+                               "WHERE ID_REGISTRO_ABATE = %1")
+                    .arg(outro));
+        else if (!onde.isEmpty())
+            sql(QStringLiteral(
+                    "UPDATE KORBE_PEC.REGISTRO_ABATE SET %1 WHERE ID_REGISTRO_ABATE = %2")
+                    .arg(onde.arg(lote12), outro));
+        const QString valorDoOutro =
+            onde == QLatin1String("codigo") ? QStringLiteral("SB-UE")
+            : campo == QLatin1String("NUMERO_DIA")
+                ? valor(QStringLiteral("SELECT D.NUMERO_DIA FROM KORBE_PEC.REGISTRO_ABATE R "
+                                       "JOIN KORBE_PEC.DIA D USING (ID_DIA) WHERE "
+                                       "R.ID_REGISTRO_ABATE = %1")
+                            .arg(outro))
+                : coluna(outro, QStringLiteral("NUMERO_BRINCO"));
+        Aberta a = abreEm(id);
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        const QString antes = retrato(id);
+        rs.setFieldValue(QStringLiteral("ID_TIPIFICACAO"), 6);
+        rs.setFieldValue(campo, valorDoOutro);
+        if (texto.isEmpty()) {
+            try {
+                rs.post();
+            } catch (const std::exception& e) {
+                QFAIL(qPrintable(data::errorText(e) + (*prompter)->texts().join(QLatin1Char('|'))));
+            }
+            QVERIFY((*prompter)->records.isEmpty());
+            QCOMPARE(coluna(id, campo), valorDoOutro);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(data::SilentAbort, rs.post());
+        QCOMPARE((*prompter)->records.size(), 1);
+        QCOMPARE((*prompter)->records.first().kind, ui::PromptKind::SystemBox);
+        QCOMPARE((*prompter)->records.first().caption, QStringLiteral(".:: Advertência ::."));
+        QCOMPARE((*prompter)->records.first().text, texto.arg(valorDoOutro));
+        QCOMPARE(rs.state(), data::RecordState::Edit);
+        QCOMPARE(rs.fieldByName(campo).asString(), valorDoOutro);
+        QCOMPARE(retrato(id), antes);
+        rs.cancel();
+    }
+
+    // Divergences against the document: an ear tag other than the document's number (or an NR
+    // or SB code, but not SB-EX), a sex, breed or age band other than the document's. A change
+    // of ear tag checks them all; "Sem DIA" clears the document, and with it the sex, age and
+    // breed divergences. The main reason follows.
+    void divergencias_data() {
+        QTest::addColumn<int>("sequencia");
+        QTest::addColumn<QString>("antes");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("novo");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("brinco SB") << 504 << ""
+                                   << "NUMERO_BRINCO"
+                                   << "SB-UE"
+                                   << "B#D.I.A. CAL AB"
+                                   << "B#D.I.A.";
+        QTest::newRow("brinco NR") << 513 << ""
+                                   << "NUMERO_BRINCO"
+                                   << "NR-UE"
+                                   << "B#D.I.A. CAL AB"
+                                   << "B#D.I.A.";
+        QTest::newRow("brinco SB-EX") << 522 << ""
+                                      << "NUMERO_BRINCO"
+                                      << "SBEX-UE"
+                                      << ""
+                                      << "";
+        QTest::newRow("sexo do documento") << 497 << ""
+                                           << "NUMERO_BRINCO"
+                                           << "SBEX-UE"
+                                           << "S#D.I.A. CAL AB"
+                                           << "S#D.I.A.";
+        QTest::newRow("raça do documento") << 499 << ""
+                                           << "NUMERO_BRINCO"
+                                           << "SBEX-UE"
+                                           << "R#D.I.A. CAL AB"
+                                           << "R#D.I.A.";
+        QTest::newRow("idade do documento") << 528 << ""
+                                            << "NUMERO_BRINCO"
+                                            << "SBEX-UE"
+                                            << "I#D.I.A. CAL AB"
+                                            << "I#D.I.A.";
+        QTest::newRow("de volta ao documento") << 531 << "S#D.I.A.,B#D.I.A."
+                                               << "NUMERO_BRINCO"
+                                               << "="
+                                               << ""
+                                               << "";
+        QTest::newRow("Sem DIA") << 506 << "S#D.I.A.,I#D.I.A."
+                                 << "NUMERO_DIA"
+                                 << "Sem DIA"
+                                 << "B#D.I.A. CAL AB"
+                                 << "B#D.I.A.";
+    }
+    void divergencias() {
+        QFETCH(int, sequencia);
+        QFETCH(QString, antes);
+        QFETCH(QString, campo);
+        QFETCH(QString, novo);
+        QFETCH(QString, esperado);
+        QFETCH(QString, motivo);
+        const QString id = registro(sequencia);
+        // The record carries no other anomaly, so its main reason is the divergence's.
+        sql(QStringLiteral("DELETE FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1")
+                .arg(id));
+        const QString numeroDia = valor(
+            QStringLiteral("SELECT D.NUMERO_DIA FROM KORBE_PEC.REGISTRO_ABATE R JOIN KORBE_PEC.DIA "
+                           "D USING (ID_DIA) WHERE R.ID_REGISTRO_ABATE = %1")
+                .arg(id));
+        for (const QString& m : antes.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            sql(QStringLiteral("INSERT INTO KORBE_PEC.HISTORICO_ANOMALIA (ID_REGISTRO_ABATE, "
+                               "MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO, PONTO_CONTROLE, "
+                               "BANDA, MANUAL) VALUES (%1, '%2', 'DC', 'CAL', 'AB', 1)")
+                    .arg(id, m));
+        if (novo == QLatin1String("=")) // the ear tag went astray, and comes back now
+            sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = 'X' || "
+                               "NUMERO_BRINCO WHERE ID_REGISTRO_ABATE = %1")
+                    .arg(id));
+        Aberta a = abreEm(id);
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        rs.setFieldValue(campo, novo == QLatin1String("=") ? numeroDia : novo);
+        rs.post();
+        QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+        QCOMPARE(divergencias(id), esperado);
+        QCOMPARE(coluna(id, QStringLiteral("MOTIVO_DESCLASSIFICACAO")), motivo);
+        if (campo == QLatin1String("NUMERO_DIA"))
+            QCOMPARE(coluna(id, QStringLiteral("ID_DIA")), QString());
+        const slaughter::VerificacaoIdentificacao& v = a.janela->Identificacao();
+        QCOMPARE(v.formaClassificacao, QStringLiteral("DIA"));
+        QVERIFY(v.validaAnomaliaDIA && v.validaAnomaliaSEXO && v.validaAnomaliaIDADE &&
+                v.validaAnomaliaRACA);
+        QCOMPARE(v.resultadoDesclassificacaoDIA, QStringLiteral("DC"));
+    }
+
+    // With a document, a change of sex alone is counted against the GTA: one male more than
+    // the lot's GTA declares is a divergence, a female within the declared count is not.
+    void sexoPelaGta_data() {
+        QTest::addColumn<int>("sequencia");
+        QTest::addColumn<QString>("sexo");
+        QTest::addColumn<bool>("diverge");
+        QTest::newRow("macho além da GTA") << 500 << "M" << true;
+        QTest::newRow("fêmea dentro da GTA") << 498 << "F" << false;
+    }
+    void sexoPelaGta() {
+        QFETCH(int, sequencia);
+        QFETCH(QString, sexo);
+        QFETCH(bool, diverge);
+        const QString id = registro(sequencia);
+        QVERIFY(coluna(id, QStringLiteral("SEXO")) != sexo);
+        // A stale divergence, so that agreeing again shows too.
+        sql(QStringLiteral("INSERT INTO KORBE_PEC.HISTORICO_ANOMALIA (ID_REGISTRO_ABATE, "
+                           "MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO, PONTO_CONTROLE, "
+                           "BANDA, MANUAL) SELECT %1, 'S#D.I.A.', 'DC', 'CAL', 'AB', 1 WHERE %2")
+                .arg(id, diverge ? QStringLiteral("FALSE") : QStringLiteral("TRUE")));
+        Aberta a = abreEm(id);
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        rs.setFieldValue(QStringLiteral("SEXO"), sexo);
+        QCOMPARE(a.janela->Identificacao().ExcedeQuantidadeGTA(QStringLiteral("SEXO"), rs),
+                 diverge);
+        QVERIFY(!a.janela->Identificacao().ExcedeQuantidadeGTA(QStringLiteral("RACA"), rs));
+        rs.post();
+        QCOMPARE(a.janela->Identificacao().formaClassificacao, QStringLiteral("GTA"));
+        QCOMPARE(divergencias(id), diverge ? QStringLiteral("S#D.I.A. CAL AB") : QString());
+        QCOMPARE(coluna(id, QStringLiteral("SEXO")), sexo);
+    }
+};
+
+QTEST_MAIN(TstIdentificacao)
+#include "tst_identificacao.moc"

@@ -1,0 +1,251 @@
+// The commands beside the record grid against the demo database: the selection column and the
+// three mark commands, the deletion of the marked records with its weighing guard, and the
+// sequence moves.
+#include "DetalheDemo.h"
+
+#include "platform/data/RecordSet.h"
+#include "platform/ui/DataGrid.h"
+#include "slaughter/detail/SelecaoRegistros.h"
+
+#include <QToolButton>
+#include <QtTest>
+
+using namespace korbe;
+using test::Aberta;
+
+class TstSelecao : public QObject, private test::DetalheDemo {
+    Q_OBJECT
+
+    // Badges of the marked records, in record order.
+    static QStringList marcados(data::RecordSet& rs) {
+        QStringList out;
+        for (int r = 0; r < rs.recordCount(); ++r)
+            if (rs.valueAt(r, rs.fieldIndex(QStringLiteral("ETIQUETA"))).toInt() == 1)
+                out << rs.valueAt(r, rs.fieldIndex(QStringLiteral("CRACHA"))).toString();
+        return out;
+    }
+    // Ticks the record of a row as the user does, in the selection column.
+    static void clica(Aberta& a, int linha) {
+        ui::DataGrid& g = *a.janela->DTVGta;
+        const QModelIndex caixa =
+            g.model()->index(g.viewRow(linha), g.viewColumnOf(a.janela->cbEtiquetas));
+        const QRect r = g.visualRect(caixa);
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, r.center());
+    }
+    QString escritas() {
+        return valor(QStringLiteral("SELECT count(*) FROM KORBE_PEC.TESTE_ESCRITA"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        iniciaDemo("selecao");
+        sql(std::string(R"(
+CREATE TABLE KORBE_PEC.TESTE_ESCRITA (TABELA text);
+CREATE FUNCTION KORBE_PEC.TESTE_REGISTRA() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+AS $$ BEGIN INSERT INTO KORBE_PEC.TESTE_ESCRITA VALUES (TG_TABLE_NAME); RETURN NULL; END $$;
+CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGISTRO_ABATE
+    FOR EACH STATEMENT EXECUTE FUNCTION KORBE_PEC.TESTE_REGISTRA();)"));
+    }
+    void cleanupTestCase() { encerraDemo(); }
+    void init() {
+        (*prompter)->clear();
+        sql(std::string("TRUNCATE KORBE_PEC.TESTE_ESCRITA"));
+    }
+
+    // A click in the selection column marks the record and posts it, writing nothing; a second
+    // click unmarks it.
+    void clique() {
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1, "L.SEQUENCIA = 12"));
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        clica(a, 4);
+        QCOMPARE(rs.currentRow(), 4);
+        QCOMPARE(rs.state(), data::RecordState::Browse);
+        QCOMPARE(rs.fieldByName("ETIQUETA").asInteger(), qint64(1));
+        clica(a, 4);
+        QCOMPARE(rs.fieldByName("ETIQUETA").asInteger(), qint64(0));
+        QCOMPARE(rs.state(), data::RecordState::Browse);
+        QVERIFY((*prompter)->records.isEmpty());
+        QCOMPARE(escritas(), QStringLiteral("0"));
+    }
+
+    // Mark all, unmark all and invert work on the rows the grid shows, by their badges; a row
+    // whose badge finds no record is skipped; inverting twice gives the marks back; nothing is
+    // written and moving from row to row reloads nothing.
+    void marcas() {
+        const double idLote = lote(1, "L.SEQUENCIA = 12");
+        sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET CRACHA = NULL WHERE "
+                           "ID_LOTE_ABATE = %1 AND SEQUENCIA_ABATE = 540; TRUNCATE "
+                           "KORBE_PEC.TESTE_ESCRITA")
+                .arg(idLote));
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        const int n = rs.recordCount();
+        const QString anomalias = a.dados().Q_HistoricoAnomalia->preparedSql();
+        int recargas = 0;
+        connect(a.dados().cds_HistoricoAnomalia, &data::RecordSet::resetDone, this,
+                [&recargas] { ++recargas; });
+
+        a.janela->b_SelecionarTodos->click();
+        QCOMPARE(marcados(rs).size(), n - 1); // the record without badge stays unmarked
+        QVERIFY(!a.dados().p_MarcouEtiqueta);
+        QCOMPARE(recargas, 0);
+
+        a.janela->b_DesmarcarTodos->click();
+        QVERIFY(marcados(rs).isEmpty());
+
+        // Under a filter only the rows shown change.
+        ui::DataGrid& g = *a.janela->DTVGta;
+        g.setColumnFilter(QStringLiteral("SEXO"), {QStringLiteral("F")});
+        a.janela->b_SelecionarTodos->click();
+        const QStringList femeas = marcados(rs);
+        QVERIFY(!femeas.isEmpty() && femeas.size() < n);
+        for (int r = 0; r < rs.recordCount(); ++r)
+            QCOMPARE(rs.valueAt(r, rs.fieldIndex("ETIQUETA")).toInt() == 1,
+                     rs.valueAt(r, rs.fieldIndex("SEXO")).toString() == QLatin1String("F") &&
+                         !rs.valueAt(r, rs.fieldIndex("CRACHA")).isNull());
+        g.clearFilters();
+
+        // Inverting twice gives the same marks.
+        a.janela->b_InverterSelecao->click();
+        QCOMPARE(marcados(rs).size(), n - 1 - femeas.size());
+        a.janela->b_InverterSelecao->click();
+        QCOMPARE(marcados(rs), femeas);
+
+        QVERIFY((*prompter)->records.isEmpty());
+        QCOMPARE(escritas(), QStringLiteral("0"));
+        QCOMPARE(recargas, 0);
+        QCOMPARE(a.dados().Q_HistoricoAnomalia->preparedSql(), anomalias);
+    }
+
+    // Marks also work for a user who may not edit (the column is hidden, the commands are
+    // there); deletion is not offered.
+    void semPermissao() {
+        Aberta a = abre(QStringLiteral("consulta"), 1, 1, lote(1, "L.SEQUENCIA = 12"));
+        QVERIFY(!a.janela->cbEtiquetas->isVisible());
+        QVERIFY(a.janela->b_Exclui->isHidden());
+        QVERIFY(!a.janela->b_SelecionarTodos->isHidden());
+        a.janela->b_SelecionarTodos->click();
+        // every record with a badge (one lost it in an earlier case)
+        QCOMPARE(marcados(*a.janela->cds_Brincos).size(), a.janela->cds_Brincos->recordCount() - 1);
+    }
+
+    // Deleting the marked records: asked first; the marked rows' records go in one statement
+    // through key 10 of the work table, and the marks are cleared. Nothing marked is an error.
+    // A marked record with a weighing stops the deletion, naming the badges.
+    void exclusao_data() {
+        QTest::addColumn<QList<int>>("linhas");
+        QTest::addColumn<int>("resposta");
+        QTest::addColumn<QString>("pesagem");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<int>("excluidos");
+        QTest::newRow("dois marcados") << QList<int>{2, 5} << int(ui::Answer::Yes) << ""
+                                       << "" << 2;
+        QTest::newRow("não confirmado") << QList<int>{2} << int(ui::Answer::No) << ""
+                                        << "" << 0;
+        QTest::newRow("nenhum marcado")
+            << QList<int>{} << int(ui::Answer::Yes) << ""
+            << "É necessário selecionar o(s) registro(s) que deseja excluir" << 0;
+        QTest::newRow("marcado sem crachá") << QList<int>{-1} << int(ui::Answer::Yes) << ""
+                                            << "" << 0;
+        QTest::newRow("um pesado")
+            << QList<int>{3, 6} << int(ui::Answer::Yes) << "6"
+            << "Atenção! Esta etiqueta possui uma pesagem relacionada. Efetue o estorno pelo "
+               "programa de pesagem!\n%1"
+            << 0;
+    }
+    void exclusao() {
+        QFETCH(QList<int>, linhas);
+        QFETCH(int, resposta);
+        QFETCH(QString, pesagem);
+        QFETCH(QString, mensagem);
+        QFETCH(int, excluidos);
+        const double idLote = lote(1, "L.SEQUENCIA = 12");
+        const QString contagem =
+            QStringLiteral("SELECT count(*) FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_LOTE_ABATE = %1")
+                .arg(idLote);
+        const int antes = valor(contagem).toInt();
+        QString crachaPesado;
+        if (!pesagem.isEmpty()) {
+            crachaPesado = valor(QStringLiteral("SELECT CRACHA FROM KORBE_PEC.REGISTRO_ABATE WHERE "
+                                                "ID_LOTE_ABATE = %1 ORDER BY SEQUENCIA_ABATE "
+                                                "OFFSET %2 LIMIT 1")
+                                     .arg(idLote)
+                                     .arg(pesagem));
+            sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET ID_CARCACA_PESAGEM = 99 WHERE "
+                               "CRACHA = '%1' AND ID_LOTE_ABATE = %2")
+                    .arg(crachaPesado)
+                    .arg(idLote));
+        }
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
+        data::RecordSet& r2 = *a.janela->cds_Brincos;
+        for (int linha : linhas) {
+            if (linha < 0) // the record whose badge was taken away
+                for (int r = 0; r < r2.recordCount(); ++r)
+                    if (r2.valueAt(r, r2.fieldIndex("CRACHA")).isNull())
+                        linha = r;
+            clica(a, linha);
+        }
+        (*prompter)->clear();
+        (*prompter)->answers = {ui::Answer(resposta)};
+        a.janela->b_Exclui->click();
+        QStringList esperado{"Deseja excluir o(s) registro(s) selecionado(s)?"};
+        if (!mensagem.isEmpty())
+            esperado << (mensagem.contains(QLatin1String("%1")) ? mensagem.arg(crachaPesado)
+                                                                : mensagem);
+        QCOMPARE((*prompter)->texts(), esperado);
+        QCOMPARE(valor(contagem).toInt(), antes - excluidos);
+        if (excluidos > 0) {
+            QVERIFY(marcados(r2).isEmpty());
+            QCOMPARE(r2.recordCount(), antes - excluidos);
+            QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM KORBE.CLAUSULA_IN")), QString("0"));
+        } else if (resposta == int(ui::Answer::Yes) && mensagem.isEmpty()) {
+            // A badge that finds no record: counted, nothing deleted, the records read again.
+            QVERIFY(marcados(r2).isEmpty());
+        }
+        if (!mensagem.isEmpty() && !pesagem.isEmpty())
+            QCOMPARE(marcados(r2).size(), linhas.size());
+    }
+
+    // Advance and delay: the database swaps the record with its neighbour; the records are read
+    // again (marks gone) on the same record. A user without the right gets the server's
+    // refusal.
+    void movimento_data() {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<bool>("adianta");
+        QTest::addColumn<int>("deslocamento");
+        QTest::newRow("adianta") << "supervisor" << true << -1;
+        QTest::newRow("retarda") << "supervisor" << false << 1;
+        QTest::newRow("sem direito") << "operador" << true << 0;
+    }
+    void movimento() {
+        QFETCH(QString, usuario);
+        QFETCH(bool, adianta);
+        QFETCH(int, deslocamento);
+        const double idLote = lote(1, "L.SEQUENCIA = 12");
+        Aberta a = abre(usuario, 1, 1, idLote);
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        clica(a, 1);
+        rs.moveTo(10);
+        const QString id = rs.fieldByName("ID_REGISTRO_ABATE").asString();
+        const int sequencia = int(rs.fieldByName("SEQUENCIA_ABATE").asInteger());
+        (*prompter)->clear();
+        (adianta ? a.janela->b_AdiantaSeq : a.janela->b_RetardaSeq)->click();
+        const QString seqBanco = valor(QStringLiteral("SELECT SEQUENCIA_ABATE FROM "
+                                                      "KORBE_PEC.REGISTRO_ABATE WHERE "
+                                                      "ID_REGISTRO_ABATE = %1")
+                                           .arg(id));
+        QCOMPARE(seqBanco.toInt(), sequencia + deslocamento);
+        if (deslocamento == 0) {
+            QCOMPARE((*prompter)->texts(),
+                     QStringList{"Usuário sem permissão para alterar a sequência de abate"});
+            return;
+        }
+        QVERIFY((*prompter)->records.isEmpty());
+        QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asString(), id);
+        QCOMPARE(rs.fieldByName("SEQUENCIA_ABATE").asInteger(), qint64(sequencia + deslocamento));
+        QVERIFY(marcados(rs).isEmpty());
+    }
+};
+
+QTEST_MAIN(TstSelecao)
+#include "tst_selecao.moc"
