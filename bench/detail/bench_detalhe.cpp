@@ -14,6 +14,7 @@
 
 #include "framework/TCF_Global_Form7.h"
 #include "platform/data/RecordSet.h"
+#include "platform/ui/DataGrid.h"
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 
 #include <dlfcn.h>
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -277,6 +279,77 @@ int main(int argc, char** argv) {
         std::printf("  statements sent        %8zu\n", postStatements);
         std::printf("  same statements, bare  %8.1f ms\n", median(postBare));
         std::printf("  ratio                  %8.2f\n", median(postWall) / median(postBare));
+    }
+
+    // The mark commands (client only: no statement) on 300 and on 3,000 records.
+    const std::string medio = db.exec("SELECT (DATA + 9)::text FROM KORBE_DEMO.DIA_DEMO");
+    db.exec("SELECT korbe_demo.gera_dia(DATE '" + medio + "', 1, 1, 300)");
+    const double loteMedio = idLote(db, medio);
+    for (const auto& [id, dia] : {std::pair{loteMedio, medio}, std::pair{loteGrande, grande}}) {
+        lote.abre(1, QDate::fromString(QString::fromStdString(dia), Qt::ISODate), id);
+        auto w = abre(lote, id);
+        std::vector<double> todos, inverte, nenhum;
+        size_t enviados = 0;
+        for (int run = 0; run <= runs; ++run) {
+            captured.clear();
+            recording = true;
+            QElapsedTimer t;
+            t.start();
+            w->b_SelecionarTodos->click();
+            const double a = double(t.nsecsElapsed()) / 1e6;
+            t.restart();
+            w->b_InverterSelecao->click();
+            const double b = double(t.nsecsElapsed()) / 1e6;
+            t.restart();
+            w->b_DesmarcarTodos->click();
+            const double c2 = double(t.nsecsElapsed()) / 1e6;
+            recording = false;
+            enviados += captured.size();
+            if (run > 0) {
+                todos.push_back(a);
+                inverte.push_back(b);
+                nenhum.push_back(c2);
+            }
+        }
+        std::printf("marks on %d records (%d runs, medians): mark all %.1f ms, invert %.1f ms, "
+                    "unmark all %.1f ms; statements sent %zu\n",
+                    w->cds_Brincos->recordCount(), runs, median(todos), median(inverte),
+                    median(nenhum), enviados);
+    }
+
+    // Opening the ear-tag drop-down of a record: both candidate lists read again for it.
+    lote.abre(1, diaGrande, loteGrande);
+    {
+        auto w = abre(lote, loteGrande);
+        ui::DataGrid& g = *w->DTVGta;
+        std::vector<double> abrir, nu;
+        size_t enviados = 0;
+        for (int run = 0; run <= 2 * runs; ++run) {
+            const QModelIndex celula =
+                g.model()->index(200 + 17 * run, g.viewColumnOf(w->DTVGtaNUMERO_BRINCO));
+            g.setCurrentIndex(celula);
+            captured.clear();
+            recording = true;
+            QElapsedTimer t;
+            t.start();
+            g.edit(celula);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            recording = false;
+            if (QWidget* editor = g.indexWidget(celula))
+                Q_UNUSED(editor);
+            g.closePersistentEditor(celula);
+            QCoreApplication::processEvents();
+            const std::vector<Statement> sent = captured;
+            const double bareMs = replay(c, sent);
+            if (run > 0) {
+                abrir.push_back(ms);
+                nu.push_back(bareMs);
+                enviados = sent.size();
+            }
+        }
+        std::printf("ear-tag drop-down on the lot of 3000 records (%d runs, medians): %.2f ms, "
+                    "%zu statements, bare %.2f ms, ratio %.2f\n",
+                    2 * runs, median(abrir), enviados, median(nu), median(abrir) / median(nu));
     }
 
     const int moves = 20;
