@@ -1,10 +1,12 @@
-// The search dialog on its own: the statement rules and the dialog over a demo catalogue (search
-// among the fetched rows and through the database, sort, OK and cancel).
+// The search dialog and the lookup button on their own: the statement rules, the dialog over a
+// demo catalogue (search among the fetched rows and through the database, sort, OK and cancel)
+// and the button (choice, cancel, F3, the check of a typed code).
 //
 // Statements are captured where they leave the process: this program provides its own PQexec and
 // PQexecParams, which note the text and the parameter values and hand the call on to libpq's.
 #include "framework/PesquisaGlobal.h"
 #include "framework/TF_PesquisaGlobal_kb.h"
+#include "framework/TkbPesquisa.h"
 #include "platform/data/Connection.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
@@ -67,6 +69,8 @@ using namespace korbe;
 using framework::CaixaPesquisa;
 using framework::pgStyle;
 using framework::TF_PesquisaGlobal_kb;
+using framework::TkbPesquisa;
+using framework::TOperador;
 
 namespace {
 
@@ -99,6 +103,52 @@ QStringList enviadosDesde(size_t inicio) {
     for (size_t i = inicio; i < enviados.size(); ++i)
         out << enviados[i].sql;
     return out;
+}
+
+// A window with the lookup button, its return box, a description label and another box.
+struct JanelaComPesquisa : QWidget {
+    QLineEdit* codigo;
+    QLabel* descricao;
+    QLineEdit* outro;
+    TkbPesquisa* botao;
+    explicit JanelaComPesquisa(data::Connection& conn) {
+        auto* lay = new QVBoxLayout(this);
+        codigo = new QLineEdit(this);
+        descricao = new QLabel(this);
+        outro = new QLineEdit(this);
+        botao = new TkbPesquisa(this);
+        botao->setObjectName(QStringLiteral("kbPesquisa1"));
+        lay->addWidget(codigo);
+        lay->addWidget(descricao);
+        lay->addWidget(outro);
+        lay->addWidget(botao);
+        framework::TValtorna& o = botao->ValtornaOptions();
+        o.setConnection(&conn);
+        o.setSQL(kMotivos);
+        o.setResult(1);
+        o.setResultDesc(2);
+        o.setReturn(codigo);
+        o.setDescription(descricao);
+    }
+    bool mostra() {
+        show();
+        activateWindow();
+        return QTest::qWaitForWindowActive(this);
+    }
+};
+
+// A modal handler that chooses the row with a code (or cancels when it is empty).
+std::function<int(QDialog&)> escolhe(const QString& codigo) {
+    return [codigo](QDialog& w) {
+        auto& d = static_cast<TF_PesquisaGlobal_kb&>(w);
+        w.show();
+        QCoreApplication::processEvents();
+        if (codigo.isEmpty() || !d.cdsPesquisa->locate(QStringLiteral("SIGLA"), codigo))
+            d.B_Cancela->click();
+        else
+            d.B_OK->click();
+        return w.result();
+    };
 }
 
 void mostra(QDialog& d) {
@@ -138,6 +188,15 @@ private Q_SLOTS:
     void okECancela_data();
     void okECancela();
     void comandoRecusadoAbreAGradeVazia();
+
+    // the lookup button
+    void escolhaPreencheReturnEDescricao();
+    void cancelarMantemReturnERodaOnClick();
+    void opcoesChegamAoDialogo();
+    void f3NoReturnAbreAPesquisa_data();
+    void f3NoReturnAbreAPesquisa();
+    void saidaDoReturnConfereOCodigo_data();
+    void saidaDoReturnConfereOCodigo();
 
 private:
     test::ScriptedPrompter& p() { return **prompter_; }
@@ -656,6 +715,188 @@ void TestPesquisa::comandoRecusadoAbreAGradeVazia() {
     QCOMPARE(p().records.size(), 1);
     QCOMPARE(p().records.front().kind, ui::PromptKind::Error);
     QVERIFY(p().records.front().text.contains(QStringLiteral("nada")));
+}
+
+// ---------------------------------------------------------------- the lookup button
+
+void TestPesquisa::escolhaPreencheReturnEDescricao() {
+    JanelaComPesquisa j(*conn_);
+    QVERIFY(j.mostra());
+    j.outro->setFocus();
+    int cliques = 0;
+    bool focoNoReturn = false;
+    QString textoNoClique;
+    j.botao->OnClick = [&](TkbPesquisa& sender) {
+        ++cliques;
+        // The window's focus (the window comes back to the front after the dialog).
+        focoNoReturn = sender.window()->focusWidget() == sender.ValtornaOptions().Return();
+        textoNoClique = sender.ValtornaOptions().Return()->text();
+    };
+    p().onModal = escolhe(QStringLiteral("CT"));
+    QTest::mouseClick(j.botao, Qt::LeftButton);
+    QCOMPARE(p().modalCount, 1);
+    QCOMPARE(cliques, 1);
+    QCOMPARE(textoNoClique, QStringLiteral("CT"));
+    QVERIFY(focoNoReturn);
+    QCOMPARE(j.descricao->text(), QStringLiteral("CONTUSÃO"));
+    QCOMPARE(j.botao->ValtornaOptions().UltimoValor().toString(), QStringLiteral("CT"));
+    QCOMPARE(p().records.size(), 0);
+    // The dialog's one statement; the description came from the chosen row.
+    QCOMPARE(enviados.size(), size_t(1));
+    // The dialog is gone with the lookup.
+    QVERIFY(j.botao->findChildren<TF_PesquisaGlobal_kb*>().isEmpty());
+}
+
+void TestPesquisa::cancelarMantemReturnERodaOnClick() {
+    JanelaComPesquisa j(*conn_);
+    QVERIFY(j.mostra());
+    j.codigo->setText(QStringLiteral("AB"));
+    j.descricao->setText(QStringLiteral("ABSCESSO"));
+    j.outro->setFocus();
+    int cliques = 0;
+    j.botao->OnClick = [&](TkbPesquisa&) { ++cliques; };
+    p().onModal = escolhe(QString());
+    j.botao->Click();
+    QCOMPARE(p().modalCount, 1);
+    QCOMPARE(cliques, 1);
+    QCOMPARE(j.codigo->text(), QStringLiteral("AB"));
+    QCOMPARE(j.descricao->text(), QStringLiteral("ABSCESSO"));
+    QVERIFY(j.botao->ValtornaOptions().UltimoValor().isNull());
+    QCOMPARE(j.focusWidget(), j.outro);
+}
+
+void TestPesquisa::opcoesChegamAoDialogo() {
+    JanelaComPesquisa j(*conn_);
+    framework::TValtorna& o = j.botao->ValtornaOptions();
+    // The defaults.
+    QCOMPARE(o.PacketRecords(), -1);
+    QCOMPARE(o.MsgNotFound(), QStringLiteral("...Não Encontrado"));
+    QCOMPARE(o.Default(), 1);
+    QCOMPARE(o.Operator(), TOperador::Contendo);
+    QCOMPARE(o.Width(), 468);
+    QVERIFY(o.Active());
+    o.setWidth(600);
+    o.setDefault(2);
+    o.setOperator(TOperador::MaiorIgual);
+    o.setPacketRecords(10);
+    int largura = 0;
+    bool emMemoria = true, painel = false;
+    QString campo, operador;
+    p().onModal = [&](QDialog& w) {
+        auto& d = static_cast<TF_PesquisaGlobal_kb&>(w);
+        largura = w.width();
+        emMemoria = d.emMemoria();
+        campo = d.ComboBox1->currentText();
+        operador = d.ComboBox2->currentText();
+        w.show();
+        painel = d.Panel1->isVisible();
+        return int(QDialog::Rejected);
+    };
+    j.botao->Click();
+    QCOMPARE(largura, 600);
+    QVERIFY(!emMemoria);
+    QVERIFY(painel);
+    QCOMPARE(campo, QStringLiteral("Descrição"));
+    QCOMPARE(operador, QStringLiteral(">="));
+    // The return box gone, the option is cleared.
+    delete j.codigo;
+    QCOMPARE(o.Return(), nullptr);
+}
+
+void TestPesquisa::f3NoReturnAbreAPesquisa_data() {
+    QTest::addColumn<bool>("ativo");
+    QTest::newRow("Active: F3 looks up") << true;
+    QTest::newRow("not Active: the box is left alone") << false;
+}
+
+void TestPesquisa::f3NoReturnAbreAPesquisa() {
+    QFETCH(bool, ativo);
+    JanelaComPesquisa j(*conn_);
+    j.botao->ValtornaOptions().setActive(ativo);
+    QVERIFY(j.mostra());
+    j.codigo->setFocus();
+    int cliques = 0;
+    j.botao->OnClick = [&](TkbPesquisa&) { ++cliques; };
+    p().onModal = escolhe(QStringLiteral("HM"));
+    QTest::keyClick(j.codigo, Qt::Key_F3);
+    QCOMPARE(p().modalCount, ativo ? 1 : 0);
+    QCOMPARE(cliques, ativo ? 1 : 0);
+    QCOMPARE(j.codigo->text(), ativo ? QStringLiteral("HM") : QString());
+    // Leaving the box with a code the statement does not list.
+    QVERIFY(j.mostra());
+    j.codigo->setFocus();
+    enviados.clear();
+    j.codigo->setText(QStringLiteral("ZZ"));
+    j.outro->setFocus();
+    QCoreApplication::processEvents();
+    QCOMPARE(p().records.size(), ativo ? 1 : 0);
+    QCOMPARE(enviados.size(), size_t(ativo ? 2 : 0));
+}
+
+void TestPesquisa::saidaDoReturnConfereOCodigo_data() {
+    QTest::addColumn<QString>("mensagem"); // empty: the default
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("erro"); // empty: found
+    QTest::addColumn<QString>("descricao");
+    const QString padrao = QStringLiteral("...Não Encontrado");
+    QTest::newRow("listed code") << ""
+                                 << "CT"
+                                 << ""
+                                 << "CONTUSÃO";
+    QTest::newRow("code compared exactly") << ""
+                                           << "ct"
+                                           << ""
+                                           << "contusão leve";
+    QTest::newRow("unknown code, default text") << ""
+                                                << "ZZ" << padrao << padrao;
+    QTest::newRow("inactive code, own text") << "Motivo não cadastrado"
+                                             << "XX"
+                                             << "Motivo não cadastrado"
+                                             << "Motivo não cadastrado";
+    QTest::newRow("a quote cannot widen the statement") << ""
+                                                        << "CT' OR '1'='1" << padrao << padrao;
+}
+
+void TestPesquisa::saidaDoReturnConfereOCodigo() {
+    QFETCH(QString, mensagem);
+    QFETCH(QString, codigo);
+    QFETCH(QString, erro);
+    QFETCH(QString, descricao);
+    JanelaComPesquisa j(*conn_);
+    if (!mensagem.isEmpty())
+        j.botao->ValtornaOptions().setMsgNotFound(mensagem);
+    QVERIFY(j.mostra());
+    j.codigo->setFocus();
+    j.codigo->setText(codigo);
+    int saidas = 0;
+    connect(j.codigo, &QLineEdit::editingFinished, &j, [&saidas] { ++saidas; });
+    enviados.clear();
+    j.outro->setFocus();
+    QCoreApplication::processEvents();
+    QCOMPARE(saidas, 1); // the box's own exit handling still runs
+    QCOMPARE(j.descricao->text(), descricao);
+    if (erro.isEmpty()) {
+        QCOMPARE(p().records.size(), 0);
+        QVERIFY(j.outro->hasFocus());
+    } else {
+        QCOMPARE(p().records.size(), 1);
+        QCOMPARE(p().records.front().kind, ui::PromptKind::Error);
+        QCOMPARE(p().records.front().text, erro);
+        QVERIFY(j.codigo->hasFocus());
+    }
+    // The column's name from an empty result, then the code bound as a parameter.
+    QCOMPARE(enviados.size(), size_t(2));
+    QVERIFY(enviados[0].sql.endsWith(QStringLiteral("\n) PESQUISA LIMIT 0")));
+    QCOMPARE(enviados[1].sql, QStringLiteral("SELECT * FROM (") + kMotivos +
+                                  QStringLiteral("\n) PESQUISA WHERE \"Sigla\" = $1"));
+    QCOMPARE(enviados[1].valores.size(), 1);
+    QCOMPARE(enviados[1].valores.front().value_or(QString()), codigo);
+    // An empty box is not checked.
+    enviados.clear();
+    j.codigo->clear();
+    j.codigo->setFocus();
+    j.outro->setFocus();
+    QCOMPARE(enviados.size(), size_t(0));
 }
 
 QTEST_MAIN(TestPesquisa)
