@@ -1,6 +1,10 @@
-# The window framework: base windows, list window base and filter panel.
+# The window framework: base windows, list window base, filter panel, lookup button and its
+# search dialog.
 korbe_add_library(korbe_framework
   TkbFiltro.cpp TkbFiltro.h
+  PesquisaGlobal.cpp PesquisaGlobal.h
+  TF_PesquisaGlobal_kb.cpp TF_PesquisaGlobal_kb.h TF_PesquisaGlobal_kb.ui
+  TkbPesquisa.cpp TkbPesquisa.h
   TCF_Global_Form7.cpp TCF_Global_Form7.h TCF_Global_Form7.ui
   TCF_Single_Form7.cpp TCF_Single_Form7.h TCF_Single_Form7.ui
   TCF_EntryGrid7.cpp TCF_EntryGrid7.h TCF_EntryGrid7.ui

@@ -608,6 +608,10 @@ void DataGrid::onSectionClicked(int logical) {
             horizontalHeader()->setSortIndicatorShown(false);
         return;
     }
+    if (logical == sortColumn_ && QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
+        clearSorting();
+        return;
+    }
     const Qt::SortOrder order = logical == sortColumn_ && sortOrder_ == Qt::AscendingOrder
                                     ? Qt::DescendingOrder
                                     : Qt::AscendingOrder;
@@ -620,15 +624,26 @@ void DataGrid::sortByField(const QString& fieldName, Qt::SortOrder order) {
         return;
     sortColumn_ = l;
     sortOrder_ = order;
-    proxy_->sort(l, order);
+    proxy_->sort(sortByDataSource_ ? -1 : l, order);
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(l, order);
+    Q_EMIT sortingChanged();
 }
 
 void DataGrid::clearSorting() {
     sortColumn_ = -1;
     proxy_->sort(-1);
     horizontalHeader()->setSortIndicatorShown(false);
+    Q_EMIT sortingChanged();
+}
+
+QString DataGrid::sortField() const {
+    return sortColumn_ >= 0 && source_ ? source_->fieldNameOf(sortColumn_) : QString();
+}
+
+void DataGrid::setSortByDataSource(bool on) {
+    sortByDataSource_ = on;
+    proxy_->sort(on || sortColumn_ < 0 ? -1 : sortColumn_, sortOrder_);
 }
 
 void DataGrid::setColumnFilter(const QString& fieldName, const QStringList& shownValues) {

@@ -163,9 +163,17 @@ public:
     void setColumnsFillWidth(bool on);
     bool columnsFillWidth() const { return fill_; }
 
-    // Sorting (also by clicking a sortable column's header: ascending, then descending).
+    // Sorting (also by clicking a sortable column's header: ascending, then descending;
+    // Ctrl+click on the sorted column removes the sort).
     void sortByField(const QString& fieldName, Qt::SortOrder order = Qt::AscendingOrder);
     void clearSorting();
+    // The sorted field (empty when none) and the direction the header shows.
+    QString sortField() const;
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+    // Sorting by the data source: the grid only shows the sort and raises sortingChanged; the
+    // rows keep the record set's order (whoever listens asks the database again).
+    void setSortByDataSource(bool on);
+    bool sortByDataSource() const { return sortByDataSource_; }
     // Filtering (also from the header's context menu): keep rows whose shown text is listed.
     void setColumnFilter(const QString& fieldName, const QStringList& shownValues);
     void clearColumnFilter(const QString& fieldName);
@@ -193,6 +201,8 @@ public:
 
 Q_SIGNALS:
     void filterChanged();
+    // The sort was set or removed (sortField(), sortOrder()).
+    void sortingChanged();
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -223,6 +233,7 @@ private:
     int modelChanging_ = 0;
     int sortColumn_ = -1; // source column
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    bool sortByDataSource_ = false;
 };
 
 } // namespace korbe::ui
