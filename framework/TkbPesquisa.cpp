@@ -115,7 +115,9 @@ bool TkbPesquisa::ValidaCodigo() {
 }
 
 bool TkbPesquisa::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == options_.Return() && options_.Active()) {
+    // A box being destroyed is no longer a QLineEdit: it is left alone.
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && box == options_.Return() && options_.Active()) {
         if (event->type() == QEvent::KeyPress &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3) {
             ui::guarded([this] { Click(); });

@@ -183,6 +183,7 @@ private Q_SLOTS:
     void textoNaoNumericoEmCampoNumerico();
     void pesquisaNoBancoSoComEnter_data();
     void pesquisaNoBancoSoComEnter();
+    void localizarPeloBotaoEPeloMenu();
     void ordenacaoNoBancoEnviaADirecaoMostrada();
     void ordenacaoEmMemoriaNaoVaiAoBanco();
     void okECancela_data();
@@ -569,6 +570,37 @@ void TestPesquisa::pesquisaNoBancoSoComEnter() {
     QCOMPARE(depois, codigos);
     QVERIFY(gradeComFoco);
     QVERIFY(aberto);
+}
+
+void TestPesquisa::localizarPeloBotaoEPeloMenu() {
+    auto d = novoDialogo();
+    QList<bool> habilitado;
+    QList<int> linhas;
+    size_t aposAbrir = 0, aposBotao = 0, aposMenu = 0;
+    p().onModal = [&](QDialog& w) {
+        mostra(w);
+        aposAbrir = enviados.size();
+        habilitado << d->B_Localiza->isEnabled();
+        d->Word_Search->setText(QStringLiteral("hema"));
+        habilitado << d->B_Localiza->isEnabled();
+        d->B_Localiza->click();
+        aposBotao = enviados.size();
+        linhas << d->cdsPesquisa->recordCount();
+        d->Word_Search->setText(QStringLiteral("sso"));
+        d->Localizar1->trigger(); // "&Localizar" F3
+        aposMenu = enviados.size();
+        linhas << d->cdsPesquisa->recordCount();
+        d->Word_Search->clear();
+        habilitado << d->B_Localiza->isEnabled();
+        return int(QDialog::Rejected);
+    };
+    d->Open(kMotivos, 1, 2, 3, pgStyle::pgWordSearch, 100, QString());
+    QCOMPARE(habilitado, (QList<bool>{false, true, false}));
+    QCOMPARE(aposBotao, aposAbrir + 1);
+    QCOMPARE(aposMenu, aposBotao + 1);
+    QCOMPARE(linhas, (QList<int>{1, 1}));
+    QCOMPARE(enviados[aposMenu - 1].valores.front().value_or(QString()), QStringLiteral("%SSO%"));
+    QCOMPARE(enviados.size(), aposMenu); // clearing the text asks nothing
 }
 
 void TestPesquisa::ordenacaoNoBancoEnviaADirecaoMostrada() {
