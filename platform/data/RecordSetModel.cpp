@@ -233,7 +233,8 @@ Qt::ItemFlags RecordSetModel::flags(const QModelIndex& index) const {
     const Field* f = rs_ && index.column() < fieldNames_.size()
                          ? rs_->findField(fieldNames_[index.column()])
                          : nullptr;
-    const bool editable = !readOnly_ && !(c && c->readOnly) && f && !f->readOnly();
+    const bool editable = !readOnly_ && !(c && c->readOnly) && f && !f->readOnly() &&
+                          (autoEdit_ || (rs_->isEditing() && rs_->currentRow() == index.row()));
     if (editable) {
         if (c && c->checkBox)
             fl |= Qt::ItemIsUserCheckable;

@@ -41,6 +41,10 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return readOnly_; }
     void setColumnReadOnly(const QString& fieldName, bool readOnly);
+    // Auto-edit (on by default): typing into any row puts the record set in edit state. Off,
+    // only the row being edited or inserted takes input.
+    void setAutoEdit(bool on) { autoEdit_ = on; }
+    bool autoEdit() const { return autoEdit_; }
     // Check box: the column shows Checked when the value equals checked; toggling stores
     // checked / unchecked.
     void setCheckBox(const QString& fieldName, const QVariant& checked, const QVariant& unchecked);
@@ -90,6 +94,7 @@ private:
         lookupCache_; // field -> key text -> description
     int rows_ = 0;
     bool readOnly_ = false;
+    bool autoEdit_ = true;
 };
 
 } // namespace korbe::data

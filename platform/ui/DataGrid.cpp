@@ -19,6 +19,7 @@
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -59,6 +60,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     case GridColumn::Editor::Combo: {
         auto* cb = new QComboBox(parent);
         cb->addItems(col_->comboItems());
+        cb->setEditable(col_->allowTyping());
+        if (cb->isEditable())
+            cb->setInsertPolicy(QComboBox::NoInsert);
         QObject::connect(cb, &QComboBox::activated, cb, [self, cb] { self->chosen(cb); });
         return cb;
     }
@@ -84,16 +88,36 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     case GridColumn::Editor::Text:
         break;
     }
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* le = qobject_cast<QLineEdit*>(editor)) {
+        GridColumn* col = col_;
+        if (col->upperCase())
+            QObject::connect(le, &QLineEdit::textEdited, le, [le](const QString& texto) {
+                const int pos = le->cursorPosition();
+                le->setText(texto.toUpper());
+                le->setCursorPosition(pos);
+            });
+        if (col->searchButton()) {
+            QAction* busca = le->addAction(searchGlyph(), QLineEdit::TrailingPosition);
+            QObject::connect(busca, &QAction::triggered, col, &GridColumn::buttonClicked);
+            auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), le);
+            f3->setContext(Qt::WidgetShortcut);
+            QObject::connect(f3, &QShortcut::activated, col, &GridColumn::buttonClicked);
+        }
+    }
+    return editor;
 }
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     const QVariant v = index.data(Qt::EditRole);
     switch (col_->editor()) {
-    case GridColumn::Editor::Combo:
-        static_cast<QComboBox*>(editor)->setCurrentIndex(
-            static_cast<QComboBox*>(editor)->findText(v.toString()));
+    case GridColumn::Editor::Combo: {
+        auto* cb = static_cast<QComboBox*>(editor);
+        cb->setCurrentIndex(cb->findText(v.toString()));
+        if (cb->isEditable())
+            cb->setEditText(v.toString());
         return;
+    }
     case GridColumn::Editor::Lookup:
         static_cast<LookupComboBox*>(editor)->setKeyValue(v);
         return;
@@ -143,17 +167,17 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
             return;
     }
     }
-    guarded([&] { model->setData(index, v, Qt::EditRole); });
+    if (guarded([&] { model->setData(index, v, Qt::EditRole); }))
+        Q_EMIT col_->valueChosen();
 }
 
 void GridDelegate::chosen(QWidget* editor) {
-    Q_EMIT commitData(editor);
+    Q_EMIT commitData(editor); // stores the value (and tells valueChosen)
     Q_EMIT closeEditor(editor);
     DataGrid* grid = col_->grid();
     data::RecordSet* rs = grid ? grid->recordSet() : nullptr;
     if (col_->postOnChoice() && rs && rs->isEditing())
         guarded([rs] { rs->post(); });
-    Q_EMIT col_->valueChosen();
 }
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -262,9 +286,10 @@ void GridColumn::setLookup(data::RecordSet* list, const QString& keyField,
         m->setLookup(field_, list, keyField, displayField);
 }
 
-void GridColumn::setComboItems(const QStringList& items) {
+void GridColumn::setComboItems(const QStringList& items, bool allowTyping) {
     editor_ = Editor::Combo;
     items_ = items;
+    typing_ = allowTyping;
 }
 
 void GridColumn::setDateEditor() {

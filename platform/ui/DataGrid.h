@@ -56,11 +56,17 @@ public:
     const QString& lookupKey() const { return lookupKey_; }
     const QString& lookupDisplay() const { return lookupDisplay_; }
     bool allowTyping() const { return typing_; }
-    // Combo box with fixed items; stores the chosen text.
-    void setComboItems(const QStringList& items);
+    // Combo box offering items; stores the chosen text (or, allowTyping, any text typed).
+    void setComboItems(const QStringList& items, bool allowTyping = false);
     const QStringList& comboItems() const { return items_; }
     // Date edit that can be empty.
     void setDateEditor();
+    // Text editor: what is typed goes in upper case.
+    void setUpperCase(bool on) { upperCase_ = on; }
+    bool upperCase() const { return upperCase_; }
+    // Text editor with a search button (also F3 in the editor): buttonClicked() asks for it.
+    void setSearchButton(bool on) { searchButton_ = on; }
+    bool searchButton() const { return searchButton_; }
 
     void setPostOnChoice(bool on) { postOnChoice_ = on; }
     bool postOnChoice() const { return postOnChoice_; }
@@ -74,9 +80,11 @@ Q_SIGNALS:
     void initPopup();
     // The drop-down of the cell's editor closed (the "CloseUp" of the column's properties).
     void closeUp();
-    // A value was chosen in the drop-down, or the check box was clicked, and stored in the
-    // record.
+    // A value was chosen in the drop-down, typed and accepted, or the check box was clicked,
+    // and stored in the record (the "validate" of the column's properties).
     void valueChosen();
+    // The search button of the cell's editor was pressed, or F3 in it.
+    void buttonClicked();
 
 private:
     friend class DataGrid;
@@ -96,6 +104,8 @@ private:
     bool typing_ = false;
     QStringList items_;
     bool postOnChoice_ = false;
+    bool upperCase_ = false;
+    bool searchButton_ = false;
     QString listCaption_;
     GridDelegate* delegate_ = nullptr;
 };

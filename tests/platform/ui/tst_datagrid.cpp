@@ -13,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -71,6 +72,8 @@ private Q_SLOTS:
     void lookupColumnPostsOnChoice_data();
     void lookupColumnPostsOnChoice();
     void comboColumnStoresText();
+    void textColumnUpperCaseAndSearchButton();
+    void autoEditOffTakesInputOnlyOnTheEditedRow();
     void currentRowFollowsBothWays();
     void refusedPostKeepsTheRow();
     void nextColumnWraps();
@@ -369,6 +372,62 @@ void TestDataGrid::comboColumnStoresText() {
     QCoreApplication::processEvents();
     QCOMPARE(animals_->cds.value(QStringLiteral("SEXO")).toString(), QStringLiteral("F"));
     QVERIFY(animals_->cds.isEditing()); // combo columns do not post by themselves
+}
+
+// A text column can force upper case and offer a search button, which F3 presses too; the typed
+// value reaches the record and the column says so.
+void TestDataGrid::textColumnUpperCaseAndSearchButton() {
+    ui::GridColumn* col = grid_->column(QStringLiteral("colCracha"));
+    col->setUpperCase(true);
+    col->setSearchButton(true);
+    QSignalSpy busca(col, &ui::GridColumn::buttonClicked);
+    QSignalSpy aceito(col, &ui::GridColumn::valueChosen);
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    const QModelIndex idx =
+        grid_->model()->index(0, animals_->dts.columnOf(QStringLiteral("CRACHA")));
+    grid_->setCurrentIndex(idx);
+    grid_->edit(idx);
+    auto* editor = grid_->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("ab1c"));
+    QCOMPARE(editor->text(), QStringLiteral("AB1C"));
+    QTest::keyClick(editor, Qt::Key_F3);
+    QCOMPARE(busca.count(), 1);
+    QCOMPARE(editor->actions().size(), 1);
+    editor->actions().first()->trigger();
+    QCOMPARE(busca.count(), 2);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(animals_->cds.value(QStringLiteral("CRACHA")).toString(), QStringLiteral("AB1C"));
+    QCOMPARE(aceito.count(), 1);
+}
+
+// Auto-edit off: typing reaches only the row that is being edited or added; an editable combo
+// keeps a typed text.
+void TestDataGrid::autoEditOffTakesInputOnlyOnTheEditedRow() {
+    animals_->dts.setAutoEdit(false);
+    const int sexo = animals_->dts.columnOf(QStringLiteral("SEXO"));
+    QVERIFY(!(grid_->model()->flags(grid_->model()->index(1, sexo)) & Qt::ItemIsEditable));
+    animals_->cds.moveTo(grid_->recordRow(1));
+    animals_->cds.edit();
+    QVERIFY(grid_->model()->flags(grid_->model()->index(1, sexo)) & Qt::ItemIsEditable);
+    QVERIFY(!(grid_->model()->flags(grid_->model()->index(2, sexo)) & Qt::ItemIsEditable));
+
+    grid_->column(QStringLiteral("colSexo"))
+        ->setComboItems({QStringLiteral("M"), QStringLiteral("F")}, true);
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    const QModelIndex idx = grid_->model()->index(1, sexo);
+    grid_->setCurrentIndex(idx);
+    grid_->edit(idx);
+    auto* editor = grid_->viewport()->findChild<QComboBox*>();
+    QVERIFY(editor && editor->isEditable());
+    editor->setEditText(QStringLiteral("X"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(animals_->cds.value(QStringLiteral("SEXO")).toString(), QStringLiteral("X"));
+    animals_->cds.cancel();
+    animals_->dts.setAutoEdit(true);
 }
 
 void TestDataGrid::currentRowFollowsBothWays() {
