@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace korbe::slaughter {
@@ -46,6 +47,13 @@ public:
     virtual QList<int> ordemExibicao() const = 0;
     // The record grid takes the focus (on its first row when asked).
     virtual void focaGrade(bool primeiraLinha) = 0;
+    // The record grid (and, with it, its button column) takes input or not: while an anomaly
+    // row is open the current record cannot change.
+    virtual void habilitaRegistros(bool habilitado, bool comBotoes = true) = 0;
+    // Runs the reason lookup over a statement: the code chosen lands in the lookup's return
+    // field (Edit1), which keeps its last text when nothing is chosen.
+    virtual void pesquisaMotivo(const QString& sql) = 0;
+    virtual QString textoEdit1() const = 0;
 };
 
 // The anomaly being copied to, or removed from, several records.
@@ -136,6 +144,10 @@ public:
     bool vInserindoEmMultiplosRegistrosAnomalias = false;
     bool vInserindoEmMultiplosRegistrosOcorrencia = false;
     bool vModoInsert = false;
+    // The identification checks of a record in edit state (traceability version 2): may set its
+    // main reason and vUltimoPontoControle, may refuse it (SilentAbort); they run inside the
+    // transaction of the command that calls them (a record post, an anomaly save).
+    std::function<void(data::RecordSet&)> verificaIdentificacao;
     // The anomaly of a bulk command, while one runs.
     std::unique_ptr<TMotivoDesclassificacao> MotivoDesclassificacao;
 

@@ -237,8 +237,8 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
             if (parametroPorBanda())
                 verificaDestino(DataSet, true);
             // 10.
-            if (d.vVersaoRastreabilidade == 2 && verificaIdentificacao)
-                verificaIdentificacao(DataSet);
+            if (d.vVersaoRastreabilidade == 2 && d.verificaIdentificacao)
+                d.verificaIdentificacao(DataSet);
         }
         // 11.
         verificaIdade(DataSet);

@@ -39,11 +39,6 @@ public:
     RegrasRegistro(const RegrasRegistro&) = delete;
     RegrasRegistro& operator=(const RegrasRegistro&) = delete;
 
-    // Identification checks of a post in edit state, with traceability version 2: may set the
-    // record's main reason and vUltimoPontoControle, may abandon the post (SilentAbort). They
-    // run inside the post's transaction.
-    std::function<void(data::RecordSet&)> verificaIdentificacao;
-
     // A post is relevant: an inserted record, or an edited one whose watched columns differ
     // from what was read.
     static bool HouveAlteracaoRelevante(const data::RecordSet& registro);

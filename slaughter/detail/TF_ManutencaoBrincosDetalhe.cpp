@@ -1,6 +1,8 @@
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 
+#include "anomalies/EdicaoAnomalia.h"
 #include "anomalies/HistoricoAnomalia.h"
+#include "framework/TkbPesquisa.h"
 #include "slaughter/detail/RegrasRegistro.h"
 #include "slaughter/detail/SelecaoRegistros.h"
 #include "slaughter/detail/VerificacaoIdentificacao.h"
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -63,7 +66,8 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext& lotList, QW
       historico_(std::make_unique<anomalies::HistoricoAnomalia>(*dados_)),
       regras_(std::make_unique<RegrasRegistro>(*dados_, *historico_)),
       verificacao_(std::make_unique<VerificacaoIdentificacao>(*dados_, *regras_, *historico_)),
-      selecao_(std::make_unique<SelecaoRegistros>(*dados_, *historico_)) {
+      selecao_(std::make_unique<SelecaoRegistros>(*dados_, *historico_)),
+      edicao_(std::make_unique<anomalies::EdicaoAnomalia>(*dados_, *historico_)) {
     dados_->setVista(this);
     auto* parts = new QWidget(this);
     parts->hide();
@@ -158,6 +162,37 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext& lotList, QW
     comando(b_Exclui, &SelecaoRegistros::b_ExcluiClick);
     connect(cbEtiquetas, &ui::GridColumn::valueChosen, this,
             [this] { ui::guarded([this] { selecao_->cbEtiquetasPropertiesEditValueChanged(); }); });
+    // The anomaly tab.
+    auto anomalia = [this](QToolButton* b, void (anomalies::EdicaoAnomalia::*acao)()) {
+        connect(b, &QToolButton::clicked, this,
+                [this, acao] { ui::guarded([this, acao] { (edicao_.get()->*acao)(); }); });
+    };
+    anomalia(b_adicionaAnomalia, &anomalies::EdicaoAnomalia::b_adicionaAnomaliaClick);
+    anomalia(SpeedButton1, &anomalies::EdicaoAnomalia::SpeedButton1Click);
+    anomalia(b_excluiAnomalia, &anomalies::EdicaoAnomalia::b_ExcluiAnomaliaClick);
+    connect(cxGrid1DBTableView1Column1, &ui::GridColumn::buttonClicked, this, [this] {
+        ui::guarded([this] { edicao_->cxGrid1DBTableView1Column1PropertiesButtonClick(); });
+    });
+    connect(cxGrid1DBTableView1Column1, &ui::GridColumn::valueChosen, this, [this] {
+        ui::guarded([this] { edicao_->cxGrid1DBTableView1Column1PropertiesValidate(); });
+    });
+    connect(cxGrid1DBTableView1PontoControle, &ui::GridColumn::valueChosen, this, [this] {
+        ui::guarded([this] {
+            edicao_->cxGrid1DBTableView1PontoControlePropertiesValidate(
+                dados_->cds_HistoricoAnomalia->fieldByName(QStringLiteral("PONTO_CONTROLE"))
+                    .asString());
+        });
+    });
+    framework::TValtorna& pesquisa = kbPesquisa2->ValtornaOptions();
+    pesquisa.setActive(false);
+    pesquisa.setPacketRecords(-1);
+    pesquisa.setMsgNotFound(QStringLiteral("...Não Encontrado"));
+    pesquisa.setReturn(Edit1);
+    pesquisa.setResult(1);
+    pesquisa.setResultDesc(2);
+    kbPesquisa2->OnClick = [this](framework::TkbPesquisa&) { edicao_->kbPesquisa2Click(); };
+    Edit1->setText(QStringLiteral("."));
+
     // The candidate lists follow the current record whenever their drop-down opens.
     connect(DTVGtaNUMERO_DIA, &ui::GridColumn::initPopup, this, [this] {
         ui::guarded([this] { verificacao_->DTVGtaNUMERO_DIAPropertiesInitPopup(); });
@@ -179,6 +214,7 @@ TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe() {
     if (F_ManutencaoBrincosDetalhe == this)
         F_ManutencaoBrincosDetalhe = nullptr;
     // The rules let go of the record set's events before the record set goes.
+    edicao_.reset();
     selecao_.reset();
     verificacao_.reset();
     regras_.reset();
@@ -252,21 +288,25 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
     DTVGtaCRACHA = DTVGta->addColumn(QStringLiteral("DTVGtaCRACHA"), QStringLiteral("CRACHA"));
     DTVGtaCRACHA->setVisible(false);
 
-    // Anomalies: rows are added and removed by the tab's commands only.
+    // Anomalies: rows are added and removed by the tab's commands only; a row takes input
+    // while it is being added.
     cxGrid1DBTableView1->setDataSource(d.ds_HistoricoAnomalia);
-    cxGrid1DBTableView1->setEditable(false);
+    d.ds_HistoricoAnomalia->setAutoEdit(false);
     cxGrid1DBTableView1->setColumnsFillWidth(true);
     cxGrid1DBTableView1PontoControle = cxGrid1DBTableView1->addColumn(
         QStringLiteral("cxGrid1DBTableView1PontoControle"), QStringLiteral("PONTO_CONTROLE"),
         QStringLiteral("Ponto Controle"), 110);
     cxGrid1DBTableView1PontoControle->setLookup(
         d.cdsPontoControle, QStringLiteral("PONTO_CONTROLE"), QStringLiteral("DESCRICAO"));
+    cxGrid1DBTableView1PontoControle->setListCaption(QStringLiteral("Descrição"));
     grdBanda = cxGrid1DBTableView1->addColumn(QStringLiteral("grdBanda"), QStringLiteral("BANDA"),
                                               QStringLiteral("Banda"), 50);
-    grdBanda->setComboItems({QStringLiteral("AB"), QStringLiteral("A"), QStringLiteral("B")});
+    grdBanda->setComboItems({QStringLiteral("AB"), QStringLiteral("A"), QStringLiteral("B")}, true);
     cxGrid1DBTableView1Column1 = cxGrid1DBTableView1->addColumn(
         QStringLiteral("cxGrid1DBTableView1Column1"), QStringLiteral("MOTIVO_DESCLASSIFICACAO"),
         QStringLiteral("Motivo Desclassificação"), 180);
+    cxGrid1DBTableView1Column1->setUpperCase(true);
+    cxGrid1DBTableView1Column1->setSearchButton(true);
     cxGrid1DBTableView1Column2 = cxGrid1DBTableView1->addColumn(
         QStringLiteral("cxGrid1DBTableView1Column2"), QStringLiteral("RESULTADO_CLASSIFICACAO"),
         QStringLiteral("Resultado Desclassificação"), 150);
@@ -400,6 +440,24 @@ void TF_ManutencaoBrincosDetalhe::focaGrade(bool primeiraLinha) {
         const QList<int> colunas = DTVGta->visibleColumns();
         DTVGta->setCurrentIndex(DTVGta->model()->index(0, colunas.isEmpty() ? 0 : colunas.first()));
     }
+}
+
+void TF_ManutencaoBrincosDetalhe::habilitaRegistros(bool habilitado, bool comBotoes) {
+    cxGridGTA->setEnabled(habilitado);
+    if (comBotoes)
+        Panel2->setEnabled(habilitado);
+}
+
+void TF_ManutencaoBrincosDetalhe::pesquisaMotivo(const QString& sql) {
+    Edit1->setEnabled(true);
+    const auto fim = qScopeGuard([this] { Edit1->setEnabled(false); });
+    kbPesquisa2->ValtornaOptions().setConnection(&mainConnection());
+    kbPesquisa2->ValtornaOptions().setSQL(sql);
+    kbPesquisa2->Click();
+}
+
+QString TF_ManutencaoBrincosDetalhe::textoEdit1() const {
+    return Edit1->text();
 }
 
 void TF_ManutencaoBrincosDetalhe::mostraBandas(bool porBanda) {

@@ -4,7 +4,12 @@
 #include "slaughter/detail/DetalheLote.h"
 
 namespace korbe::anomalies {
+class EdicaoAnomalia;
 class HistoricoAnomalia;
+} // namespace korbe::anomalies
+
+namespace korbe::framework {
+class TkbPesquisa;
 }
 
 #include <memory>
@@ -51,6 +56,7 @@ public:
     RegrasRegistro& Regras() const { return *regras_; }
     VerificacaoIdentificacao& Identificacao() const { return *verificacao_; }
     SelecaoRegistros& Selecao() const { return *selecao_; }
+    anomalies::EdicaoAnomalia& EdicaoAnomalias() const { return *edicao_; }
 
     // Record set chain of the grid (the same objects as in Dados()).
     data::Query* Q_Brincos;
@@ -69,7 +75,7 @@ public:
     QLabel* DBTextPropriedadeRural;
     QLabel* lblEtiquetas;
     QProgressBar* Gauge1;
-    QToolButton* kbPesquisa2;
+    framework::TkbPesquisa* kbPesquisa2;
     QLineEdit* Edit1;
     QGroupBox* GroupBox1;
     QFrame* cxGridGTA;
@@ -137,6 +143,9 @@ private:
     void mostraBandas(bool porBanda) override;
     QList<int> ordemExibicao() const override;
     void focaGrade(bool primeiraLinha) override;
+    void habilitaRegistros(bool habilitado, bool comBotoes) override;
+    void pesquisaMotivo(const QString& sql) override;
+    QString textoEdit1() const override;
 
     void montaGrades();
     // The header texts follow the lot list's current row.
@@ -148,6 +157,7 @@ private:
     std::unique_ptr<RegrasRegistro> regras_;
     std::unique_ptr<VerificacaoIdentificacao> verificacao_;
     std::unique_ptr<SelecaoRegistros> selecao_;
+    std::unique_ptr<anomalies::EdicaoAnomalia> edicao_;
 };
 
 // The module-wide reference to the open detail window (null when none is open); the lot list

@@ -105,14 +105,14 @@ VerificacaoIdentificacao::VerificacaoIdentificacao(DetalheLote& dados, RegrasReg
     Q_PsqIdade = consulta("Q_PsqIdade", PsqIdadeSql);
     Q_Gta = consulta("Q_Gta", GtaSql);
     Q_FaixaAnimaisAbatidos = consulta("Q_FaixaAnimaisAbatidos", FaixaAnimaisAbatidosSql);
-    regras.verificaIdentificacao = [this](data::RecordSet& r) {
+    dados.verificaIdentificacao = [this](data::RecordSet& r) {
         PreparaValidacaoDIA(r);
         GeraAnomaliasDIA(r);
     };
 }
 
 VerificacaoIdentificacao::~VerificacaoIdentificacao() {
-    regras_->verificaIdentificacao = nullptr;
+    dados_->verificaIdentificacao = nullptr;
 }
 
 void VerificacaoIdentificacao::DTVGtaNUMERO_DIAPropertiesInitPopup() {

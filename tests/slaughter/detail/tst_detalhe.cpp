@@ -6,6 +6,7 @@
 #include "support/ScriptedPrompter.h"
 
 #include "framework/TCF_Global_Form7.h"
+#include "framework/TkbPesquisa.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
 #include "slaughter/detail/DetalheFactory.h"
