@@ -422,6 +422,17 @@ void EdicaoAnomalia::b_ExcluiAnomaliaClick() {
     }
     if (linha.isEmpty())
         return;
+    if (!ExcluiLinhaAtual(true))
+        return;
+    // 12.
+    d.id_registro_abate = registroAtual("ID_REGISTRO_ABATE").toDouble();
+    historico_->AtualizaHistoricoAnomalia();
+    d.id_registro_abate = 0;
+}
+
+bool EdicaoAnomalia::ExcluiLinhaAtual(bool reclassificaCronologia) {
+    DetalheLote& d = *dados_;
+    data::RecordSet& linha = *d.cds_HistoricoAnomalia;
     // 6.
     const QVariant idRegistro = linha.value(QStringLiteral("ID_REGISTRO_ABATE"));
     const QString ponto = linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).asString();
@@ -434,7 +445,7 @@ void EdicaoAnomalia::b_ExcluiAnomaliaClick() {
     // nothing.
     if (!todasAsBandas) {
         if (!podeExcluir(motivo))
-            return;
+            return false;
         exclusaoVerificada_ = true;
     }
 
@@ -459,7 +470,8 @@ void EdicaoAnomalia::b_ExcluiAnomaliaClick() {
         if (classificaPh)
             historico_->ClassificaPH(idRegistro, banda);
         // 11.
-        historico_->ClassificaCronologia(idRegistro);
+        if (reclassificaCronologia)
+            historico_->ClassificaCronologia(idRegistro);
         transacao_->commit();
         transacao_.reset();
     } catch (...) {
@@ -468,10 +480,7 @@ void EdicaoAnomalia::b_ExcluiAnomaliaClick() {
         d.ReabreHistoricoAnomalia();
         throw;
     }
-    // 12.
-    d.id_registro_abate = registroAtual("ID_REGISTRO_ABATE").toDouble();
-    historico_->AtualizaHistoricoAnomalia();
-    d.id_registro_abate = 0;
+    return true;
 }
 
 bool EdicaoAnomalia::podeExcluir(const QString& motivo) {

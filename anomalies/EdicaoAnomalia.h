@@ -47,6 +47,12 @@ public:
     void b_adicionaAnomaliaClick();
     void SpeedButton1Click();
     void b_ExcluiAnomaliaClick();
+    // Removes the current row of the list from the record (on every band for a pen, calha or
+    // chronology anomaly with band use on), with the pH and, when asked, the chronology
+    // reclassification, in one transaction. False when a check refused it (its warning shown);
+    // nothing changed then.
+    bool ExcluiLinhaAtual(bool reclassificaCronologia);
+
     // The reason cell's search button (or F3), and the lookup's answer.
     void cxGrid1DBTableView1Column1PropertiesButtonClick();
     void kbPesquisa2Click();

@@ -54,6 +54,10 @@ public:
     // field (Edit1), which keeps its last text when nothing is chosen.
     virtual void pesquisaMotivo(const QString& sql) = 0;
     virtual QString textoEdit1() const = 0;
+    // The progress of a command over the ticked records: a text and a bar from 0 to maximo.
+    virtual void mostraProgresso(const QString& texto, int maximo) = 0;
+    virtual void avancaProgresso() = 0;
+    virtual void escondeProgresso() = 0;
 };
 
 // The anomaly being copied to, or removed from, several records.
@@ -144,6 +148,8 @@ public:
     bool vInserindoEmMultiplosRegistrosAnomalias = false;
     bool vInserindoEmMultiplosRegistrosOcorrencia = false;
     bool vModoInsert = false;
+    // A command over the ticked records is running (the window waits for it).
+    bool vOperacaoEmLote = false;
     // The identification checks of a record in edit state (traceability version 2): may set its
     // main reason and vUltimoPontoControle, may refuse it (SilentAbort); they run inside the
     // transaction of the command that calls them (a record post, an anomaly save).

@@ -1,7 +1,9 @@
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 
+#include "anomalies/AnomaliasEmLote.h"
 #include "anomalies/EdicaoAnomalia.h"
 #include "anomalies/HistoricoAnomalia.h"
+#include "anomalies/OcorrenciasQualidade.h"
 #include "framework/TkbPesquisa.h"
 #include "slaughter/detail/RegrasRegistro.h"
 #include "slaughter/detail/SelecaoRegistros.h"
@@ -67,7 +69,9 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext& lotList, QW
       regras_(std::make_unique<RegrasRegistro>(*dados_, *historico_)),
       verificacao_(std::make_unique<VerificacaoIdentificacao>(*dados_, *regras_, *historico_)),
       selecao_(std::make_unique<SelecaoRegistros>(*dados_, *historico_)),
-      edicao_(std::make_unique<anomalies::EdicaoAnomalia>(*dados_, *historico_)) {
+      edicao_(std::make_unique<anomalies::EdicaoAnomalia>(*dados_, *historico_)),
+      emLote_(std::make_unique<anomalies::AnomaliasEmLote>(*dados_, *historico_, *edicao_)),
+      ocorrencias_(std::make_unique<anomalies::OcorrenciasQualidade>(*dados_, *historico_)) {
     dados_->setVista(this);
     auto* parts = new QWidget(this);
     parts->hide();
@@ -193,6 +197,19 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext& lotList, QW
     kbPesquisa2->OnClick = [this](framework::TkbPesquisa&) { edicao_->kbPesquisa2Click(); };
     Edit1->setText(QStringLiteral("."));
 
+    // The occurrence tab.
+    auto ocorrencia = [this](QToolButton* b, void (anomalies::OcorrenciasQualidade::*acao)()) {
+        connect(b, &QToolButton::clicked, this,
+                [this, acao] { ui::guarded([this, acao] { (ocorrencias_.get()->*acao)(); }); });
+    };
+    ocorrencia(btnInserirOcorrencias, &anomalies::OcorrenciasQualidade::btnInserirOcorrenciasClick);
+    ocorrencia(btnSalvarOcorrencia, &anomalies::OcorrenciasQualidade::btnSalvarOcorrenciaClick);
+    ocorrencia(btnExcluirOcorrencias, &anomalies::OcorrenciasQualidade::btnExcluirOcorrenciasClick);
+    connect(OcorrenciaQualidadeDBTVCODIGO, &ui::GridColumn::valueChosen, this, [this] {
+        ui::guarded(
+            [this] { ocorrencias_->OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged(); });
+    });
+
     // The candidate lists follow the current record whenever their drop-down opens.
     connect(DTVGtaNUMERO_DIA, &ui::GridColumn::initPopup, this, [this] {
         ui::guarded([this] { verificacao_->DTVGtaNUMERO_DIAPropertiesInitPopup(); });
@@ -214,6 +231,8 @@ TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe() {
     if (F_ManutencaoBrincosDetalhe == this)
         F_ManutencaoBrincosDetalhe = nullptr;
     // The rules let go of the record set's events before the record set goes.
+    ocorrencias_.reset();
+    emLote_.reset();
     edicao_.reset();
     selecao_.reset();
     verificacao_.reset();
@@ -328,12 +347,13 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
         OcorrenciaQualidadeDBTV->addColumn(QStringLiteral("OcorrenciaQualidadeDBTVBANDA"),
                                            QStringLiteral("BANDA"), QStringLiteral("Banda"), 60);
     OcorrenciaQualidadeDBTVBANDA->setComboItems(
-        {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB")});
+        {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB")}, true);
     OcorrenciaQualidadeDBTVCODIGO = OcorrenciaQualidadeDBTV->addColumn(
         QStringLiteral("OcorrenciaQualidadeDBTVCODIGO"), QStringLiteral("ID_OCORRENCIA_QUALIDADE"),
         QStringLiteral("Ocorrência"), 300);
     OcorrenciaQualidadeDBTVCODIGO->setLookup(
         d.cds_Ocorrencia, QStringLiteral("ID_OCORRENCIA_QUALIDADE"), QStringLiteral("CODIGO"));
+    OcorrenciaQualidadeDBTVCODIGO->setListCaption(QStringLiteral("Código"));
 }
 
 void TF_ManutencaoBrincosDetalhe::FormCreate() {
@@ -356,6 +376,11 @@ void TF_ManutencaoBrincosDetalhe::FormShow() {
 
 void TF_ManutencaoBrincosDetalhe::FormCloseQuery(bool& CanClose) {
     TCF_Single_Form7::FormCloseQuery(CanClose);
+    // A command over the ticked records closes when it is done, not in the middle.
+    if (dados_->vOperacaoEmLote) {
+        CanClose = false;
+        return;
+    }
     if (!cds_Brincos->isEditing())
         return;
     switch (ui::prompter().messageBox(QStringLiteral(".:: Confirmação ::."),
@@ -458,6 +483,63 @@ void TF_ManutencaoBrincosDetalhe::pesquisaMotivo(const QString& sql) {
 
 QString TF_ManutencaoBrincosDetalhe::textoEdit1() const {
     return Edit1->text();
+}
+
+namespace {
+
+// While a command over the ticked records runs, the window's own input is held back: what the
+// user does reaches the window once the command is over (the command lets no input through
+// between rows), and nothing sent to it meanwhile starts another command.
+class EntradaRetida : public QObject {
+public:
+    explicit EntradaRetida(QWidget* janela) : QObject(janela), janela_(janela) {}
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        switch (evento->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel: {
+            auto* w = qobject_cast<QWidget*>(alvo);
+            return w && w->window() == janela_;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* janela_;
+};
+
+} // namespace
+
+void TF_ManutencaoBrincosDetalhe::mostraProgresso(const QString& texto, int maximo) {
+    if (!entradaRetida_) {
+        entradaRetida_ = new EntradaRetida(this);
+        qApp->installEventFilter(entradaRetida_);
+    }
+    lblEtiquetas->setText(texto);
+    lblEtiquetas->show();
+    Gauge1->setRange(0, qMax(0, maximo));
+    Gauge1->setValue(0);
+    Gauge1->show();
+}
+
+void TF_ManutencaoBrincosDetalhe::avancaProgresso() {
+    Gauge1->setValue(qMin(Gauge1->value() + 1, Gauge1->maximum()));
+}
+
+void TF_ManutencaoBrincosDetalhe::escondeProgresso() {
+    lblEtiquetas->hide();
+    Gauge1->hide();
+    delete entradaRetida_;
+    entradaRetida_ = nullptr;
 }
 
 void TF_ManutencaoBrincosDetalhe::mostraBandas(bool porBanda) {

@@ -4,8 +4,10 @@
 #include "slaughter/detail/DetalheLote.h"
 
 namespace korbe::anomalies {
+class AnomaliasEmLote;
 class EdicaoAnomalia;
 class HistoricoAnomalia;
+class OcorrenciasQualidade;
 } // namespace korbe::anomalies
 
 namespace korbe::framework {
@@ -57,6 +59,8 @@ public:
     VerificacaoIdentificacao& Identificacao() const { return *verificacao_; }
     SelecaoRegistros& Selecao() const { return *selecao_; }
     anomalies::EdicaoAnomalia& EdicaoAnomalias() const { return *edicao_; }
+    anomalies::AnomaliasEmLote& AnomaliasSelecionados() const { return *emLote_; }
+    anomalies::OcorrenciasQualidade& Ocorrencias() const { return *ocorrencias_; }
 
     // Record set chain of the grid (the same objects as in Dados()).
     data::Query* Q_Brincos;
@@ -146,6 +150,9 @@ private:
     void habilitaRegistros(bool habilitado, bool comBotoes) override;
     void pesquisaMotivo(const QString& sql) override;
     QString textoEdit1() const override;
+    void mostraProgresso(const QString& texto, int maximo) override;
+    void avancaProgresso() override;
+    void escondeProgresso() override;
 
     void montaGrades();
     // The header texts follow the lot list's current row.
@@ -158,6 +165,9 @@ private:
     std::unique_ptr<VerificacaoIdentificacao> verificacao_;
     std::unique_ptr<SelecaoRegistros> selecao_;
     std::unique_ptr<anomalies::EdicaoAnomalia> edicao_;
+    std::unique_ptr<anomalies::AnomaliasEmLote> emLote_;
+    std::unique_ptr<anomalies::OcorrenciasQualidade> ocorrencias_;
+    QObject* entradaRetida_ = nullptr; // the input held back while a command over records runs
 };
 
 // The module-wide reference to the open detail window (null when none is open); the lot list

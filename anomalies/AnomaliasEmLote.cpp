@@ -1,0 +1,126 @@
+#include "anomalies/AnomaliasEmLote.h"
+
+#include "anomalies/EdicaoAnomalia.h"
+#include "anomalies/HistoricoAnomalia.h"
+#include "platform/data/RecordSet.h"
+#include "platform/data/Transaction.h"
+#include "platform/ui/Prompter.h"
+#include "slaughter/detail/DetalheLote.h"
+#include "slaughter/detail/OperacaoEmLote.h"
+
+#include <QScopeGuard>
+
+namespace korbe::anomalies {
+
+using slaughter::DetalheLote;
+using slaughter::OperacaoEmLote;
+
+QString relatoDeFalhas(const QString& oQue, int registros, const QString& mensagem) {
+    return QStringLiteral("%1 não foi gravada em %2 registro(s): %3")
+        .arg(oQue)
+        .arg(registros)
+        .arg(mensagem);
+}
+
+AnomaliasEmLote::AnomaliasEmLote(DetalheLote& dados, HistoricoAnomalia& historico,
+                                 EdicaoAnomalia& edicao)
+    : dados_(&dados), historico_(&historico), edicao_(&edicao) {
+    edicao.copiaParaSelecionados = [this] { CopiaParaSelecionados(); };
+    edicao.excluiDosSelecionados = [this] { ExcluiDosSelecionados(); };
+}
+
+AnomaliasEmLote::~AnomaliasEmLote() {
+    edicao_->copiaParaSelecionados = nullptr;
+    edicao_->excluiDosSelecionados = nullptr;
+}
+
+void AnomaliasEmLote::CopiaParaSelecionados() {
+    DetalheLote& d = *dados_;
+    data::RecordSet& linha = *d.cds_HistoricoAnomalia;
+    data::RecordSet& registro = *d.cds_Brincos;
+    // 1.
+    OperacaoEmLote operacao(d, QStringLiteral("Gerando Anomalias"));
+    // 2., 4.
+    d.MotivoDesclassificacao =
+        std::make_unique<slaughter::TMotivoDesclassificacao>(slaughter::TMotivoDesclassificacao{
+            linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString(),
+            linha.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).asString(),
+            linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).asString(),
+            linha.fieldByName(QStringLiteral("BANDA")).asString()});
+    const auto fim = qScopeGuard([&d] {
+        d.MotivoDesclassificacao.reset();
+        d.vInserindoEmMultiplosRegistrosAnomalias = false;
+    });
+    const slaughter::TMotivoDesclassificacao copia = *d.MotivoDesclassificacao;
+    int recusados = 0;
+    QString primeiraRecusa;
+    // 3.
+    operacao.percorre([&](const QVariant& idRegistro) {
+        d.vInserindoVariasAnomalia = true;
+        const auto depois = qScopeGuard([&d] { d.vInserindoVariasAnomalia = false; });
+        data::Transaction transacao(d.connection());
+        linha.append();
+        linha.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistro);
+        linha.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).setAsString(copia.RESULTADO);
+        linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).setAsString(copia.SIGLA);
+        linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).setAsString(copia.PONTO_CONTROLE);
+        linha.fieldByName(QStringLiteral("BANDA")).setAsString(copia.BANDA);
+        d.vUltimoPontoControle = copia.PONTO_CONTROLE;
+        try {
+            linha.post();
+        } catch (const data::SilentAbort&) {
+            return; // refused by a check (its message, if any, was shown)
+        } catch (const data::DbError& e) {
+            if (e.connectionLost())
+                throw;
+            if (recusados++ == 0)
+                primeiraRecusa = e.message();
+            return;
+        }
+        // The animal-level entry of a pen anomaly, once the record holds the copy.
+        const QVariant idDia = registro.value(QStringLiteral("ID_DIA"));
+        if (copia.PONTO_CONTROLE == QLatin1String("CUR") && !idDia.isNull() && idDia.toDouble() > 0)
+            historico_->InsereAnomaliaDIA(idDia, copia.SIGLA, copia.RESULTADO);
+        transacao.commit();
+    });
+    if (recusados > 0)
+        ui::prompter().error(
+            relatoDeFalhas(QStringLiteral("A anomalia"), recusados, primeiraRecusa));
+}
+
+void AnomaliasEmLote::ExcluiDosSelecionados() {
+    DetalheLote& d = *dados_;
+    data::RecordSet& linha = *d.cds_HistoricoAnomalia;
+    // 1.
+    if (d.cds_Brincos->isEditing())
+        d.cds_Brincos->post();
+    // 2.
+    if (ui::prompter().confirm(QStringLiteral(
+            "Deseja excluir esta anomalia para todos os resgistros selecionados?")) !=
+        ui::Answer::Yes)
+        return;
+    // 3.
+    if (linha.isEditing() &&
+        linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString().isEmpty()) {
+        linha.cancel();
+        return;
+    }
+    // 4.
+    d.MotivoDesclassificacao = std::make_unique<slaughter::TMotivoDesclassificacao>();
+    d.MotivoDesclassificacao->SIGLA =
+        linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString();
+    d.MotivoDesclassificacao->RESULTADO =
+        linha.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).asString();
+    const auto fim = qScopeGuard([&d] { d.MotivoDesclassificacao.reset(); });
+    const QString motivo = d.MotivoDesclassificacao->SIGLA;
+    // 5., 6., 7.
+    OperacaoEmLote operacao(d, QStringLiteral("Apagando Anomalias"));
+    operacao.percorre([&](const QVariant&) {
+        if (!linha.locate(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), motivo))
+            return; // the record does not have it
+        if (!edicao_->ExcluiLinhaAtual(false))
+            throw data::SilentAbort(); // a refused record ends the command
+    });
+}
+
+} // namespace korbe::anomalies

@@ -1,0 +1,204 @@
+#include "anomalies/OcorrenciasQualidade.h"
+
+#include "anomalies/AnomaliasEmLote.h"
+#include "anomalies/HistoricoAnomalia.h"
+#include "framework/SharedRoutines.h"
+#include "platform/data/RecordSet.h"
+#include "platform/ui/Prompter.h"
+#include "slaughter/detail/DetalheLote.h"
+#include "slaughter/detail/OperacaoEmLote.h"
+
+#include <QScopeGuard>
+
+namespace korbe::anomalies {
+
+using slaughter::DetalheLote;
+using slaughter::OperacaoEmLote;
+
+OcorrenciasQualidade::OcorrenciasQualidade(DetalheLote& dados, HistoricoAnomalia& historico)
+    : dados_(&dados), historico_(&historico) {
+    data::RecordSet& rs = *dados.cds_OcorrenciaQualidade;
+    rs.afterInsert = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterInsert(ds); };
+    rs.beforePost = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeBeforePost(ds); };
+    rs.afterPost = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterPost(ds); };
+    rs.afterDelete = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterDelete(ds); };
+    rs.afterCancel = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterCancel(ds); };
+}
+
+OcorrenciasQualidade::~OcorrenciasQualidade() {
+    data::RecordSet& rs = *dados_->cds_OcorrenciaQualidade;
+    rs.afterInsert = nullptr;
+    rs.beforePost = nullptr;
+    rs.afterPost = nullptr;
+    rs.afterDelete = nullptr;
+    rs.afterCancel = nullptr;
+}
+
+void OcorrenciasQualidade::btnInserirOcorrenciasClick() {
+    dados_->cds_OcorrenciaQualidade->append();
+}
+
+void OcorrenciasQualidade::btnSalvarOcorrenciaClick() {
+    data::RecordSet& rs = *dados_->cds_OcorrenciaQualidade;
+    if (rs.isEditing())
+        rs.post();
+}
+
+void OcorrenciasQualidade::OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged() {
+    DetalheLote& d = *dados_;
+    data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
+    if (!linha.isEditing())
+        return;
+    const QVariant id = linha.value(QStringLiteral("ID_OCORRENCIA_QUALIDADE"));
+    data::RecordSet& catalogo = *d.cds_Ocorrencia;
+    const int codigo = catalogo.fieldIndex(QStringLiteral("CODIGO"));
+    const int chave = catalogo.fieldIndex(QStringLiteral("ID_OCORRENCIA_QUALIDADE"));
+    QVariant texto;
+    for (int r = 0; r < catalogo.recordCount() && texto.isNull(); ++r)
+        if (data::sameValue(catalogo.valueAt(r, chave), id))
+            texto = catalogo.valueAt(r, codigo);
+    linha.fieldByName(QStringLiteral("CODIGO")).setValue(texto);
+}
+
+void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& DataSet) {
+    DetalheLote& d = *dados_;
+    // 1.
+    DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE_OCORRENCIA"))
+        .setAsFloat(
+            ProximoValorSequencia(QStringLiteral("KORBE_PEC.SQ_REGISTRO_ABATE_OCORRENCIA")));
+    DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
+        .setValue(d.cds_Brincos->value(QStringLiteral("ID_REGISTRO_ABATE")));
+    // 2.
+    d.vInserindoEmMultiplosRegistrosOcorrencia = false;
+    // 3.
+    if (!d.vInserindoVariasAnomalia && historico_->VariosRegistrosSelecionados()) {
+        if (ui::prompter().confirm(QStringLiteral(
+                "Deseja gerar esta ocorrência para todos os resgistros selecionados ?")) !=
+            ui::Answer::Yes) {
+            DataSet.cancel();
+            return;
+        }
+        d.vInserindoEmMultiplosRegistrosOcorrencia = true;
+    }
+    // 4.
+    d.vista().habilitaRegistros(false);
+}
+
+void OcorrenciasQualidade::cds_OcorrenciaQualidadeBeforePost(data::RecordSet& DataSet) {
+    dados_->vModoInsert = DataSet.state() == data::RecordState::Insert;
+}
+
+void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost(data::RecordSet& DataSet) {
+    DetalheLote& d = *dados_;
+    const bool nova = d.vModoInsert;
+    // 1., 2.
+    {
+        const auto habilita = qScopeGuard([&d] { d.vista().habilitaRegistros(true); });
+        try {
+            DataSet.applyUpdates();
+        } catch (const data::DbError&) {
+            // What is stored is shown; a copy counts the refusal.
+            if (!d.vInserindoVariasAnomalia)
+                d.AtualizaOcorrenciaQualidade();
+            throw;
+        }
+    }
+    // 3.
+    if (nova && d.vInserindoEmMultiplosRegistrosOcorrencia && !d.vInserindoVariasAnomalia)
+        copiaParaSelecionados();
+}
+
+void OcorrenciasQualidade::copiaParaSelecionados() {
+    DetalheLote& d = *dados_;
+    data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
+    // 1.
+    OperacaoEmLote operacao(d, QStringLiteral("Gerando Ocorrências"));
+    const auto fim = qScopeGuard([&d] { d.vInserindoEmMultiplosRegistrosOcorrencia = false; });
+    // 2.
+    const QVariant codigo = linha.value(QStringLiteral("CODIGO"));
+    const QVariant banda = linha.value(QStringLiteral("BANDA"));
+    const QVariant ocorrencia = linha.value(QStringLiteral("ID_OCORRENCIA_QUALIDADE"));
+    d.id_registro_abate = d.cds_Brincos->fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asFloat();
+    int recusados = 0;
+    QString primeiraRecusa;
+    // 3. Each record's list was read again as it became current.
+    operacao.percorre([&](const QVariant& idRegistro) {
+        if (linha.locate({QStringLiteral("ID_OCORRENCIA_QUALIDADE"), QStringLiteral("BANDA")},
+                         {ocorrencia, banda}))
+            return; // the record has it on that band already
+        d.vInserindoVariasAnomalia = true;
+        const auto depois = qScopeGuard([&d] { d.vInserindoVariasAnomalia = false; });
+        try {
+            linha.append();
+            linha.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistro);
+            linha.fieldByName(QStringLiteral("CODIGO")).setValue(codigo);
+            linha.fieldByName(QStringLiteral("BANDA")).setValue(banda);
+            linha.fieldByName(QStringLiteral("ID_OCORRENCIA_QUALIDADE")).setValue(ocorrencia);
+            linha.post();
+        } catch (const data::DbError& e) {
+            if (e.connectionLost())
+                throw;
+            if (recusados++ == 0)
+                primeiraRecusa = e.message();
+        }
+        d.AtualizaOcorrenciaQualidade();
+    });
+    if (recusados > 0)
+        ui::prompter().error(
+            relatoDeFalhas(QStringLiteral("A ocorrência"), recusados, primeiraRecusa));
+}
+
+void OcorrenciasQualidade::btnExcluirOcorrenciasClick() {
+    DetalheLote& d = *dados_;
+    data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
+    if (historico_->VariosRegistrosSelecionados()) {
+        if (ui::prompter().confirm(QStringLiteral(
+                "Deseja excluir esta Ocorrência para todos os resgistros selecionados?")) ==
+            ui::Answer::Yes)
+            excluiDosSelecionados();
+        return;
+    }
+    if (ui::prompter().confirm(QStringLiteral("Deseja excluir esta Ocorrência Qualidade?")) !=
+        ui::Answer::Yes)
+        return;
+    if (linha.isEditing())
+        linha.post();
+    if (linha.isEmpty())
+        return;
+    linha.remove();
+    d.AtualizaOcorrenciaQualidade();
+}
+
+void OcorrenciasQualidade::excluiDosSelecionados() {
+    DetalheLote& d = *dados_;
+    data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
+    // 1.
+    OperacaoEmLote operacao(d, QStringLiteral("Apagando Ocorrências"));
+    // 2.
+    const QVariant codigo = linha.value(QStringLiteral("CODIGO"));
+    const QVariant banda = linha.value(QStringLiteral("BANDA"));
+    // 3., 4.
+    operacao.percorre([&](const QVariant&) {
+        if (!linha.locate({QStringLiteral("CODIGO"), QStringLiteral("BANDA")}, {codigo, banda}))
+            return;
+        linha.remove();
+        d.AtualizaOcorrenciaQualidade();
+    });
+}
+
+void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterDelete(data::RecordSet& DataSet) {
+    DetalheLote& d = *dados_;
+    const auto habilita = qScopeGuard([&d] { d.vista().habilitaRegistros(true); });
+    try {
+        DataSet.applyUpdates();
+    } catch (const data::DbError&) {
+        d.AtualizaOcorrenciaQualidade();
+        throw;
+    }
+}
+
+void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterCancel(data::RecordSet&) {
+    dados_->vista().habilitaRegistros(true);
+}
+
+} // namespace korbe::anomalies

@@ -1,0 +1,50 @@
+#pragma once
+
+namespace korbe::data {
+class DbError;
+class RecordSet;
+} // namespace korbe::data
+
+namespace korbe::slaughter {
+class DetalheLote;
+}
+
+namespace korbe::anomalies {
+
+class HistoricoAnomalia;
+
+// The quality occurrences of the current slaughter record: a new row (for the record alone or,
+// with several records ticked, for all of them), saving and changing rows, and removing one
+// occurrence from the record or from every ticked record. A row the database refuses shows the
+// server's message and the list shows what is stored; during a copy the refusals are counted
+// and reported at the end.
+class OcorrenciasQualidade {
+public:
+    OcorrenciasQualidade(slaughter::DetalheLote& dados, HistoricoAnomalia& historico);
+    ~OcorrenciasQualidade();
+    OcorrenciasQualidade(const OcorrenciasQualidade&) = delete;
+    OcorrenciasQualidade& operator=(const OcorrenciasQualidade&) = delete;
+
+    // Commands of the tab.
+    void btnInserirOcorrenciasClick();
+    void btnSalvarOcorrenciaClick();
+    void btnExcluirOcorrenciasClick();
+    // An occurrence was chosen in the row: its code follows at once.
+    void OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged();
+
+    // Record set events of the occurrence list.
+    void cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& DataSet);
+    void cds_OcorrenciaQualidadeBeforePost(data::RecordSet& DataSet);
+    void cds_OcorrenciaQualidadeAfterPost(data::RecordSet& DataSet);
+    void cds_OcorrenciaQualidadeAfterDelete(data::RecordSet& DataSet);
+    void cds_OcorrenciaQualidadeAfterCancel(data::RecordSet& DataSet);
+
+private:
+    void copiaParaSelecionados();
+    void excluiDosSelecionados();
+
+    slaughter::DetalheLote* dados_;
+    HistoricoAnomalia* historico_;
+};
+
+} // namespace korbe::anomalies

@@ -1,0 +1,59 @@
+#include "slaughter/detail/OperacaoEmLote.h"
+
+#include "platform/data/RecordSet.h"
+#include "slaughter/detail/DetalheLote.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <utility>
+#include <vector>
+
+namespace korbe::slaughter {
+
+void OperacaoEmLote::processaPendentes() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+OperacaoEmLote::OperacaoEmLote(DetalheLote& dados, const QString& texto) : dados_(&dados) {
+    data::RecordSet& rs = *dados.cds_Brincos;
+    idInicial_ = rs.value(QStringLiteral("ID_REGISTRO_ABATE"));
+    dados.vOperacaoEmLote = true;
+    dados.vista().mostraProgresso(texto, int(dados.vista().ordemExibicao().size()) - 1);
+    rs.disableControls();
+    processaPendentes();
+}
+
+OperacaoEmLote::~OperacaoEmLote() {
+    data::RecordSet& rs = *dados_->cds_Brincos;
+    try {
+        rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), idInicial_);
+    } catch (const std::exception&) {
+        // The error that ended the command is the one the user sees.
+    }
+    dados_->vista().escondeProgresso();
+    rs.enableControls();
+    dados_->vOperacaoEmLote = false;
+    processaPendentes();
+}
+
+void OperacaoEmLote::percorre(
+    const std::function<void(const QVariant& idRegistro)>& paraSelecionado) {
+    data::RecordSet& rs = *dados_->cds_Brincos;
+    const data::Field& etiqueta = rs.fieldByName(QStringLiteral("ETIQUETA"));
+    const int id = rs.fieldIndex(QStringLiteral("ID_REGISTRO_ABATE"));
+    // The rows as the grid shows them when the command starts.
+    std::vector<std::pair<QVariant, bool>> linhas;
+    for (int r : dados_->vista().ordemExibicao())
+        linhas.emplace_back(rs.valueAt(r, id),
+                            data::displayText(etiqueta.kind(), rs.valueAt(r, etiqueta.index())) ==
+                                QLatin1String("1"));
+    for (const auto& [idRegistro, marcada] : linhas) {
+        if (marcada && rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), idRegistro))
+            paraSelecionado(idRegistro);
+        dados_->vista().avancaProgresso();
+        processaPendentes();
+    }
+}
+
+} // namespace korbe::slaughter

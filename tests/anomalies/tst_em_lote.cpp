@@ -1,0 +1,380 @@
+// Anomalies and quality occurrences over the ticked records, and the occurrence tab, against
+// the demo database: copies and removals record by record, refusals, the record current again,
+// the window waiting for the command, and what the occurrence rows store.
+#include "DetalheDemo.h"
+
+#include "anomalies/AnomaliasEmLote.h"
+#include "anomalies/OcorrenciasQualidade.h"
+#include "platform/data/RecordSet.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace korbe;
+using test::Aberta;
+
+class TstEmLote : public QObject, private test::DetalheDemo {
+    Q_OBJECT
+
+    double lote11 = 0;
+
+    QString registro(int n) {
+        return valor(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM KORBE_PEC.REGISTRO_ABATE "
+                                    "WHERE ID_LOTE_ABATE = %1 ORDER BY SEQUENCIA_ABATE "
+                                    "OFFSET %2 LIMIT 1")
+                         .arg(lote11)
+                         .arg(n - 1));
+    }
+    QString guardadas(const QString& id, const QString& motivo) {
+        return valor(QStringLiteral("SELECT COALESCE(string_agg(PONTO_CONTROLE || ' ' || BANDA || "
+                                    "' ' || MANUAL, ',' ORDER BY BANDA), '') FROM "
+                                    "KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1 AND "
+                                    "MOTIVO_DESCLASSIFICACAO = '%2'")
+                         .arg(id, motivo));
+    }
+    QString ocorrencias(const QString& id) {
+        return valor(
+            QStringLiteral("SELECT COALESCE(string_agg(ID_OCORRENCIA_QUALIDADE || ' ' || "
+                           "BANDA, ',' ORDER BY ID_OCORRENCIA_QUALIDADE, BANDA), '') FROM "
+                           "KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = %1")
+                .arg(id));
+    }
+    // Clears the record's anomalies and occurrences, then adds rows "REASON|POINT|BAND".
+    void limpa(const QString& id, const QStringList& linhas = {}) {
+        QString s = QStringLiteral(
+                        "DELETE FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1;"
+                        "DELETE FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = "
+                        "%1;")
+                        .arg(id);
+        for (const QString& l : linhas) {
+            const QStringList p = l.split(QLatin1Char('|'));
+            s += QStringLiteral("INSERT INTO KORBE_PEC.HISTORICO_ANOMALIA (ID_REGISTRO_ABATE, "
+                                "MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO, PONTO_CONTROLE, "
+                                "BANDA, MANUAL) VALUES (%1, '%2', 'DC', '%3', '%4', 0);")
+                     .arg(id, p[0], p[1], p[2]);
+        }
+        sql(s);
+    }
+    // Opens lot 11 on record n and ticks the records given.
+    Aberta abreMarcando(int atual, const QList<int>& marcados) {
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote11);
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        a.dados().p_MarcouEtiqueta = true;
+        for (int n : marcados) {
+            rs.moveTo(n - 1);
+            rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
+            rs.post();
+        }
+        a.dados().p_MarcouEtiqueta = false;
+        rs.moveTo(atual - 1);
+        (*prompter)->clear();
+        return a;
+    }
+    static void preencheAnomalia(Aberta& a, const QString& ponto, const QString& banda,
+                                 const QString& motivo) {
+        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        rs.fieldByName("PONTO_CONTROLE").setAsString(ponto);
+        rs.fieldByName("BANDA").setAsString(banda);
+        rs.fieldByName("MOTIVO_DESCLASSIFICACAO").setAsString(motivo);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        iniciaDemo("emlote");
+        lote11 = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
+    }
+    void cleanupTestCase() { encerraDemo(); }
+    void init() { (*prompter)->clear(); }
+
+    // A new anomaly for the ticked records: each receives it through the save of one row, the
+    // record that already has it at CAL is passed over in silence, and the record that was
+    // current is current again with the progress hidden.
+    void copia() {
+        for (int n : {1, 2, 3, 4})
+            limpa(registro(n));
+        limpa(registro(3), {QStringLiteral("LESAO VACINAL|CAL|AB")});
+        Aberta a = abreMarcando(1, {2, 3, 4});
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->b_adicionaAnomalia->click();
+        preencheAnomalia(a, QStringLiteral("CAL"), QStringLiteral("AB"),
+                         QStringLiteral("LESAO VACINAL"));
+        a.janela->SpeedButton1->click();
+        QCOMPARE((*prompter)->texts(),
+                 QStringList{"Deseja gerar esta anomalia para todos os resgistros selecionados ?"});
+        QCOMPARE(guardadas(registro(1), "LESAO VACINAL"), QStringLiteral("CAL AB 1"));
+        QCOMPARE(guardadas(registro(2), "LESAO VACINAL"), QStringLiteral("CAL AB 1"));
+        QCOMPARE(guardadas(registro(3), "LESAO VACINAL"), QStringLiteral("CAL AB 0"));
+        QCOMPARE(guardadas(registro(4), "LESAO VACINAL"), QStringLiteral("CAL AB 1"));
+        // Each copy wrote its record's main reason.
+        QCOMPARE(
+            valor(QStringLiteral("SELECT MOTIVO_DESCLASSIFICACAO FROM KORBE_PEC.REGISTRO_ABATE "
+                                 "WHERE ID_REGISTRO_ABATE = %1")
+                      .arg(registro(4))),
+            QStringLiteral("LESAO VACINAL"));
+        QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(1));
+        QVERIFY(a.janela->lblEtiquetas->isHidden());
+        QVERIFY(a.janela->Gauge1->isHidden());
+        QVERIFY(!a.dados().vInserindoEmMultiplosRegistrosAnomalias);
+        QVERIFY(!a.dados().vInserindoVariasAnomalia);
+        QVERIFY(!a.dados().MotivoDesclassificacao);
+        QVERIFY(!a.dados().vOperacaoEmLote);
+        QVERIFY(!a.janela->cds_Brincos->controlsDisabled());
+    }
+
+    // A pen anomaly: the animal-level entry of each document comes with a copy that was saved
+    // only; a record that refused the copy leaves its document as it was.
+    void copiaNoCurral() {
+        for (int n : {5, 6, 7})
+            limpa(registro(n));
+        limpa(registro(7), {QStringLiteral("GTA|CAL|AB")}); // refuses: already informed
+        auto documento = [this](int n) {
+            return valor(QStringLiteral("SELECT count(*) FROM KORBE_PEC.HISTORICO_ANOMALIA_DIA H "
+                                        "JOIN KORBE_PEC.REGISTRO_ABATE R USING (ID_DIA) WHERE "
+                                        "R.ID_REGISTRO_ABATE = %1 AND H.MOTIVO_DESCLASSIFICACAO = "
+                                        "'GTA'")
+                             .arg(registro(n)));
+        };
+        Aberta a = abreMarcando(5, {6, 7});
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->b_adicionaAnomalia->click();
+        preencheAnomalia(a, QStringLiteral("CUR"), QStringLiteral("AB"), QStringLiteral("GTA"));
+        a.janela->SpeedButton1->click();
+        QCOMPARE(documento(5), QStringLiteral("1"));
+        QCOMPARE(documento(6), QStringLiteral("1"));
+        QCOMPARE(documento(7), QStringLiteral("0"));
+    }
+
+    // One ticked record: the single path, no question.
+    void umMarcado() {
+        limpa(registro(8));
+        Aberta a = abreMarcando(8, {9});
+        a.janela->b_adicionaAnomalia->click();
+        preencheAnomalia(a, QStringLiteral("DIF"), QStringLiteral("A"), QStringLiteral("HEMATOMA"));
+        a.janela->SpeedButton1->click();
+        QVERIFY((*prompter)->records.isEmpty());
+        QCOMPARE(guardadas(registro(8), "HEMATOMA"), QStringLiteral("DIF A 1"));
+        QCOMPARE(guardadas(registro(9), "HEMATOMA"), QString());
+    }
+
+    // Removing a reason from the ticked records: on each, the first row with it goes (another
+    // band stays); a record without it is passed over; the current record comes back.
+    void remocao() {
+        limpa(registro(10), {QStringLiteral("HEMATOMA|FIN|A")});
+        limpa(registro(11), {QStringLiteral("HEMATOMA|FIN|A"), QStringLiteral("HEMATOMA|FIN|B")});
+        limpa(registro(12));
+        Aberta a = abreMarcando(10, {10, 11, 12});
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->b_excluiAnomalia->click();
+        QCOMPARE(
+            (*prompter)->texts(),
+            QStringList{"Deseja excluir esta anomalia para todos os resgistros selecionados?"});
+        QCOMPARE(guardadas(registro(10), "HEMATOMA"), QString());
+        QCOMPARE(guardadas(registro(11), "HEMATOMA"), QStringLiteral("FIN B 0"));
+        QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(10));
+        QVERIFY(a.janela->Gauge1->isHidden());
+    }
+
+    // A record whose removal is refused ends the command there, changing nothing of it; the
+    // records before keep their removal, those after keep the reason.
+    void remocaoRecusada() {
+        limpa(registro(13), {QStringLiteral("CONDENACAO|FIN|AB")});
+        limpa(registro(14), {QStringLiteral("CONDENACAO|FIN|AB")});
+        limpa(registro(15), {QStringLiteral("CONDENACAO|FIN|AB")});
+        sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET ID_TIPIFICACAO = CASE WHEN "
+                           "ID_REGISTRO_ABATE = %2 THEN 6 ELSE 3 END WHERE ID_REGISTRO_ABATE IN "
+                           "(%1, %2, %3)")
+                .arg(registro(13), registro(14), registro(15)));
+        Aberta a = abreMarcando(13, {13, 14, 15});
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->b_excluiAnomalia->click();
+        QCOMPARE((*prompter)->texts(),
+                 QStringList({"Deseja excluir esta anomalia para todos os resgistros selecionados?",
+                              "Esta Anomalia não pode ser Excluida!  \n Altere a Tipificação"}));
+        QCOMPARE(guardadas(registro(13), "CONDENACAO"), QString());
+        QCOMPARE(guardadas(registro(14), "CONDENACAO"), QStringLiteral("FIN AB 0"));
+        QCOMPARE(guardadas(registro(15), "CONDENACAO"), QStringLiteral("FIN AB 0"));
+        QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(13));
+        QVERIFY(a.janela->lblEtiquetas->isHidden());
+    }
+
+    // While a command runs the window repaints and shows its progress, but what is sent to it
+    // does not start anything and closing is refused; afterwards input reaches it again.
+    void janelaEspera() {
+        for (int n : {16, 17, 18})
+            limpa(registro(n));
+        Aberta a = abreMarcando(16, {17, 18});
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->b_adicionaAnomalia->click();
+        preencheAnomalia(a, QStringLiteral("DIF"), QStringLiteral("A"), QStringLiteral("CONTUSAO"));
+        bool fechou = true;
+        bool progressoVisivel = false;
+        QString texto;
+        int teclasDurante = 0;
+        int teclasDepois = 0;
+        struct Contador : QObject {
+            std::function<void()> aoTeclar;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::KeyPress)
+                    aoTeclar();
+                return false;
+            }
+        } contador;
+        contador.aoTeclar = [&] { (a.dados().vOperacaoEmLote ? teclasDurante : teclasDepois)++; };
+        a.janela->installEventFilter(&contador);
+        // Between two rows of the copy: the user presses a key and tries to close the window.
+        a.dados().cds_Brincos->afterScroll =
+            [&, anterior = a.dados().cds_Brincos->afterScroll](data::RecordSet& ds) {
+                if (anterior)
+                    anterior(ds);
+                if (a.dados().vOperacaoEmLote && texto.isEmpty()) {
+                    texto = a.janela->lblEtiquetas->text();
+                    progressoVisivel = a.janela->Gauge1->isVisible();
+                    QCoreApplication::postEvent(
+                        a.janela.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+                    fechou = a.janela->close();
+                }
+            };
+        a.janela->SpeedButton1->click();
+        QCOMPARE(texto, QStringLiteral("Gerando Anomalias"));
+        QVERIFY(progressoVisivel);
+        QVERIFY(!fechou);
+        QVERIFY(a.janela->isVisible());
+        QCOMPARE(teclasDurante, 0);
+        QTest::keyClick(a.janela.get(), Qt::Key_B);
+        QCOMPARE(teclasDepois, 1);
+        QCOMPARE(guardadas(registro(18), "CONTUSAO"), QStringLiteral("DIF A 1"));
+        a.janela->removeEventFilter(&contador);
+    }
+
+    // Occurrences: a copy to the ticked records skips a record that has the occurrence on the
+    // same band (another band gets it too); declining the question adds nothing; the code
+    // follows the chosen occurrence.
+    void ocorrenciaCopia() {
+        for (int n : {19, 20, 21, 22})
+            limpa(registro(n));
+        sql(QStringLiteral("INSERT INTO KORBE_PEC.REGISTRO_ABATE_OCORRENCIA (ID_REGISTRO_ABATE, "
+                           "ID_OCORRENCIA_QUALIDADE, BANDA) VALUES (%1, 2, 'A'), (%2, 2, 'B')")
+                .arg(registro(20), registro(21)));
+        Aberta a = abreMarcando(19, {20, 21, 22});
+        data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+
+        (*prompter)->answers = {ui::Answer::No};
+        a.janela->btnInserirOcorrencias->click();
+        QCOMPARE(rs.state(), data::RecordState::Browse);
+        QVERIFY(a.janela->cxGridGTA->isEnabled());
+
+        (*prompter)->clear();
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->btnInserirOcorrencias->click();
+        QCOMPARE(
+            (*prompter)->texts(),
+            QStringList{"Deseja gerar esta ocorrência para todos os resgistros selecionados ?"});
+        QVERIFY(!a.janela->cxGridGTA->isEnabled());
+        rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
+        rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(2);
+        a.janela->Ocorrencias().OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged();
+        QCOMPARE(rs.fieldByName("CODIGO").asString(),
+                 valor(QStringLiteral("SELECT CODIGO FROM KORBE_PEC.OCORRENCIA_QUALIDADE WHERE "
+                                      "ID_OCORRENCIA_QUALIDADE = 2")));
+        a.janela->btnSalvarOcorrencia->click();
+        QCOMPARE(ocorrencias(registro(19)), QStringLiteral("2 A"));
+        QCOMPARE(ocorrencias(registro(20)), QStringLiteral("2 A"));
+        QCOMPARE(ocorrencias(registro(21)), QStringLiteral("2 A,2 B"));
+        QCOMPARE(ocorrencias(registro(22)), QStringLiteral("2 A"));
+        QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(19));
+        QVERIFY(a.janela->cxGridGTA->isEnabled());
+        QVERIFY(!a.dados().vInserindoEmMultiplosRegistrosOcorrencia);
+
+        // Removed from the ticked records; the one that lacks it is passed over.
+        sql(QStringLiteral("DELETE FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE "
+                           "ID_REGISTRO_ABATE = %1")
+                .arg(registro(22)));
+        (*prompter)->clear();
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->btnExcluirOcorrencias->click();
+        QCOMPARE(
+            (*prompter)->texts(),
+            QStringList{"Deseja excluir esta Ocorrência para todos os resgistros selecionados?"});
+        QCOMPARE(ocorrencias(registro(19)), QStringLiteral("2 A"));
+        QCOMPARE(ocorrencias(registro(20)), QString());
+        QCOMPARE(ocorrencias(registro(21)), QStringLiteral("2 B"));
+    }
+
+    // A single occurrence: a changed band is updated in place, a removal is asked first, and a
+    // row outside the catalogue is not listed after the list is read again.
+    void ocorrenciaUnica() {
+        limpa(registro(23));
+        sql(QStringLiteral("INSERT INTO KORBE_PEC.REGISTRO_ABATE_OCORRENCIA (ID_REGISTRO_ABATE, "
+                           "ID_OCORRENCIA_QUALIDADE, BANDA) VALUES (%1, 3, 'A'), (%1, 999, 'A')")
+                .arg(registro(23)));
+        Aberta a = abreMarcando(23, {});
+        data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+        QCOMPARE(rs.recordCount(), 1); // 999 is no occurrence of the catalogue
+        const QString id = rs.fieldByName("ID_REGISTRO_ABATE_OCORRENCIA").asString();
+        rs.setFieldValue(QStringLiteral("BANDA"), QStringLiteral("AB"));
+        a.janela->btnSalvarOcorrencia->click();
+        QVERIFY((*prompter)->records.isEmpty());
+        QCOMPARE(valor(QStringLiteral("SELECT BANDA FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE "
+                                      "ID_REGISTRO_ABATE_OCORRENCIA = %1")
+                           .arg(id)),
+                 QStringLiteral("AB"));
+        (*prompter)->answers = {ui::Answer::No};
+        a.janela->btnExcluirOcorrencias->click();
+        QCOMPARE(ocorrencias(registro(23)), QStringLiteral("3 AB,999 A"));
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->btnExcluirOcorrencias->click();
+        QCOMPARE((*prompter)->texts(), QStringList({"Deseja excluir esta Ocorrência Qualidade?",
+                                                    "Deseja excluir esta Ocorrência Qualidade?"}));
+        QCOMPARE(ocorrencias(registro(23)), QStringLiteral("999 A"));
+        QVERIFY(a.janela->cxGridGTA->isEnabled());
+    }
+
+    // Occurrence rows the database refuses: the message and the list as stored; during a copy
+    // the records that did not receive it are counted and reported once.
+    void ocorrenciaRecusada() {
+        for (int n : {24, 25, 26})
+            limpa(registro(n));
+        sql(QStringLiteral(R"(
+CREATE FUNCTION KORBE_PEC.TESTE_RECUSA() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN RAISE EXCEPTION 'ocorrência recusada pelo teste'; END $$;
+CREATE TRIGGER TESTE_RECUSA BEFORE INSERT ON KORBE_PEC.REGISTRO_ABATE_OCORRENCIA
+   FOR EACH ROW WHEN (NEW.ID_REGISTRO_ABATE IN (%1, %2)) EXECUTE FUNCTION KORBE_PEC.TESTE_RECUSA();)")
+                .arg(registro(24), registro(26)));
+        auto restaura = qScopeGuard([&] {
+            sql(std::string("DROP TRIGGER TESTE_RECUSA ON KORBE_PEC.REGISTRO_ABATE_OCORRENCIA;"
+                            "DROP FUNCTION KORBE_PEC.TESTE_RECUSA()"));
+        });
+        {
+            Aberta a = abreMarcando(24, {});
+            a.janela->btnInserirOcorrencias->click();
+            data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+            rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
+            rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(4);
+            a.janela->btnSalvarOcorrencia->click();
+            QCOMPARE((*prompter)->texts(), QStringList{"ocorrência recusada pelo teste"});
+            QCOMPARE((*prompter)->records.first().kind, ui::PromptKind::Error);
+            QCOMPARE(rs.recordCount(), 0);
+            QVERIFY(a.janela->cxGridGTA->isEnabled());
+        }
+        (*prompter)->clear();
+        Aberta a = abreMarcando(25, {25, 26});
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->btnInserirOcorrencias->click();
+        data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+        rs.fieldByName("BANDA").setAsString(QStringLiteral("B"));
+        rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(4);
+        a.janela->btnSalvarOcorrencia->click();
+        QCOMPARE((*prompter)->texts().last(),
+                 QStringLiteral("A ocorrência não foi gravada em 1 registro(s): ocorrência "
+                                "recusada pelo teste"));
+        QCOMPARE(ocorrencias(registro(25)), QStringLiteral("4 B"));
+        QCOMPARE(ocorrencias(registro(26)), QString());
+    }
+};
+
+QTEST_MAIN(TstEmLote)
+#include "tst_em_lote.moc"
