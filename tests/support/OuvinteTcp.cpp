@@ -1,0 +1,124 @@
+#include "OuvinteTcp.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace korbe::test {
+
+namespace {
+
+int escutaLocal(quint16* porta, bool listen) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        throw std::runtime_error("socket");
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 || (listen && ::listen(s, 16) < 0))
+        throw std::runtime_error("bind/listen on 127.0.0.1");
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    *porta = ntohs(a.sin_port);
+    return s;
+}
+
+} // namespace
+
+quint16 portaFechada() {
+    quint16 porta = 0;
+    ::close(escutaLocal(&porta, false));
+    return porta;
+}
+
+OuvinteTcp::OuvinteTcp(bool leNada) : leNada_(leNada) {
+    socket_ = escutaLocal(&porta_, true);
+    thread_ = std::thread([this] { atende(); });
+}
+
+OuvinteTcp::~OuvinteTcp() {
+    parar_ = true;
+    thread_.join();
+    for (int fd : abertas_)
+        ::close(fd);
+    ::close(socket_);
+}
+
+QByteArray OuvinteTcp::endereco() const {
+    return "127.0.0.1:" + QByteArray::number(porta_);
+}
+
+void OuvinteTcp::atende() {
+    struct Conexao {
+        int fd;
+        int indice;
+    };
+    QList<Conexao> ativas;
+    while (!parar_) {
+        std::vector<pollfd> fds;
+        fds.push_back({socket_, POLLIN, 0});
+        if (!leNada_) {
+            for (const Conexao& c : ativas)
+                fds.push_back({c.fd, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), 50) <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            const int c = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (leNada_) {
+                    abertas_.append(c);
+                } else {
+                    ativas.append({c, int(conexoes_.size())});
+                    conexoes_.append(QByteArray());
+                    abertas_.append(c);
+                }
+            }
+        }
+        for (size_t i = 1; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            Conexao& c = ativas[qsizetype(i - 1)];
+            char buffer[65536];
+            const ssize_t n = ::read(c.fd, buffer, sizeof buffer);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (n > 0) {
+                conexoes_[c.indice].append(buffer, n);
+            } else {
+                ::close(c.fd);
+                abertas_.removeOne(c.fd);
+                c.fd = -1;
+                ++fechadas_;
+            }
+        }
+        ativas.removeIf([](const Conexao& c) { return c.fd < 0; });
+    }
+}
+
+bool OuvinteTcp::esperaConexoes(int n, int timeoutMs) const {
+    const QDeadlineTimer prazo(timeoutMs);
+    while (!prazo.hasExpired()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (fechadas_ >= n)
+                return true;
+        }
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+QList<QByteArray> OuvinteTcp::conexoes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return conexoes_;
+}
+
+} // namespace korbe::test
