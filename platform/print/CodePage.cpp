@@ -8,11 +8,9 @@
 
 namespace korbe::print {
 
-namespace {
-
 // One iconv conversion; an input sequence the target cannot hold is replaced by `substitute`
 // (encoded in the target) and skipped by `skip` bytes.
-class Conversor {
+class CodePage::Conversor {
 public:
     Conversor(const QByteArray& to, const QByteArray& from) {
         cd_ = iconv_open(to.constData(), from.constData());
@@ -25,6 +23,7 @@ public:
     Conversor& operator=(const Conversor&) = delete;
 
     QByteArray convert(const QByteArray& in, const QByteArray& substitute, int skip) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr); // initial state
         QByteArray out;
         out.resize(in.size() * 4 + 16);
         char* src = const_cast<char*>(in.constData());
@@ -64,26 +63,65 @@ private:
     iconv_t cd_;
 };
 
-} // namespace
-
 QString CodePage::defaultName() {
     const QString set = qEnvironmentVariable("KORBE_ANSI_CODEPAGE");
     return set.isEmpty() ? QStringLiteral("WINDOWS-1252") : set;
 }
 
+namespace {
+
+bool isAscii(QStringView text) {
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isAscii(const QByteArray& bytes) {
+    for (char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CodePage::asciiCompatible() const {
+    if (asciiCompatible_ < 0) {
+        QString ascii;
+        for (char16_t c = 1; c < 0x80; ++c)
+            ascii.append(QChar(c));
+        asciiCompatible_ = fromUnicodeIconv(ascii) == ascii.toLatin1() ? 1 : 0;
+    }
+    return asciiCompatible_ == 1;
+}
+
 QByteArray CodePage::fromUnicode(const QString& text) const {
+    if (isAscii(text) && asciiCompatible())
+        return text.toLatin1();
+    return fromUnicodeIconv(text);
+}
+
+QByteArray CodePage::fromUnicodeIconv(const QString& text) const {
     // From UTF-32 so a character that does not fit is skipped whole (4 bytes).
     const QList<uint> ucs4 = text.toUcs4();
     const QByteArray in(reinterpret_cast<const char*>(ucs4.constData()),
                         qsizetype(ucs4.size() * sizeof(uint)));
-    Conversor c(name_.toLatin1(), Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? QByteArrayLiteral("UTF-32LE")
+    if (!from_)
+        from_ = std::make_shared<Conversor>(name_.toLatin1(), Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+                                                                  ? QByteArrayLiteral("UTF-32LE")
                                                                   : QByteArrayLiteral("UTF-32BE"));
-    return c.convert(in, QByteArrayLiteral("?"), 4);
+    return from_->convert(in, QByteArrayLiteral("?"), 4);
 }
 
 QString CodePage::toUnicode(const QByteArray& bytes) const {
-    Conversor c(QByteArrayLiteral("UTF-8"), name_.toLatin1());
-    return QString::fromUtf8(c.convert(bytes, QByteArrayLiteral("\xEF\xBF\xBD"), 1));
+    if (isAscii(bytes) && asciiCompatible())
+        return QString::fromLatin1(bytes);
+    if (!to_)
+        to_ = std::make_shared<Conversor>(QByteArrayLiteral("UTF-8"), name_.toLatin1());
+    return QString::fromUtf8(to_->convert(bytes, QByteArrayLiteral("\xEF\xBF\xBD"), 1));
 }
 
 } // namespace korbe::print

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <cups/cups.h>
@@ -97,8 +98,13 @@ void PrinterPort::openNetwork() {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     const QByteArray host = target_.host.toUtf8();
+    unsigned char address[sizeof(in6_addr)];
+    if (::inet_pton(AF_INET, host.constData(), address) == 1 ||
+        ::inet_pton(AF_INET6, host.constData(), address) == 1)
+        hints.ai_flags |= AI_NUMERICHOST; // no resolver for an address
     const QByteArray service = QByteArray::number(target_.port);
     const int gai = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
     if (gai != 0)

@@ -15,14 +15,15 @@ namespace korbe::test {
 namespace {
 
 int escutaLocal(quint16* porta, bool listen) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0)
         throw std::runtime_error("socket");
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 || (listen && ::listen(s, 16) < 0))
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 ||
+        (listen && ::listen(s, SOMAXCONN) < 0))
         throw std::runtime_error("bind/listen on 127.0.0.1");
     socklen_t len = sizeof a;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
@@ -70,17 +71,17 @@ void OuvinteTcp::atende() {
         }
         if (::poll(fds.data(), fds.size(), 50) <= 0)
             continue;
-        if (fds[0].revents & POLLIN) {
+        // Every pending connection at once: a sender that connects faster than this thread
+        // runs must not overflow the backlog (a dropped SYN costs it a second).
+        while (fds[0].revents & POLLIN) {
             const int c = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c >= 0) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (leNada_) {
-                    abertas_.append(c);
-                } else {
-                    ativas.append({c, int(conexoes_.size())});
-                    conexoes_.append(QByteArray());
-                    abertas_.append(c);
-                }
+            if (c < 0)
+                break;
+            std::lock_guard<std::mutex> lock(mutex_);
+            abertas_.append(c);
+            if (!leNada_) {
+                ativas.append({c, int(conexoes_.size())});
+                conexoes_.append(QByteArray());
             }
         }
         for (size_t i = 1; i < fds.size(); ++i) {

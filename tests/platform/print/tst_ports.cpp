@@ -277,6 +277,15 @@ private Q_SLOTS:
         if (!bytes.contains('?'))
             QCOMPARE(ansi.toUnicode(bytes), texto);
     }
+
+    // Plain ASCII skips iconv only where the code page writes ASCII as ASCII.
+    void paginaDeCodigoQueNaoEAscii() {
+        const CodePage utf16(QStringLiteral("UTF-16LE"));
+        QCOMPARE(utf16.fromUnicode(QStringLiteral("Ab")), QByteArray("A\0b\0", 4));
+        QCOMPARE(utf16.toUnicode(QByteArray("A\0b\0", 4)), QStringLiteral("Ab"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 CodePage(QStringLiteral("NAO-EXISTE")).fromUnicode("x"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstPorts)
