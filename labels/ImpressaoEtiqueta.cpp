@@ -83,19 +83,4 @@ void SetarDataUtilizacao(double LayoutId) {
     q.execSql();
 }
 
-QString preencheModelo(const QString& modelo, const data::DataSet& linha) {
-    QString texto = modelo;
-    for (int i = 0; i < linha.fieldCount(); ++i) {
-        const data::Field& f = linha.field(i);
-        const QString nome = f.name();
-        const QString simples = QStringLiteral("<<") + nome + QStringLiteral(">>");
-        if (texto.contains(simples, Qt::CaseSensitive))
-            texto.replace(simples, f.asString(), Qt::CaseInsensitive);
-        const QString unicode = QStringLiteral("<<UNICODE ") + nome + QStringLiteral(">>");
-        if (texto.contains(unicode, Qt::CaseSensitive))
-            texto.replace(unicode, HexParaTexto(f.asString()), Qt::CaseInsensitive);
-    }
-    return texto;
-}
-
 } // namespace korbe::labels

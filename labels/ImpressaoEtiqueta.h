@@ -5,7 +5,6 @@
 class QProgressBar;
 
 namespace korbe::data {
-class DataSet;
 class Query;
 } // namespace korbe::data
 
@@ -32,11 +31,5 @@ QString NomeEstacao();
 
 // Records the use of a layout (date and user) in the database.
 void SetarDataUtilizacao(double LayoutId);
-
-// The template filled with the current row of a result: for each column in result order, every
-// "<<NAME>>" replaced by its value as text and every "<<UNICODE NAME>>" by HexParaTexto of it,
-// each only when that exact-case form occurs (the replacement itself ignores case). Anything
-// else stays as it is.
-QString preencheModelo(const QString& modelo, const data::DataSet& linha);
 
 } // namespace korbe::labels

@@ -112,11 +112,13 @@ QStringList LayoutEtiqueta::linhas(const data::DataSet& resultado) {
     if (resultado.fieldCount() == 0)
         return saida;
     QString pendente;
-    QString chaveAtual = resultado.field(0).name();
+    QStringView chaveAtual = resultado.field(0).name();
     for (int i = 0; i < resultado.fieldCount(); ++i) {
         const data::Field& f = resultado.field(i);
         const QString texto = f.asString();
-        const QString chave = f.name().section(QLatin1Char('_'), 0, 0);
+        const QStringView nome = f.name();
+        const qsizetype sublinhado = nome.indexOf(QLatin1Char('_'));
+        const QStringView chave = sublinhado < 0 ? nome : nome.left(sublinhado);
         if (chave != chaveAtual) {
             saida << trimControl(pendente);
             pendente = texto;

@@ -2,6 +2,7 @@
 
 #include "framework/SharedRoutines.h"
 #include "labels/ImpressaoEtiqueta.h"
+#include "labels/ModeloEtiqueta.h"
 #include "platform/data/Query.h"
 #include "platform/data/ValueText.h"
 #include "session/GlobalLibrary.h"
@@ -102,13 +103,14 @@ bool TParametrosEtiquetaList::ImprimeEtiquetas(const QString& Porta, const QStri
             consulta.param(i).setValue(GetParam(consulta.param(i).name())->valor);
 
         consulta.open();
+        const ModeloEtiqueta etiqueta(modelo);
         if (Gauge) {
             Gauge->show();
             Gauge->setMaximum(1);
             Gauge->setValue(0);
         }
         for (; !consulta.eof(); consulta.next()) {
-            EnviaImpressora(preencheModelo(modelo, consulta), Porta);
+            EnviaImpressora(etiqueta.preenche(consulta), Porta);
             if (Gauge)
                 Gauge->setValue(Gauge->value() + 1);
         }

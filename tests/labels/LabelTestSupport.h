@@ -10,6 +10,15 @@
 
 namespace korbe::test {
 
+// A text as an SQL literal for the fixtures' statements (NULL for a null text).
+inline std::string sqlTexto(const QString& s) {
+    if (s.isNull())
+        return "NULL";
+    QString t = s;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return "'" + t.toStdString() + "'";
+}
+
 // The label tests' own data: a table of label values of every kind the layouts meet, with a
 // row per label, readable by the application role.
 inline void criaValoresDeEtiqueta(const TestDatabase& db) {

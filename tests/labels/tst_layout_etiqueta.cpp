@@ -12,6 +12,7 @@
 
 using namespace korbe;
 using korbe::labels::LayoutEtiqueta;
+using korbe::test::sqlTexto;
 using korbe::test::TestDatabase;
 
 namespace {
@@ -36,14 +37,6 @@ const QString ConsultaTeste = QStringLiteral(
   FROM teste.etiqueta
  WHERE id <= :ATE
  ORDER BY id)");
-
-std::string sqlTexto(const QString& s) {
-    if (s.isNull())
-        return "NULL";
-    QString t = s;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return "'" + t.toStdString() + "'";
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "framework/SharedRoutines.h"
 #include "labels/ImpressaoEtiqueta.h"
+#include "labels/ModeloEtiqueta.h"
 #include "labels/ParametrosEtiqueta.h"
 #include "support/OuvinteTcp.h"
 
@@ -17,6 +18,7 @@
 using namespace korbe;
 using korbe::test::EnvGuard;
 using korbe::test::OuvinteTcp;
+using korbe::test::sqlTexto;
 using korbe::test::TestDatabase;
 
 namespace {
@@ -25,14 +27,6 @@ const char* const ConsultaTeste = R"(SELECT id AS "ID", peca AS "PECA", hex AS "
   FROM teste.etiqueta
  WHERE id <= :ATE
  ORDER BY id)";
-
-std::string sqlTexto(const QString& s) {
-    if (s.isNull())
-        return "NULL";
-    QString t = s;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return "'" + t.toStdString() + "'";
-}
 
 } // namespace
 
@@ -297,6 +291,40 @@ private Q_SLOTS:
                                         "WHERE id <= :ATE")),
                  QString());
         QCOMPARE(etiquetas, (QList<QByteArray>{"Dianteiro\r\n", "Dianteiro\r\n", "Dianteiro\r\n"}));
+    }
+
+    // The one-pass filling gives what the replacements one after the other give, also where a
+    // value or the template's text makes placeholders appear along the way.
+    void preenchimentoDeUmaVez_data() {
+        QTest::addColumn<QString>("modelo");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("outra caixa com a exata") << "<<A>> <<a>> <<B>> <<Z>>"
+                                                 << "x x y <<Z>>";
+        QTest::newRow("colunas de nomes com caixas diferentes") << "<<Peca>>/<<PECA>>"
+                                                                << "P1/P1";
+        QTest::newRow("valor que traz um marcador") << "<<C>>|<<B>>"
+                                                    << "y|y";
+        QTest::newRow("nulo que junta um marcador novo") << "<<<E>><B>>"
+                                                         << "y";
+        QTest::newRow("UNICODE e simples da mesma coluna") << "<<UNICODE HEX>>-<<HEX>>"
+                                                           << "AB-41004200";
+        QTest::newRow("marcadores colados") << "<<A>><<E>><<B>>"
+                                            << "xy";
+        QTest::newRow("sem marcador") << "^XA^FDsem nada^FS^XZ"
+                                      << "^XA^FDsem nada^FS^XZ";
+        QTest::newRow("fechamento sem abertura") << "A>> <<A>> <<B"
+                                                 << "A>> x <<B";
+    }
+    void preenchimentoDeUmaVez() {
+        QFETCH(QString, modelo);
+        QFETCH(QString, esperado);
+        data::Query linha(conn(),
+                          QStringLiteral(R"(SELECT 'x' AS "A", '<<B>>' AS "C", 'P1' AS "PECA",
+                                                           'P2' AS "Peca", NULL::text AS "E",
+                                                           '41004200' AS "HEX", 'y' AS "B")"));
+        linha.open();
+        QCOMPARE(labels::preencheModelo(modelo, linha), esperado);
+        QCOMPARE(labels::ModeloEtiqueta(modelo).preenche(linha), esperado);
     }
 
     void parametros() {
