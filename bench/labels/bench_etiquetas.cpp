@@ -18,10 +18,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <arpa/inet.h>
 #include <cstdio>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,17 +44,12 @@ void liga(data::Query& q, const QDate& dia, int empresa) {
 }
 
 // Each label on a connection of its own, as the printer received it; milliseconds.
-double enviaCru(quint16 porta, const QList<QByteArray>& etiquetas) {
+double enviaCru(const test::OuvinteTcp& impressora, const QList<QByteArray>& etiquetas) {
     QElapsedTimer t;
     t.start();
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(porta);
     for (const QByteArray& e : etiquetas) {
-        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (s < 0 || ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 ||
-            ::send(s, e.constData(), size_t(e.size()), MSG_NOSIGNAL) != e.size()) {
+        const int s = impressora.conecta();
+        if (s < 0 || ::send(s, e.constData(), size_t(e.size()), MSG_NOSIGNAL) != e.size()) {
             std::perror("bare send");
             std::exit(1);
         }
@@ -136,7 +129,7 @@ int main(int argc, char** argv) {
         const QList<QByteArray> enviadas = impressora.conexoes().mid(antes);
         etiquetasZpl = int(enviadas.size());
         const auto sentZpl = captured;
-        const double cruZpl = replay(c, sentZpl, true) + enviaCru(impressora.porta(), enviadas);
+        const double cruZpl = replay(c, sentZpl, true) + enviaCru(impressora, enviadas);
 
         // Classic labels: from the layout's query to the lines written on the device.
         captured.clear();

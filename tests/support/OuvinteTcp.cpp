@@ -14,8 +14,28 @@ namespace korbe::test {
 
 namespace {
 
-int escutaLocal(quint16* porta, bool listen) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+// A socket bound to a free port of the loopback address: ::1 when the machine has it (so the
+// thousands of short connections a test makes leave their TIME_WAIT ports on ::1, never on
+// 127.0.0.1 ports a PostgreSQL cluster of the machine may want next), else 127.0.0.1.
+int escutaLocal(quint16* porta, bool listen, bool* v6) {
+    int s = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s >= 0) {
+        const int so = 1;
+        ::setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, &so, sizeof so);
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_addr = in6addr_loopback;
+        socklen_t len = sizeof a;
+        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            (!listen || ::listen(s, SOMAXCONN) == 0) &&
+            ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+            *porta = ntohs(a.sin6_port);
+            *v6 = true;
+            return s;
+        }
+        ::close(s);
+    }
+    s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0)
         throw std::runtime_error("socket");
     sockaddr_in a{};
@@ -28,19 +48,21 @@ int escutaLocal(quint16* porta, bool listen) {
     socklen_t len = sizeof a;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     *porta = ntohs(a.sin_port);
+    *v6 = false;
     return s;
 }
 
 } // namespace
 
-quint16 portaFechada() {
+QByteArray portaFechada() {
     quint16 porta = 0;
-    ::close(escutaLocal(&porta, false));
-    return porta;
+    bool v6 = false;
+    ::close(escutaLocal(&porta, false, &v6));
+    return (v6 ? "[::1]:" : "127.0.0.1:") + QByteArray::number(porta);
 }
 
 OuvinteTcp::OuvinteTcp(bool leNada) : leNada_(leNada) {
-    socket_ = escutaLocal(&porta_, true);
+    socket_ = escutaLocal(&porta_, true, &v6_);
     thread_ = std::thread([this] { atende(); });
 }
 
@@ -53,7 +75,26 @@ OuvinteTcp::~OuvinteTcp() {
 }
 
 QByteArray OuvinteTcp::endereco() const {
-    return "127.0.0.1:" + QByteArray::number(porta_);
+    return (v6_ ? "[::1]:" : "127.0.0.1:") + QByteArray::number(porta_);
+}
+
+int OuvinteTcp::conecta() const {
+    sockaddr_in6 a6{};
+    sockaddr_in a4{};
+    a6.sin6_family = AF_INET6;
+    a6.sin6_addr = in6addr_loopback;
+    a6.sin6_port = htons(porta_);
+    a4.sin_family = AF_INET;
+    a4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a4.sin_port = htons(porta_);
+    const int s = ::socket(v6_ ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int r = v6_ ? ::connect(s, reinterpret_cast<sockaddr*>(&a6), sizeof a6)
+                      : ::connect(s, reinterpret_cast<sockaddr*>(&a4), sizeof a4);
+    if (r < 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
 }
 
 void OuvinteTcp::atende() {

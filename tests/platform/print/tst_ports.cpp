@@ -65,8 +65,8 @@ private Q_SLOTS:
         try {
             cups.inicia();
             // the default destination, and a named queue, both raw to the listener
-            const QString uri =
-                QStringLiteral("socket://127.0.0.1:%1/?waiteof=false").arg(impressoraCups.porta());
+            const QString uri = QStringLiteral("socket://%1/?waiteof=false")
+                                    .arg(QString::fromLatin1(impressoraCups.endereco()));
             cups.criaFila(QStringLiteral("etiquetas"), uri, true);
             cups.criaFila(QStringLiteral("zebra_expedicao"), uri);
         } catch (const std::exception& e) {
@@ -205,9 +205,8 @@ private Q_SLOTS:
     }
 
     void impressoraDeRedeDesligada() {
-        const quint16 fechada = korbe::test::portaFechada();
-        const PortTable t = tabela(dir, "CONNECT_TIMEOUT_MS = 1500\nCOM1 = 127.0.0.1:" +
-                                            QByteArray::number(fechada) + "\n");
+        const QByteArray fechada = korbe::test::portaFechada();
+        const PortTable t = tabela(dir, "CONNECT_TIMEOUT_MS = 1500\nCOM1 = " + fechada + "\n");
         PrinterPort porta(QStringLiteral("COM1"), t);
         QElapsedTimer relogio;
         relogio.start();
