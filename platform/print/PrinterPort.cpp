@@ -9,6 +9,7 @@
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -94,53 +95,70 @@ void PrinterPort::openFile() {
         throw PortError(mensagemAbrirPorta(porta_), systemReason(errno));
 }
 
-void PrinterPort::openNetwork() {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const QByteArray host = target_.host.toUtf8();
-    unsigned char address[sizeof(in6_addr)];
-    if (::inet_pton(AF_INET, host.constData(), address) == 1 ||
-        ::inet_pton(AF_INET6, host.constData(), address) == 1)
-        hints.ai_flags |= AI_NUMERICHOST; // no resolver for an address
-    const QByteArray service = QByteArray::number(target_.port);
-    const int gai = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
-    if (gai != 0)
-        throw PortError(mensagemAbrirConexao(porta_), QString::fromLocal8Bit(gai_strerror(gai)));
+namespace {
 
+// A non-blocking connection to one address within the deadline; 0 or the error.
+int connectWithin(int s, const sockaddr* address, socklen_t length,
+                  const QDeadlineTimer& deadline) {
+    if (::connect(s, address, length) == 0)
+        return 0;
+    int error = errno;
+    if (error != EINPROGRESS)
+        return error;
+    if (!waitFor(s, POLLOUT, deadline))
+        return ETIMEDOUT;
+    socklen_t len = sizeof error;
+    ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len);
+    return error;
+}
+
+} // namespace
+
+void PrinterPort::openNetwork() {
     const QDeadlineTimer deadline(connectTimeoutMs_);
-    QString reason = QStringLiteral("Connection timed out");
-    for (addrinfo* a = found; a && fd_ < 0; a = a->ai_next) {
-        const int s =
-            ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (s < 0) {
-            reason = systemReason(errno);
-            continue;
-        }
-        int error = 0;
-        if (::connect(s, a->ai_addr, a->ai_addrlen) < 0) {
-            error = errno;
-            if (error == EINPROGRESS) {
-                if (!waitFor(s, POLLOUT, deadline)) {
-                    error = ETIMEDOUT;
-                } else {
-                    socklen_t len = sizeof error;
-                    ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len);
-                }
-            }
-        }
-        if (error == 0) {
+    const QByteArray host = target_.host.toUtf8();
+    const auto tryAddress = [&](int family, const sockaddr* address, socklen_t length) {
+        const int s = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            return errno;
+        const int error = connectWithin(s, address, length, deadline);
+        if (error == 0)
             fd_ = s;
-        } else {
-            reason = systemReason(error);
+        else
             ::close(s);
-        }
+        return error;
+    };
+
+    // An address needs no resolver.
+    sockaddr_in v4{};
+    sockaddr_in6 v6{};
+    int error = 0;
+    if (::inet_pton(AF_INET, host.constData(), &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(target_.port);
+        error = tryAddress(AF_INET, reinterpret_cast<sockaddr*>(&v4), sizeof v4);
+    } else if (::inet_pton(AF_INET6, host.constData(), &v6.sin6_addr) == 1) {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(target_.port);
+        error = tryAddress(AF_INET6, reinterpret_cast<sockaddr*>(&v6), sizeof v6);
+    } else {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICSERV;
+        addrinfo* found = nullptr;
+        const QByteArray service = QByteArray::number(target_.port);
+        const int gai = ::getaddrinfo(host.constData(), service.constData(), &hints, &found);
+        if (gai != 0)
+            throw PortError(mensagemAbrirConexao(porta_),
+                            QString::fromLocal8Bit(gai_strerror(gai)));
+        error = ETIMEDOUT;
+        for (addrinfo* a = found; a && fd_ < 0; a = a->ai_next)
+            error = tryAddress(a->ai_family, a->ai_addr, a->ai_addrlen);
+        ::freeaddrinfo(found);
     }
-    ::freeaddrinfo(found);
     if (fd_ < 0)
-        throw PortError(mensagemAbrirConexao(porta_), reason);
+        throw PortError(mensagemAbrirConexao(porta_), systemReason(error));
 }
 
 void PrinterPort::openCups() {
@@ -185,9 +203,15 @@ void PrinterPort::write(const QByteArray& bytes) {
         }
         return;
     }
+    pending_ += bytes;
+    if (pending_.size() >= BufferSize)
+        flush();
+}
+
+void PrinterPort::flush() {
     const QDeadlineTimer deadline(writeTimeoutMs_);
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
+    const char* p = pending_.constData();
+    qsizetype left = pending_.size();
     while (left > 0) {
         const ssize_t n = target_.kind == PortTarget::Kind::Network
                               ? ::send(fd_, p, size_t(left), MSG_NOSIGNAL)
@@ -207,6 +231,7 @@ void PrinterPort::write(const QByteArray& bytes) {
                                                    ? QStringLiteral("Write timed out")
                                                    : systemReason(error));
     }
+    pending_.clear();
 }
 
 void PrinterPort::close() {
@@ -219,6 +244,7 @@ void PrinterPort::close() {
     }
     if (fd_ < 0)
         return;
+    flush(); // a failure is a send failure, and closes the port
     const int fd = fd_;
     fd_ = -1;
     int error = 0;
@@ -241,6 +267,7 @@ void PrinterPort::abandon() {
         ::close(fd_);
         fd_ = -1;
     }
+    pending_.clear();
 }
 
 } // namespace korbe::print

@@ -39,10 +39,13 @@ QString mensagemFecharConexao();
 //            Failing to reach the target throws mensagemAbrirConexao; failing to create or
 //            open it throws mensagemAbrirPorta.
 //   write()  sends bytes as they are (the caller encodes); a write that fails or does not
-//            finish within the table's write timeout throws mensagemEnviarDados.
-//   close()  finishes the job or closes the file or socket; a failure throws
-//            mensagemFecharConexao. After a failed write the port is closed quietly (a CUPS job
-//            is cancelled) and close() does nothing.
+//            finish within the table's write timeout throws mensagemEnviarDados. Files,
+//            devices and network printers get the bytes in blocks of BufferSize (as a text file
+//            is written), the rest when the port closes; a CUPS job takes each write at once.
+//   close()  sends what write() kept (a failure throws mensagemEnviarDados), then finishes the
+//            job or closes the file or socket; a failure throws mensagemFecharConexao. After a
+//            failed write the port is closed quietly (a CUPS job is cancelled) and close() does
+//            nothing.
 // The destructor closes an open port quietly (a CUPS job still open is cancelled).
 class PrinterPort {
 public:
@@ -59,11 +62,14 @@ public:
     void write(const QByteArray& bytes);
     void close();
 
+    static constexpr qsizetype BufferSize = 4096;
+
 private:
     void openFile();
     void openNetwork();
     void openCups();
     void abandon();
+    void flush();
 
     QString porta_;
     PortTarget target_;
@@ -71,6 +77,7 @@ private:
     int writeTimeoutMs_;
     int fd_ = -1;
     int jobId_ = 0;
+    QByteArray pending_;
     QByteArray cupsDest_;
 };
 

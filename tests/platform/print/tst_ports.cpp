@@ -191,6 +191,21 @@ private Q_SLOTS:
         QVERIFY(!porta.isOpen());
     }
 
+    // A device that takes nothing (/dev/full): the send message, whether the bytes fail when
+    // written or when the port closes and sends what it kept.
+    void dispositivoCheio_data() {
+        QTest::addColumn<int>("tamanho");
+        QTest::newRow("falha ao fechar") << 10;
+        QTest::newRow("falha ao escrever") << int(PrinterPort::BufferSize) + 1;
+    }
+    void dispositivoCheio() {
+        QFETCH(int, tamanho);
+        PrinterPort porta(QStringLiteral("/dev/full"), PortTable());
+        QCOMPARE(envia(porta, {QByteArray(tamanho, 'x')}),
+                 QStringLiteral("Problemas ao enviar dados para a impressora !"));
+        QVERIFY(!porta.isOpen());
+    }
+
     void impressoraDeRede() {
         OuvinteTcp impressora;
         const PortTable t = tabela(dir, "LPT2 = " + impressora.endereco() + "\n");
