@@ -78,7 +78,7 @@ double escreveCru(const QString& caminho, const QList<QByteArray>& etiquetas) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
 
     test::TestDatabase db("bench_etiquetas");
     const std::string dia = db.exec("SELECT (DATA + 9)::text FROM KORBE_DEMO.DIA_DEMO");
