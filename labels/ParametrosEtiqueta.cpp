@@ -2,6 +2,7 @@
 
 #include "framework/SharedRoutines.h"
 #include "labels/ImpressaoEtiqueta.h"
+#include "labels/LayoutEtiqueta.h"
 #include "labels/ModeloEtiqueta.h"
 #include "platform/data/Query.h"
 #include "platform/data/ValueText.h"
@@ -69,14 +70,14 @@ bool TParametrosEtiquetaList::ImprimeEtiquetas(const QString& Porta, const QStri
             throw RoutineError(QStringLiteral("Layout Etiqueta (") + id +
                                QStringLiteral(") não localizado. Por favor verifique."));
         textoSql = q.field(0).asString();
-        if (textoSql.trimmed().isEmpty())
+        if (trimControl(textoSql).isEmpty())
             throw RoutineError(vazio(id, QStringLiteral("Comando SQL")));
         static const char* const dpi[] = {"203 dpi", "300 dpi", "600 dpi"};
         for (int i = 0; i < 3; ++i) {
             if (codigo != QString::number(i + 1))
                 continue;
             modelo = q.field(i + 1).asString();
-            if (modelo.trimmed().isEmpty())
+            if (trimControl(modelo).isEmpty())
                 throw RoutineError(
                     vazio(id, QStringLiteral("Código ZPL ") + QLatin1String(dpi[i])));
         }

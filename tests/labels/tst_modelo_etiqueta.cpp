@@ -216,7 +216,7 @@ private Q_SLOTS:
                                          "vazio. Por favor verifique.";
         QTest::newRow("ZPL 600 em branco") << 901.0 << sql << "x"
                                            << "x"
-                                           << "\t"
+                                           << "\t\x01"
                                            << "3"
                                            << "O campo Código ZPL 600 dpi do Layout Etiqueta (901) "
                                               "está vazio. Por favor verifique.";
