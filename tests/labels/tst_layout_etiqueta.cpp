@@ -274,6 +274,9 @@ private Q_SLOTS:
         QCOMPARE(linhas.at(5 * 7 + 4), QByteArray("BANDA: B  PE\xC7"
                                                   "A: Dianteiro\r"));
         QVERIFY(linhas.at(1).startsWith("SEQ.: 0"));
+        QCOMPARE(linhas.at(2), "ABATE: " + data.toDate().toString("dd/MM/yyyy").toLatin1() + "\r");
+        QVERIFY2(linhas.at(3).startsWith("DESTINO: ") && linhas.at(3).size() > 11, linhas.at(3));
+        QVERIFY(linhas.at(6).startsWith("BRINCO: "));
         QVERIFY(linhas.at(5).startsWith("PESO: ") && linhas.at(5).endsWith(" KG\r"));
     }
 };
