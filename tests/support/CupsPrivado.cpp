@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QThread>
 
+#include <csignal>
 #include <cups/cups.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 
 namespace korbe::test {
 
@@ -58,6 +60,8 @@ void CupsPrivado::inicia() {
             QStringLiteral("ServerName %1\n").arg(socket()));
 
     cupsd_.setProcessChannelMode(QProcess::MergedChannels);
+    // A test that dies takes its server with it.
+    cupsd_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     cupsd_.start(QStringLiteral("/usr/sbin/cupsd"),
                  {QStringLiteral("-f"), QStringLiteral("-c"),
                   dir_.filePath(QStringLiteral("cupsd.conf")), QStringLiteral("-s"),
