@@ -99,6 +99,10 @@ void CupsPrivado::criaFila(const QString& nome, const QString& deviceUri, bool p
         lpadmin({QStringLiteral("-d"), nome});
 }
 
+void CupsPrivado::removeFila(const QString& nome) {
+    lpadmin({QStringLiteral("-x"), nome});
+}
+
 int CupsPrivado::trabalhos(const QString& fila, const char* estado) const {
     cups_job_t* jobs = nullptr;
     const int which =

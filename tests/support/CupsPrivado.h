@@ -24,6 +24,7 @@ public:
 
     // A raw queue to deviceUri, enabled and accepting; the default destination when asked.
     void criaFila(const QString& nome, const QString& deviceUri, bool padrao = false);
+    void removeFila(const QString& nome);
     // Number of jobs of a queue in the given state ("completed", "not-completed").
     int trabalhos(const QString& fila, const char* estado = "completed") const;
     QString log() const;

@@ -274,6 +274,14 @@ private Q_SLOTS:
                  QStringLiteral("Problemas ao abrir conexão com a porta COM3 da impressora !"));
     }
 
+    // Last of the CUPS tests: without a default destination TSPRN cannot be reached.
+    void semDestinoPadrao() {
+        cups.removeFila(QStringLiteral("etiquetas"));
+        PrinterPort porta(QStringLiteral("TSPRN"), PortTable());
+        QCOMPARE(envia(porta, {"x"}),
+                 QStringLiteral("Problemas ao abrir conexão com a porta TSPRN da impressora !"));
+    }
+
     void paginaDeCodigo_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QByteArray>("bytes");
