@@ -17,8 +17,7 @@
 #include "platform/ui/DataGrid.h"
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 
-#include <dlfcn.h>
-#include <libpq-fe.h>
+#include "CapturaLibpq.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,101 +32,13 @@
 
 namespace {
 
-struct Statement {
-    std::string sql;
-    std::vector<Oid> types;
-    std::vector<std::optional<std::string>> values;
-    bool simple = false; // PQexec
-};
-
-bool recording = false;
-std::vector<Statement> captured;
-qint64 insideLibpqNs = 0; // time spent in libpq's calls while recording
-
-using ExecParamsFn = PGresult* (*)(PGconn*, const char*, int, const Oid*, const char* const*,
-                                   const int*, const int*, int);
-using ExecFn = PGresult* (*)(PGconn*, const char*);
-
-ExecParamsFn realExecParams() {
-    static auto fn = reinterpret_cast<ExecParamsFn>(dlsym(RTLD_NEXT, "PQexecParams"));
-    return fn;
-}
-
-ExecFn realExec() {
-    static auto fn = reinterpret_cast<ExecFn>(dlsym(RTLD_NEXT, "PQexec"));
-    return fn;
-}
-
-} // namespace
-
-extern "C" PGresult* PQexecParams(PGconn* conn, const char* command, int nParams,
-                                  const Oid* paramTypes, const char* const* paramValues,
-                                  const int* paramLengths, const int* paramFormats,
-                                  int resultFormat) {
-    if (recording) {
-        Statement s;
-        s.sql = command;
-        for (int i = 0; i < nParams; ++i) {
-            s.types.push_back(paramTypes ? paramTypes[i] : 0);
-            s.values.push_back(paramValues && paramValues[i]
-                                   ? std::optional<std::string>(paramValues[i])
-                                   : std::nullopt);
-        }
-        captured.push_back(std::move(s));
-    }
-    QElapsedTimer t;
-    t.start();
-    PGresult* r = realExecParams()(conn, command, nParams, paramTypes, paramValues, paramLengths,
-                                   paramFormats, resultFormat);
-    if (recording)
-        insideLibpqNs += t.nsecsElapsed();
-    return r;
-}
-
-extern "C" PGresult* PQexec(PGconn* conn, const char* query) {
-    if (recording)
-        captured.push_back(Statement{query, {}, {}, true});
-    QElapsedTimer t;
-    t.start();
-    PGresult* r = realExec()(conn, query);
-    if (recording)
-        insideLibpqNs += t.nsecsElapsed();
-    return r;
-}
-
-namespace {
-
 using namespace korbe;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The captured statements again, bare: each sent and its result released.
-double replay(PGconn* c, const std::vector<Statement>& statements) {
-    QElapsedTimer t;
-    t.start();
-    for (const Statement& s : statements) {
-        PGresult* r;
-        if (s.simple) {
-            r = realExec()(c, s.sql.c_str());
-        } else {
-            std::vector<const char*> values;
-            for (const auto& v : s.values)
-                values.push_back(v ? v->c_str() : nullptr);
-            r = realExecParams()(c, s.sql.c_str(), int(values.size()), s.types.data(),
-                                 values.data(), nullptr, nullptr, 0);
-        }
-        const ExecStatusType st = PQresultStatus(r);
-        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
-            std::fprintf(stderr, "replay: %s", PQresultErrorMessage(r));
-            std::exit(1);
-        }
-        PQclear(r);
-    }
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using bench::captured;
+using bench::insideLibpqNs;
+using bench::median;
+using bench::recording;
+using bench::replay;
+using bench::Statement;
 
 double idLote(test::TestDatabase& db, const std::string& dia) {
     return std::stod(db.exec("SELECT L.ID_LOTE_ABATE FROM KORBE_PEC.LOTE_ABATE L "

@@ -7,6 +7,8 @@
 -- TO_CHAR of a number with an NLS parameter. In the format, D and G are the decimal and group
 -- characters named by NLS_NUMERIC_CHARACTERS; "." and "," stay literal, as in Oracle (which does
 -- not let the two styles meet in one format). Without the parameter, D is "." and G is ",".
+-- As Oracle's: an empty format is null and gives null; a value too wide for the format gives
+-- nothing but "#", one for each character of the format (FM aside) plus one for the sign.
 CREATE FUNCTION public.to_char(p_valor numeric, p_formato text, p_nls text)
 RETURNS text
 LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE
@@ -18,7 +20,13 @@ DECLARE
     v_grupo      text := ',';
     v_texto      text;
 BEGIN
+    IF p_formato = '' THEN
+        RETURN NULL;
+    END IF;
     v_texto := pg_catalog.to_char(p_valor, p_formato);
+    IF pg_catalog.strpos(v_texto, '#') > 0 THEN
+        RETURN pg_catalog.repeat('#', pg_catalog.length(pg_catalog.regexp_replace(p_formato, '^FM', '', 'i')) + 1);
+    END IF;
     v_caracteres := pg_catalog.regexp_match(coalesce(p_nls, ''),
                                             'NLS_NUMERIC_CHARACTERS\s*=\s*''(.)(.)''', 'i');
     IF v_caracteres IS NOT NULL THEN
@@ -38,11 +46,11 @@ RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN public.to_char(CAST(p_valor AS numeric), p_formato, p_nls);
 
--- Dates: the NLS parameter (a date language) changes nothing here.
+-- Dates: the NLS parameter (a date language) changes nothing here; an empty format is null.
 CREATE FUNCTION public.to_char(p_valor timestamp, p_formato text, p_nls text)
 RETURNS text
 LANGUAGE sql STABLE PARALLEL SAFE
-RETURN pg_catalog.to_char(p_valor, p_formato);
+RETURN pg_catalog.to_char(p_valor, NULLIF(p_formato, ''));
 
 -- MONTHS_BETWEEN: whole months when both days are the same day of the month or both are the
 -- last day of their months; otherwise the difference of days and times over a 31-day month.

@@ -582,6 +582,29 @@ private Q_SLOTS:
                                   << "-12,0";
         QTest::newRow("coluna double") << "TO_CHAR(CAST(131.5 AS float8), 'FM9990D00', " + nls + ")"
                                        << "131,50";
+        QTest::newRow("arredonda metade para longe do zero")
+            << "TO_CHAR(2.345, 'FM990D00', " + nls + ")"
+            << "2,35";
+        QTest::newRow("double arredondado") << "TO_CHAR(CAST(2.5 AS float8), 'FM9', " + nls + ")"
+                                            << "3";
+        QTest::newRow("inteiro com zeros")
+            << "TO_CHAR(CAST(42 AS integer), 'FM000000', " + nls + ")"
+            << "000042";
+        QTest::newRow("só decimais") << "TO_CHAR(0.05, 'FM999D99', " + nls + ")"
+                                     << ",05";
+        QTest::newRow("estouro: só #, formato + sinal") << "TO_CHAR(12345, '999', " + nls + ")"
+                                                        << "####";
+        QTest::newRow("estouro com FM e decimal") << "TO_CHAR(12345.6, 'FM99D9', " + nls + ")"
+                                                  << "#####";
+        QTest::newRow("formato vazio é nulo")
+            << "COALESCE(TO_CHAR(1234.5, '', " + nls + "), 'nulo')"
+            << "nulo";
+        QTest::newRow("data e hora")
+            << "TO_CHAR(TIMESTAMP '2026-12-14 07:05:09', 'DD/MM/YYYY HH24:MI')"
+            << "14/12/2026 07:05";
+        QTest::newRow("data com formato vazio")
+            << "COALESCE(TO_CHAR(DATE '2026-12-14', '', 'x'), 'nulo')"
+            << "nulo";
         QTest::newRow("data com NLS")
             << "TO_CHAR(DATE '2026-12-14', 'DD/MM/YYYY', 'NLS_DATE_LANGUAGE=PORTUGUESE')"
             << "14/12/2026";

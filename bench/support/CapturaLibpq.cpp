@@ -1,0 +1,108 @@
+#include "CapturaLibpq.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace korbe::bench {
+
+bool recording = false;
+std::vector<Statement> captured;
+qint64 insideLibpqNs = 0;
+
+using ExecParamsFn = PGresult* (*)(PGconn*, const char*, int, const Oid*, const char* const*,
+                                   const int*, const int*, int);
+using ExecFn = PGresult* (*)(PGconn*, const char*);
+
+ExecParamsFn realExecParams() {
+    static auto fn = reinterpret_cast<ExecParamsFn>(dlsym(RTLD_NEXT, "PQexecParams"));
+    return fn;
+}
+
+ExecFn realExec() {
+    static auto fn = reinterpret_cast<ExecFn>(dlsym(RTLD_NEXT, "PQexec"));
+    return fn;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double replay(PGconn* c, const std::vector<Statement>& statements, bool readValues) {
+    QElapsedTimer t;
+    t.start();
+    size_t bytes = 0;
+    for (const Statement& s : statements) {
+        PGresult* r;
+        if (s.simple) {
+            r = realExec()(c, s.sql.c_str());
+        } else {
+            std::vector<const char*> values;
+            for (const auto& v : s.values)
+                values.push_back(v ? v->c_str() : nullptr);
+            r = realExecParams()(c, s.sql.c_str(), int(values.size()), s.types.data(),
+                                 values.data(), nullptr, nullptr, 0);
+        }
+        const ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+            std::fprintf(stderr, "replay: %s", PQresultErrorMessage(r));
+            std::exit(1);
+        }
+        if (readValues) {
+            for (int row = 0; row < PQntuples(r); ++row) {
+                for (int col = 0; col < PQnfields(r); ++col)
+                    bytes += std::char_traits<char>::length(PQgetvalue(r, row, col));
+            }
+        }
+        PQclear(r);
+    }
+    if (readValues && bytes == 0 && !statements.empty())
+        std::fprintf(stderr, "replay: no values read\n");
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace korbe::bench
+
+using korbe::bench::captured;
+using korbe::bench::insideLibpqNs;
+using korbe::bench::recording;
+using korbe::bench::Statement;
+
+extern "C" PGresult* PQexecParams(PGconn* conn, const char* command, int nParams,
+                                  const Oid* paramTypes, const char* const* paramValues,
+                                  const int* paramLengths, const int* paramFormats,
+                                  int resultFormat) {
+    if (recording) {
+        Statement s;
+        s.sql = command;
+        for (int i = 0; i < nParams; ++i) {
+            s.types.push_back(paramTypes ? paramTypes[i] : 0);
+            s.values.push_back(paramValues && paramValues[i]
+                                   ? std::optional<std::string>(paramValues[i])
+                                   : std::nullopt);
+        }
+        captured.push_back(std::move(s));
+    }
+    QElapsedTimer t;
+    t.start();
+    PGresult* r = korbe::bench::realExecParams()(conn, command, nParams, paramTypes, paramValues,
+                                                 paramLengths, paramFormats, resultFormat);
+    if (recording)
+        insideLibpqNs += t.nsecsElapsed();
+    return r;
+}
+
+extern "C" PGresult* PQexec(PGconn* conn, const char* query) {
+    if (recording)
+        captured.push_back(Statement{query, {}, {}, true});
+    QElapsedTimer t;
+    t.start();
+    PGresult* r = korbe::bench::realExec()(conn, query);
+    if (recording)
+        insideLibpqNs += t.nsecsElapsed();
+    return r;
+}
