@@ -20,7 +20,10 @@ OperacaoEmLote::OperacaoEmLote(DetalheLote& dados, const QString& texto) : dados
     idInicial_ = rs.value(QStringLiteral("ID_REGISTRO_ABATE"));
     dados.vOperacaoEmLote = true;
     dados.vista().mostraProgresso(texto, int(dados.vista().ordemExibicao().size()) - 1);
-    rs.disableControls();
+    // The record list, and the anomaly and occurrence lists that follow it from record to
+    // record, are drawn again once, at the end.
+    for (data::RecordSet* lista : listas())
+        lista->disableControls();
     processaPendentes();
 }
 
@@ -32,9 +35,14 @@ OperacaoEmLote::~OperacaoEmLote() {
         // The error that ended the command is the one the user sees.
     }
     dados_->vista().escondeProgresso();
-    rs.enableControls();
+    for (data::RecordSet* lista : listas())
+        lista->enableControls();
     dados_->vOperacaoEmLote = false;
     processaPendentes();
+}
+
+std::vector<data::RecordSet*> OperacaoEmLote::listas() const {
+    return {dados_->cds_Brincos, dados_->cds_HistoricoAnomalia, dados_->cds_OcorrenciaQualidade};
 }
 
 void OperacaoEmLote::percorre(

@@ -4,14 +4,20 @@
 #include <QVariant>
 
 #include <functional>
+#include <vector>
+
+namespace korbe::data {
+class RecordSet;
+}
 
 namespace korbe::slaughter {
 
 class DetalheLote;
 
 // One command over the records ticked in the record grid (copying or removing an anomaly or an
-// occurrence, printing labels): the progress label and bar are shown, the record list stops
-// repainting, and the grid's rows are walked in display order, the bar advancing once per row.
+// occurrence, printing labels): the progress label and bar are shown, the record list (and the
+// anomaly and occurrence lists that follow it) stop repainting, and the grid's rows are walked
+// in display order, the bar advancing once per row.
 // Between rows the window repaints, but the user's clicks and keys wait until the command ends
 // (and closing the window is refused meanwhile). At the end, also after an error, the record
 // that was current at the start is current again and everything is as before.
@@ -33,6 +39,8 @@ public:
     static void processaPendentes();
 
 private:
+    std::vector<data::RecordSet*> listas() const;
+
     DetalheLote* dados_;
     QVariant idInicial_;
 };

@@ -468,6 +468,10 @@ void TF_ManutencaoBrincosDetalhe::focaGrade(bool primeiraLinha) {
 }
 
 void TF_ManutencaoBrincosDetalhe::habilitaRegistros(bool habilitado, bool comBotoes) {
+    // A command over the ticked records holds the whole window's input already: the grid is not
+    // greyed and drawn again for each record it passes.
+    if (dados_->vOperacaoEmLote)
+        return;
     cxGridGTA->setEnabled(habilitado);
     if (comBotoes)
         Panel2->setEnabled(habilitado);
