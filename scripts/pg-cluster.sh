@@ -14,7 +14,7 @@ _pg_as_owner() {
 
 _pg_free_port() {
   local port
-  for port in $(seq 55432 55532); do
+  for port in $(seq "${1:-55432}" 55532); do
     if ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then
       echo "$port"
       return 0
@@ -47,11 +47,18 @@ host  all all 127.0.0.1/32 scram-sha-256
 HBA
   fi
 
-  local port
-  port=$(_pg_free_port) || { echo "no free port for PostgreSQL" >&2; return 1; }
-  _pg_as_owner "$PG_BIN/pg_ctl" -D "$run/data" -l "$run/data/server.log" -w -t 60 \
-    -o "-p $port -k $run/sock -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=120" \
-    start >/dev/null || { cat "$run/data/server.log" >&2; return 1; }
+  # Another cluster starting at the same moment may take the port found free: try the next.
+  local port=55431 tries=0
+  while :; do
+    port=$(_pg_free_port $((port + 1))) || { echo "no free port for PostgreSQL" >&2; return 1; }
+    _pg_as_owner "$PG_BIN/pg_ctl" -D "$run/data" -l "$run/data/server.log" -w -t 60 \
+      -o "-p $port -k $run/sock -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=120" \
+      start >/dev/null && break
+    if ((++tries >= 5)) || ! grep -q 'could not bind\|could not create listen socket' "$run/data/server.log"; then
+      cat "$run/data/server.log" >&2
+      return 1
+    fi
+  done
 
   export PGHOST=$run/sock PGPORT=$port PGUSER=postgres
   export KORBE_ROLE_PASSWORD_FILE=$run/settings/role_password
