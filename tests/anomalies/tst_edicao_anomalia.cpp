@@ -20,14 +20,6 @@ using test::Aberta;
 class TstEdicaoAnomalia : public QObject, private test::DetalheDemo {
     Q_OBJECT
 
-    // The n-th record (1-based, in slaughter order) of a lot.
-    QString registro(double idLote, int n) {
-        return valor(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM KORBE_PEC.REGISTRO_ABATE "
-                                    "WHERE ID_LOTE_ABATE = %1 ORDER BY SEQUENCIA_ABATE "
-                                    "OFFSET %2 LIMIT 1")
-                         .arg(idLote)
-                         .arg(n - 1));
-    }
     // The record's anomalies as "REASON POINT BAND MANUAL", ordered.
     QString guardadas(const QString& id) {
         return valor(
@@ -38,29 +30,8 @@ class TstEdicaoAnomalia : public QObject, private test::DetalheDemo {
                 "FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1")
                 .arg(id));
     }
-    // Replaces the record's anomalies by rows "REASON POINT BAND" (NULL for no value).
-    void anomalias(const QString& id, const QStringList& linhas) {
-        QString s =
-            QStringLiteral("DELETE FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1;")
-                .arg(id);
-        for (const QString& l : linhas) {
-            const QStringList p = l.split(QLatin1Char(' '));
-            auto lit = [](const QString& v) {
-                return v == QLatin1String("NULL") ? v : QLatin1Char('\'') + v + QLatin1Char('\'');
-            };
-            s += QStringLiteral("INSERT INTO KORBE_PEC.HISTORICO_ANOMALIA (ID_REGISTRO_ABATE, "
-                                "MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO, PONTO_CONTROLE, "
-                                "BANDA, MANUAL) VALUES (%1, %2, 'DC', %3, %4, 0);")
-                     .arg(id, lit(p[0]), lit(p[1]), lit(p[2]));
-        }
-        sql(s);
-    }
     Aberta abreEm(int empresa, double idLote, const QString& id) {
-        Aberta a = abre(QStringLiteral("supervisor"), empresa, empresa, idLote);
-        if (!a.janela->cds_Brincos->locate(QStringLiteral("ID_REGISTRO_ABATE"), id.toDouble()))
-            throw std::runtime_error("record not listed");
-        (*prompter)->clear();
-        return a;
+        return DetalheDemo::abreEm(QStringLiteral("supervisor"), empresa, idLote, id);
     }
     // Adds a row as the user does and fills it.
     static void novaLinha(Aberta& a, const QString& ponto, const QString& banda,
@@ -278,7 +249,7 @@ private Q_SLOTS:
         static int vez = 0;
         const double idLote = empresa == 1 ? lote11() : lote(2);
         const QString id = registro(idLote, 3 + ++vez);
-        anomalias(id, antes);
+        poeAnomalias(id, antes);
         sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET ID_TIPIFICACAO = %2 WHERE "
                            "ID_REGISTRO_ABATE = %1")
                 .arg(id, tipificacao));
@@ -310,7 +281,7 @@ private Q_SLOTS:
     // A stored row cannot be changed: the two-line warning, and the row as it was.
     void linhaExistente() {
         const QString id = registro(lote11(), 20);
-        anomalias(id, {QStringLiteral("HEMATOMA DIF A")});
+        poeAnomalias(id, {QStringLiteral("HEMATOMA DIF A")});
         Aberta a = abreEm(1, lote11(), id);
         data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
         rs.edit();
@@ -327,7 +298,7 @@ private Q_SLOTS:
     // anomaly the animal-level entry of the record's document.
     void gravacao() {
         const QString id = registro(lote11(), 21);
-        anomalias(id, {});
+        poeAnomalias(id, {});
         const QString idDia =
             valor(QStringLiteral(
                       "SELECT ID_DIA FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = %1")
@@ -359,7 +330,7 @@ private Q_SLOTS:
     // previous code again.
     void pesquisaMotivo() {
         const QString id = registro(lote11(), 22);
-        anomalias(id, {});
+        poeAnomalias(id, {});
         Aberta a = abreEm(1, lote11(), id);
         data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
         novaLinha(a, QStringLiteral("-"), QStringLiteral("AB"), QString());
@@ -448,7 +419,7 @@ private Q_SLOTS:
         static int vez = 0;
         const double idLote = empresa == 1 ? lote11() : lote(2);
         const QString id = registro(idLote, 24 + ++vez);
-        anomalias(id, antes);
+        poeAnomalias(id, antes);
         // The record is typified as condemned; its side B measured above the pH limit.
         sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET ID_TIPIFICACAO = 6, PH_BANDA_B = "
                            "6.4 WHERE ID_REGISTRO_ABATE = %1")
@@ -489,7 +460,7 @@ private Q_SLOTS:
     // No to the question removes nothing and forgets the remembered record.
     void exclusaoNaoConfirmada() {
         const QString id = registro(lote11(), 31);
-        anomalias(id, {QStringLiteral("HEMATOMA DIF A")});
+        poeAnomalias(id, {QStringLiteral("HEMATOMA DIF A")});
         Aberta a = abreEm(1, lote11(), id);
         a.dados().id_registro_abate = 123;
         (*prompter)->answers = {ui::Answer::No};
@@ -507,7 +478,7 @@ private Q_SLOTS:
     void recusaDoBanco() {
         QFETCH(bool, exclusao);
         const QString id = registro(lote11(), exclusao ? 33 : 32);
-        anomalias(id, exclusao ? QStringList{"HEMATOMA DIF A"} : QStringList{});
+        poeAnomalias(id, exclusao ? QStringList{"HEMATOMA DIF A"} : QStringList{});
         sql(QStringLiteral(R"(
 CREATE FUNCTION KORBE_PEC.TESTE_RECUSA() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN RAISE EXCEPTION 'anomalia recusada pelo teste'; END $$;
@@ -546,7 +517,7 @@ CREATE TRIGGER TESTE_RECUSA BEFORE %1 ON KORBE_PEC.HISTORICO_ANOMALIA
     // A save cut off by the server after its row was written leaves nothing behind.
     void conexaoPerdida() {
         const QString id = registro(lote11(), 34);
-        anomalias(id, {});
+        poeAnomalias(id, {});
         sql(QStringLiteral(R"(
 CREATE FUNCTION KORBE_PEC.TESTE_DERRUBA() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
 AS $$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$;

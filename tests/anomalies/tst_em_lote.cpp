@@ -22,13 +22,7 @@ class TstEmLote : public QObject, private test::DetalheDemo {
 
     double lote11 = 0;
 
-    QString registro(int n) {
-        return valor(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM KORBE_PEC.REGISTRO_ABATE "
-                                    "WHERE ID_LOTE_ABATE = %1 ORDER BY SEQUENCIA_ABATE "
-                                    "OFFSET %2 LIMIT 1")
-                         .arg(lote11)
-                         .arg(n - 1));
-    }
+    QString registro(int n) { return DetalheDemo::registro(lote11, n); }
     QString guardadas(const QString& id, const QString& motivo) {
         return valor(QStringLiteral("SELECT COALESCE(string_agg(PONTO_CONTROLE || ' ' || BANDA || "
                                     "' ' || MANUAL, ',' ORDER BY BANDA), '') FROM "
@@ -43,21 +37,12 @@ class TstEmLote : public QObject, private test::DetalheDemo {
                            "KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = %1")
                 .arg(id));
     }
-    // Clears the record's anomalies and occurrences, then adds rows "REASON|POINT|BAND".
+    // Clears the record's occurrences and replaces its anomalies by rows "REASON POINT BAND".
     void limpa(const QString& id, const QStringList& linhas = {}) {
-        QString s = QStringLiteral(
-                        "DELETE FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1;"
-                        "DELETE FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = "
-                        "%1;")
-                        .arg(id);
-        for (const QString& l : linhas) {
-            const QStringList p = l.split(QLatin1Char('|'));
-            s += QStringLiteral("INSERT INTO KORBE_PEC.HISTORICO_ANOMALIA (ID_REGISTRO_ABATE, "
-                                "MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO, PONTO_CONTROLE, "
-                                "BANDA, MANUAL) VALUES (%1, '%2', 'DC', '%3', '%4', 0);")
-                     .arg(id, p[0], p[1], p[2]);
-        }
-        sql(s);
+        sql(QStringLiteral("DELETE FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE "
+                           "ID_REGISTRO_ABATE = %1")
+                .arg(id));
+        poeAnomalias(id, linhas);
     }
     // Opens lot 11 on record n and ticks the records given.
     Aberta abreMarcando(int atual, const QList<int>& marcados) {
@@ -96,7 +81,7 @@ private Q_SLOTS:
     void copia() {
         for (int n : {1, 2, 3, 4})
             limpa(registro(n));
-        limpa(registro(3), {QStringLiteral("LESAO VACINAL|CAL|AB")});
+        limpa(registro(3), {QStringLiteral("LESAO VACINAL CAL AB")});
         Aberta a = abreMarcando(1, {2, 3, 4});
         (*prompter)->answers = {ui::Answer::Yes};
         a.janela->b_adicionaAnomalia->click();
@@ -130,7 +115,7 @@ private Q_SLOTS:
     void copiaNoCurral() {
         for (int n : {5, 6, 7})
             limpa(registro(n));
-        limpa(registro(7), {QStringLiteral("GTA|CAL|AB")}); // refuses: already informed
+        limpa(registro(7), {QStringLiteral("GTA CAL AB")}); // refuses: already informed
         auto documento = [this](int n) {
             return valor(QStringLiteral("SELECT count(*) FROM KORBE_PEC.HISTORICO_ANOMALIA_DIA H "
                                         "JOIN KORBE_PEC.REGISTRO_ABATE R USING (ID_DIA) WHERE "
@@ -163,8 +148,8 @@ private Q_SLOTS:
     // Removing a reason from the ticked records: on each, the first row with it goes (another
     // band stays); a record without it is passed over; the current record comes back.
     void remocao() {
-        limpa(registro(10), {QStringLiteral("HEMATOMA|FIN|A")});
-        limpa(registro(11), {QStringLiteral("HEMATOMA|FIN|A"), QStringLiteral("HEMATOMA|FIN|B")});
+        limpa(registro(10), {QStringLiteral("HEMATOMA FIN A")});
+        limpa(registro(11), {QStringLiteral("HEMATOMA FIN A"), QStringLiteral("HEMATOMA FIN B")});
         limpa(registro(12));
         Aberta a = abreMarcando(10, {10, 11, 12});
         (*prompter)->answers = {ui::Answer::Yes};
@@ -181,9 +166,9 @@ private Q_SLOTS:
     // A record whose removal is refused ends the command there, changing nothing of it; the
     // records before keep their removal, those after keep the reason.
     void remocaoRecusada() {
-        limpa(registro(13), {QStringLiteral("CONDENACAO|FIN|AB")});
-        limpa(registro(14), {QStringLiteral("CONDENACAO|FIN|AB")});
-        limpa(registro(15), {QStringLiteral("CONDENACAO|FIN|AB")});
+        limpa(registro(13), {QStringLiteral("CONDENACAO FIN AB")});
+        limpa(registro(14), {QStringLiteral("CONDENACAO FIN AB")});
+        limpa(registro(15), {QStringLiteral("CONDENACAO FIN AB")});
         sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET ID_TIPIFICACAO = CASE WHEN "
                            "ID_REGISTRO_ABATE = %2 THEN 6 ELSE 3 END WHERE ID_REGISTRO_ABATE IN "
                            "(%1, %2, %3)")

@@ -16,33 +16,6 @@ using test::Aberta;
 class TstHistoricoAnomalia : public QObject, private test::DetalheDemo {
     Q_OBJECT
 
-    // The id of the n-th record (1-based, in slaughter order) of a lot.
-    QString registro(double idLote, int n) {
-        return valor(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM KORBE_PEC.REGISTRO_ABATE "
-                                    "WHERE ID_LOTE_ABATE = %1 ORDER BY SEQUENCIA_ABATE "
-                                    "OFFSET %2 LIMIT 1")
-                         .arg(idLote)
-                         .arg(n - 1));
-    }
-
-    // Replaces the record's anomalies by rows "REASON POINT BAND" (NULL for no value).
-    void anomalias(const QString& id, const QStringList& linhas) {
-        QString s = QStringLiteral("DELETE FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE "
-                                   "ID_REGISTRO_ABATE = %1;")
-                        .arg(id);
-        for (const QString& l : linhas) {
-            const QStringList p = l.split(QLatin1Char(' '));
-            auto lit = [](const QString& v) {
-                return v == QLatin1String("NULL") ? v : QLatin1Char('\'') + v + QLatin1Char('\'');
-            };
-            s += QStringLiteral("INSERT INTO KORBE_PEC.HISTORICO_ANOMALIA (ID_REGISTRO_ABATE, "
-                                "MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO, PONTO_CONTROLE, "
-                                "BANDA, MANUAL) VALUES (%1, %2, 'DC', %3, %4, 0);")
-                     .arg(id, lit(p[0]), lit(p[1]), lit(p[2]));
-        }
-        sql(s);
-    }
-
     // The record's anomalies as "REASON BAND MANUAL", ordered.
     QString guardadas(const QString& id) {
         return valor(QStringLiteral("SELECT COALESCE(string_agg(MOTIVO_DESCLASSIFICACAO || ' ' || "
@@ -53,11 +26,7 @@ class TstHistoricoAnomalia : public QObject, private test::DetalheDemo {
     }
 
     Aberta abreEm(int empresa, double idLote, const QString& id) {
-        Aberta a = abre(QStringLiteral("supervisor"), empresa, empresa, idLote);
-        if (!a.janela->cds_Brincos->locate(QStringLiteral("ID_REGISTRO_ABATE"), id.toDouble()))
-            throw std::runtime_error("record not listed");
-        (*prompter)->clear();
-        return a;
+        return DetalheDemo::abreEm(QStringLiteral("supervisor"), empresa, idLote, id);
     }
 
 private Q_SLOTS:
@@ -128,7 +97,7 @@ private Q_SLOTS:
         QFETCH(QString, procedencia);
         const double idLote = this->lote(empresa, lote);
         const QString id = registro(idLote, 2);
-        anomalias(id, {});
+        poeAnomalias(id, {});
         Aberta a = abreEm(empresa, idLote, id);
         anomalies::HistoricoAnomalia& h = a.janela->Historico();
         data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
@@ -141,7 +110,7 @@ private Q_SLOTS:
         rs.cancel();
 
         // A stored row: the result follows, the destination stays.
-        anomalias(id, {QStringLiteral("HEMATOMA CAL AB")});
+        poeAnomalias(id, {QStringLiteral("HEMATOMA CAL AB")});
         h.AtualizaHistoricoAnomalia();
         if (lote.contains(QLatin1String("IS NULL"))) {
             // The list joins the lot's destination: a lot without one lists nothing.
@@ -191,7 +160,7 @@ private Q_SLOTS:
         QStringList linhas{QStringLiteral("CONTUSAO FIN A")};
         if (!guardada.isEmpty())
             linhas << QStringLiteral("HEMATOMA ") + guardada;
-        anomalias(id, linhas);
+        poeAnomalias(id, linhas);
         Aberta a = abreEm(1, idLote, id);
         QCOMPARE(
             a.janela->Historico().ExisteAnomalia(QStringLiteral("HEMATOMA"), banda, id.toDouble()),
@@ -217,7 +186,7 @@ private Q_SLOTS:
         QFETCH(QString, principal);
         const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
         const QString id = registro(idLote, 4);
-        anomalias(id, motivos);
+        poeAnomalias(id, motivos);
         sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET MOTIVO_DESCLASSIFICACAO = 'GTA' "
                            "WHERE ID_REGISTRO_ABATE = %1")
                 .arg(id));
@@ -254,8 +223,8 @@ private Q_SLOTS:
         QFETCH(QString, restantes);
         const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
         const QString id = registro(idLote, 5);
-        anomalias(id, {QStringLiteral("HEMATOMA DIF A"), QStringLiteral("HEMATOMA CAL AB"),
-                       QStringLiteral("HEMATOMA FIN B"), QStringLiteral("CONTUSAO DIF A")});
+        poeAnomalias(id, {QStringLiteral("HEMATOMA DIF A"), QStringLiteral("HEMATOMA CAL AB"),
+                          QStringLiteral("HEMATOMA FIN B"), QStringLiteral("CONTUSAO DIF A")});
         Aberta a = abreEm(1, idLote, id);
         anomalies::HistoricoAnomalia& h = a.janela->Historico();
         h.MarcaAnomaliaManual(QStringLiteral("HEMATOMA"), banda, id.toDouble());
@@ -286,9 +255,9 @@ private Q_SLOTS:
             lote(empresa, empresa == 1 ? QStringLiteral("L.SEQUENCIA = 11")
                                        : QStringLiteral("L.ID_DESTINO_ABATE = 3"));
         const QString id = registro(idLote, 6);
-        anomalias(id, {QStringLiteral("HEMATOMA DIF A"), QStringLiteral("CONTUSAO FIN AB"),
-                       QStringLiteral("ABSCESSO DIF B"), QStringLiteral("FRATURA DIF NULL"),
-                       QStringLiteral("GTA CUR X")});
+        poeAnomalias(id, {QStringLiteral("HEMATOMA DIF A"), QStringLiteral("CONTUSAO FIN AB"),
+                          QStringLiteral("ABSCESSO DIF B"), QStringLiteral("FRATURA DIF NULL"),
+                          QStringLiteral("GTA CUR X")});
         // The destinations the server would keep, set by hand: DIF side A and side B differ,
         // FIN holds none (the lot's destination stands in).
         sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET PROCEDENCIA_DIF = 2, "
@@ -359,7 +328,7 @@ private Q_SLOTS:
         QFETCH(QString, esperado);
         const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
         const QString id = registro(idLote, 8);
-        anomalias(id, {});
+        poeAnomalias(id, {});
         sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET PH_BANDA_A = 6.4, PH_BANDA_B = "
                            "6.5 WHERE ID_REGISTRO_ABATE = %1")
                 .arg(id));
@@ -409,7 +378,7 @@ private Q_SLOTS:
         anomalies::HistoricoAnomalia& h = a.janela->Historico();
         rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
         rs.post();
-        anomalias(id, {QStringLiteral("HEMATOMA DIF A")});
+        poeAnomalias(id, {QStringLiteral("HEMATOMA DIF A")});
 
         a.dados().p_MarcouEtiqueta = true;
         h.AtualizaHistoricoAnomalia();
@@ -417,7 +386,7 @@ private Q_SLOTS:
         QCOMPARE(rs.fieldByName("ETIQUETA").asInteger(), qint64(1));
         QCOMPARE(a.dados().cds_HistoricoAnomalia->recordCount(), 1);
 
-        anomalias(id, {QStringLiteral("HEMATOMA DIF A"), QStringLiteral("CONTUSAO FIN B")});
+        poeAnomalias(id, {QStringLiteral("HEMATOMA DIF A"), QStringLiteral("CONTUSAO FIN B")});
         h.AtualizaHistoricoAnomalia();
         QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asString(), id);
         QCOMPARE(rs.fieldByName("ETIQUETA").asInteger(), qint64(0));

@@ -78,6 +78,57 @@ Aberta DetalheDemo::abre(const QString& usuario, int empresaSessao, int empresaS
     return a;
 }
 
+Aberta DetalheDemo::abreEm(const QString& usuario, int empresa, double idLote, const QString& id) {
+    Aberta a = abre(usuario, empresa, empresa, idLote);
+    if (!a.janela->cds_Brincos->locate(QStringLiteral("ID_REGISTRO_ABATE"), id.toDouble()))
+        throw std::runtime_error("record not listed");
+    (*prompter)->clear();
+    return a;
+}
+
+QString DetalheDemo::registro(double idLote, int n) {
+    return valor(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM KORBE_PEC.REGISTRO_ABATE "
+                                "WHERE ID_LOTE_ABATE = %1 ORDER BY SEQUENCIA_ABATE "
+                                "OFFSET %2 LIMIT 1")
+                     .arg(idLote)
+                     .arg(n - 1));
+}
+
+void DetalheDemo::poeAnomalias(const QString& id, const QStringList& linhas) {
+    QString s =
+        QStringLiteral("DELETE FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1;")
+            .arg(id);
+    auto literal = [](const QString& v) {
+        return v == QLatin1String("NULL") ? v : QLatin1Char('\'') + v + QLatin1Char('\'');
+    };
+    for (const QString& linha : linhas) {
+        // The reason may hold blanks: the point and the band are the last two words.
+        QStringList p = linha.split(QLatin1Char(' '));
+        const QString banda = p.takeLast();
+        const QString ponto = p.takeLast();
+        s += QStringLiteral("INSERT INTO KORBE_PEC.HISTORICO_ANOMALIA (ID_REGISTRO_ABATE, "
+                            "MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO, PONTO_CONTROLE, "
+                            "BANDA, MANUAL) VALUES (%1, %2, 'DC', %3, %4, 0);")
+                 .arg(id, literal(p.join(QLatin1Char(' '))), literal(ponto), literal(banda));
+    }
+    sql(s);
+}
+
+QString DetalheDemo::retrato(const QString& id) {
+    return valor(
+        QStringLiteral("SELECT (SELECT row_to_json(r)::text FROM KORBE_PEC.REGISTRO_ABATE r "
+                       "         WHERE r.ID_REGISTRO_ABATE = %1) || '|' ||"
+                       "       COALESCE((SELECT string_agg(row_to_json(h)::text, ';' ORDER BY "
+                       "                        h.ID_HISTORICO_ANOMALIA) FROM "
+                       "                        KORBE_PEC.HISTORICO_ANOMALIA h"
+                       "                  WHERE h.ID_REGISTRO_ABATE = %1), '') || '|' ||"
+                       "       COALESCE((SELECT string_agg(row_to_json(p)::text, ';' ORDER BY "
+                       "                        p.ID_CARCACA_PESAGEM) FROM "
+                       "                        KORBE_PEC.CARCACA_PESAGEM p"
+                       "                  WHERE p.ID_REGISTRO_ABATE = %1), '')")
+            .arg(id));
+}
+
 QString DetalheDemo::lista(const QString& consulta) {
     return std2q(sql("SELECT COALESCE(string_agg(x::text, ',' ORDER BY x), '') FROM (" +
                      consulta.toStdString() + ") s(x)"));

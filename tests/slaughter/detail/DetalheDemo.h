@@ -51,6 +51,15 @@ protected:
     double lote(int empresa, const QString& condicao = QStringLiteral("TRUE"));
     // Opens the detail window as the lot list does: lot into the record query, then show.
     Aberta abre(const QString& usuario, int empresaSessao, int empresaSelecionada, double idLote);
+    // The same for a company's own lot, with the record `id` current and the prompts cleared.
+    Aberta abreEm(const QString& usuario, int empresa, double idLote, const QString& id);
+    // The id of the n-th record (1-based, in slaughter order) of a lot.
+    QString registro(double idLote, int n);
+    // Replaces the record's anomalies by rows "REASON POINT BAND" (NULL for no value), result
+    // "DC", not manual.
+    void poeAnomalias(const QString& id, const QStringList& linhas);
+    // Everything a command may change about a record: its row, its anomalies, its weighings.
+    QString retrato(const QString& id);
     // "id1,id2,..." of a statement's first column, as the server lists them.
     QString lista(const QString& consulta);
     // The values of a field over every row of a record set, ordered as numbers.

@@ -41,22 +41,8 @@ class TstIdentificacao : public QObject, private test::DetalheDemo {
                            "'_#D.I.A.'")
                 .arg(id));
     }
-    QString retrato(const QString& id) {
-        return valor(
-            QStringLiteral(
-                "SELECT (SELECT row_to_json(r)::text FROM KORBE_PEC.REGISTRO_ABATE r WHERE "
-                "r.ID_REGISTRO_ABATE = %1) || COALESCE((SELECT string_agg(row_to_json(h)::"
-                "text, ';' ORDER BY h.ID_HISTORICO_ANOMALIA) FROM "
-                "KORBE_PEC.HISTORICO_ANOMALIA h WHERE h.ID_REGISTRO_ABATE = %1), '')")
-                .arg(id));
-    }
-
     Aberta abreEm(const QString& id) {
-        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote12);
-        if (!a.janela->cds_Brincos->locate(QStringLiteral("ID_REGISTRO_ABATE"), id.toDouble()))
-            throw std::runtime_error("record not listed");
-        (*prompter)->clear();
-        return a;
+        return DetalheDemo::abreEm(QStringLiteral("supervisor"), 1, lote12, id);
     }
 
     // The texts of a candidate list, in its order.

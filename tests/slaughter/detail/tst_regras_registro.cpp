@@ -23,39 +23,11 @@ const QString ErroCaption = QStringLiteral(".:: Erro ::.");
 class TstRegrasRegistro : public QObject, private test::DetalheDemo {
     Q_OBJECT
 
-    // The id of the n-th record (1-based, in slaughter order) of a lot.
-    QString registro(double idLote, int n) {
-        return valor(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM KORBE_PEC.REGISTRO_ABATE "
-                                    "WHERE ID_LOTE_ABATE = %1 ORDER BY SEQUENCIA_ABATE "
-                                    "OFFSET %2 LIMIT 1")
-                         .arg(idLote)
-                         .arg(n - 1));
-    }
-
-    // Opens the lot as a user and makes the record current.
+    // Opens the lot as a user on the record; the writes are noted from there on.
     Aberta abreEm(const QString& usuario, int empresa, double idLote, const QString& id) {
-        Aberta a = abre(usuario, empresa, empresa, idLote);
-        if (!a.janela->cds_Brincos->locate(QStringLiteral("ID_REGISTRO_ABATE"), id.toDouble()))
-            throw std::runtime_error("record not listed");
-        (*prompter)->clear();
+        Aberta a = DetalheDemo::abreEm(usuario, empresa, idLote, id);
         sql(std::string("TRUNCATE KORBE_PEC.TESTE_ESCRITA"));
         return a;
-    }
-
-    // Everything a post may change about a record: its row, its anomalies, its weighings.
-    QString retrato(const QString& id) {
-        return valor(
-            QStringLiteral(
-                "SELECT (SELECT row_to_json(r)::text FROM KORBE_PEC.REGISTRO_ABATE r "
-                "         WHERE r.ID_REGISTRO_ABATE = %1) || '|' ||"
-                "       COALESCE((SELECT string_agg(row_to_json(h)::text, ';' ORDER BY "
-                "                        h.ID_HISTORICO_ANOMALIA) FROM "
-                "KORBE_PEC.HISTORICO_ANOMALIA h"
-                "                  WHERE h.ID_REGISTRO_ABATE = %1), '') || '|' ||"
-                "       COALESCE((SELECT string_agg(row_to_json(p)::text, ';' ORDER BY "
-                "                        p.ID_CARCACA_PESAGEM) FROM KORBE_PEC.CARCACA_PESAGEM p"
-                "                  WHERE p.ID_REGISTRO_ABATE = %1), '')")
-                .arg(id));
     }
 
     // The writes the server saw since the record was opened ("REGISTRO_ABATE UPDATE"...).
