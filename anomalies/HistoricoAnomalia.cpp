@@ -93,18 +93,12 @@ QString texto(const char* sql) {
 } // namespace
 
 HistoricoAnomalia::HistoricoAnomalia(DetalheLote& dados) : dados_(&dados) {
-    data::Connection& conn = dados.connection();
-    auto consulta = [&](const char* nome, const char* sql) {
-        auto* q = new data::Query(conn, texto(sql), &dados);
-        q->setObjectName(QString::fromLatin1(nome));
-        return q;
-    };
     Q_VerificaDesclassificacao =
-        consulta("Q_VerificaDesclassificacao", VerificaDesclassificacaoSql);
-    Q_InsereAnomalia = consulta("Q_InsereAnomalia", InsereAnomaliaSql);
-    Q_InseriAnomaliaDIA = consulta("Q_InseriAnomaliaDIA", InseriAnomaliaDiaSql);
-    Q_ExcluiAnomaliaDIA = consulta("Q_ExcluiAnomaliaDIA", ExcluiAnomaliaDiaSql);
-    Q_ClassificaPH = consulta("Q_ClassificaPH", ClassificaPhSql);
+        dados.consulta("Q_VerificaDesclassificacao", VerificaDesclassificacaoSql);
+    Q_InsereAnomalia = dados.consulta("Q_InsereAnomalia", InsereAnomaliaSql);
+    Q_InseriAnomaliaDIA = dados.consulta("Q_InseriAnomaliaDIA", InseriAnomaliaDiaSql);
+    Q_ExcluiAnomaliaDIA = dados.consulta("Q_ExcluiAnomaliaDIA", ExcluiAnomaliaDiaSql);
+    Q_ClassificaPH = dados.consulta("Q_ClassificaPH", ClassificaPhSql);
 }
 
 HistoricoAnomalia::~HistoricoAnomalia() = default;

@@ -163,6 +163,12 @@ public:
     // Loads SiglaRastreabilidade for a destination (null: no destination).
     void CarregaSiglasRastreabilidade(const QVariant& idDestinoAbate);
 
+    // A named statement of the window on its connection, owned by this object.
+    data::Query* consulta(const QString& nome, const QString& sql);
+    data::Query* consulta(const char* nome, const char* sql) {
+        return consulta(QString::fromLatin1(nome), QString::fromUtf8(sql));
+    }
+
     // A flag of the parameters row: on only when it holds 1 (a missing row: every flag off).
     bool parametroLigado(const QString& coluna) const;
 
@@ -198,7 +204,6 @@ public:
     static const char* const ParametrosSql;
 
 private:
-    data::Query* consulta(const QString& nome, const QString& sql);
     void reabreOcorrencias();
     static void reabre(data::RecordSet& recordSet);
     static void postaSeEditando(data::RecordSet& recordSet);

@@ -83,18 +83,12 @@ qint64 inteiroOuZero(const QString& texto) {
 
 RegrasRegistro::RegrasRegistro(DetalheLote& dados, anomalies::HistoricoAnomalia& historico)
     : dados_(&dados), historico_(&historico) {
-    data::Connection& conn = dados.connection();
-    auto consulta = [&](const char* nome, const char* sql) {
-        auto* q = new data::Query(conn, QString::fromUtf8(sql), &dados);
-        q->setObjectName(QString::fromLatin1(nome));
-        return q;
-    };
-    Q_SequencialAbate = consulta("Q_SequencialAbate", SequencialAbateSql);
-    Q_Desclassificacao = consulta("Q_Desclassificacao", DesclassificacaoSql);
-    Q_Destino = consulta("Q_Destino", DestinoSql);
-    Q_MotivoDesclassifica = consulta("Q_MotivoDesclassifica", MotivoDesclassificaSql);
-    Q_ValidaIdade = consulta("Q_ValidaIdade", ValidaIdadeSql);
-    Q_VerificaCronologia = consulta("Q_VerificaCronologia", VerificaCronologiaSql);
+    Q_SequencialAbate = dados.consulta("Q_SequencialAbate", SequencialAbateSql);
+    Q_Desclassificacao = dados.consulta("Q_Desclassificacao", DesclassificacaoSql);
+    Q_Destino = dados.consulta("Q_Destino", DestinoSql);
+    Q_MotivoDesclassifica = dados.consulta("Q_MotivoDesclassifica", MotivoDesclassificaSql);
+    Q_ValidaIdade = dados.consulta("Q_ValidaIdade", ValidaIdadeSql);
+    Q_VerificaCronologia = dados.consulta("Q_VerificaCronologia", VerificaCronologiaSql);
 
     data::RecordSet& rs = *dados.cds_Brincos;
     rs.afterInsert = [this](data::RecordSet& ds) { cds_BrincosAfterInsert(ds); };

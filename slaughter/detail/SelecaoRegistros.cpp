@@ -31,13 +31,8 @@ constexpr int ChaveExclusao = 10;
 
 SelecaoRegistros::SelecaoRegistros(DetalheLote& dados, anomalies::HistoricoAnomalia& historico)
     : dados_(&dados), historico_(&historico) {
-    auto consulta = [&](const char* nome, const char* sql) {
-        auto* q = new data::Query(dados.connection(), QString::fromUtf8(sql), &dados);
-        q->setObjectName(QString::fromLatin1(nome));
-        return q;
-    };
-    Q_AdiantaSequencia = consulta("Q_AdiantaSequencia", AdiantaSql);
-    Q_RetardaSequencia = consulta("Q_RetardaSequencia", RetardaSql);
+    Q_AdiantaSequencia = dados.consulta("Q_AdiantaSequencia", AdiantaSql);
+    Q_RetardaSequencia = dados.consulta("Q_RetardaSequencia", RetardaSql);
 }
 
 SelecaoRegistros::~SelecaoRegistros() = default;

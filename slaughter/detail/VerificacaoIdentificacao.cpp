@@ -95,16 +95,11 @@ bool mudou(const data::RecordSet& r, const QString& coluna) {
 VerificacaoIdentificacao::VerificacaoIdentificacao(DetalheLote& dados, RegrasRegistro& regras,
                                                    anomalies::HistoricoAnomalia& historico)
     : dados_(&dados), regras_(&regras), historico_(&historico) {
-    auto consulta = [&](const char* nome, const char* sql) {
-        auto* q = new data::Query(dados.connection(), QString::fromUtf8(sql), &dados);
-        q->setObjectName(QString::fromLatin1(nome));
-        return q;
-    };
-    Q_VerificaDia = consulta("Q_VerificaDia", VerificaDiaSql);
-    Q_RegistroAbate = consulta("Q_RegistroAbate", RegistroAbateSql);
-    Q_PsqIdade = consulta("Q_PsqIdade", PsqIdadeSql);
-    Q_Gta = consulta("Q_Gta", GtaSql);
-    Q_FaixaAnimaisAbatidos = consulta("Q_FaixaAnimaisAbatidos", FaixaAnimaisAbatidosSql);
+    Q_VerificaDia = dados.consulta("Q_VerificaDia", VerificaDiaSql);
+    Q_RegistroAbate = dados.consulta("Q_RegistroAbate", RegistroAbateSql);
+    Q_PsqIdade = dados.consulta("Q_PsqIdade", PsqIdadeSql);
+    Q_Gta = dados.consulta("Q_Gta", GtaSql);
+    Q_FaixaAnimaisAbatidos = dados.consulta("Q_FaixaAnimaisAbatidos", FaixaAnimaisAbatidosSql);
     dados.verificaIdentificacao = [this](data::RecordSet& r) {
         PreparaValidacaoDIA(r);
         GeraAnomaliasDIA(r);
