@@ -59,9 +59,8 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget* parent)
          {static_cast<QWidget*>(Panel_ToolBar), static_cast<QWidget*>(Panel_TopToolBar),
           static_cast<QWidget*>(ToolBar1), static_cast<QWidget*>(Panel_Separator_1)})
         paintWhite(w);
-    QFont f = font();
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                   QStringLiteral("DejaVu Sans")});
+    // Resolved through the module's font substitutions (platform/ui/Fonts.h).
+    QFont f(QStringLiteral("MS Sans Serif"));
     f.setPointSize(8);
     setFont(f);
     QPalette p = palette();
