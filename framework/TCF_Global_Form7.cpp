@@ -192,9 +192,12 @@ void TCF_Global_Form7::styleSpeedButton(QToolButton* button, int width, int heig
 }
 
 void TCF_Global_Form7::setTextColour(QWidget* widget, const QColor& colour, bool bold) {
+    // Enabled only: a disabled control keeps the desktop's greyed text.
     QPalette p = widget->palette();
-    p.setColor(QPalette::ButtonText, colour);
-    p.setColor(QPalette::WindowText, colour);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::ButtonText, colour);
+        p.setColor(group, QPalette::WindowText, colour);
+    }
     widget->setPalette(p);
     QFont f = widget->font();
     f.setBold(bold);
