@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QThread>
 #include <QToolButton>
+#include <QWindow>
 
 namespace korbe::framework {
 
@@ -215,13 +218,23 @@ void TCF_Global_Form7::setVisible(bool visible) {
             move(avail.center() - QPoint(width() / 2, height() / 2));
         }
     }
+    const bool showing = visible && !isVisible();
     QDialog::setVisible(visible);
+    // Shown on the screen first, so that the window can paint before its show handler runs.
+    if (showing && isVisible())
+        ui::guarded([this] { FormShow(); });
 }
 
-void TCF_Global_Form7::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
+void TCF_Global_Form7::letPaint() {
+    QCoreApplication::processEvents();
+    QWindow* w = windowHandle();
+    QDeadlineTimer deadline(2000);
+    while (w && isVisible() && !w->isExposed() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    if (w && w->isExposed())
+        repaint();
 }
 
 void TCF_Global_Form7::FormCloseQuery(bool& /*CanClose*/) {}

@@ -94,6 +94,10 @@ protected:
     static void styleSpeedButton(QToolButton* button, int width, int height = 26);
     static void setTextColour(QWidget* widget, const QColor& colour, bool bold);
 
+    // Lets the window appear and paint (its pending window messages processed) before a
+    // handler goes on to ask the server or show a message over it.
+    void letPaint();
+
     // The "Localizar" and "Limpar Filtro" commands of the list and single-record windows: wires
     // them to the search and clear buttons of the window's first filter panel (undoing an
     // earlier wiring first); false (nothing wired) when the window has none.
@@ -102,7 +106,6 @@ protected:
     static void showFilterCommands(QAction* localizar, QAction* limparFiltro, bool found);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
