@@ -154,6 +154,8 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
 
     DTVGta->setDataSource(d.ds_Brincos);
     DTVGta->setEditable(false);
+    // The columns share the grid's width, also when the band B column is hidden.
+    DTVGta->setColumnsFillWidth(true);
     cbEtiquetas = DTVGta->addColumn(QStringLiteral("cbEtiquetas"), QStringLiteral("ETIQUETA"),
                                     QStringLiteral(""), 22);
     cbEtiquetas->setCheckBox(1, 0);
@@ -209,7 +211,7 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
                                       QStringLiteral("Idade"), 110);
     DTVGtaColumn2->setLookup(d.cdsIdade, QStringLiteral("ID_IDADE"), QStringLiteral("DESCRICAO"));
     DTVGtaID_RACA = DTVGta->addColumn(QStringLiteral("DTVGtaID_RACA"), QStringLiteral("ID_RACA"),
-                                      QStringLiteral("Raça"), 100);
+                                      QStringLiteral("Raça"), 125);
     DTVGtaID_RACA->setLookup(d.CDS_Raca, QStringLiteral("ID_RACA"), QStringLiteral("DESCRICAO"));
     DTVGtaCRACHA = DTVGta->addColumn(QStringLiteral("DTVGtaCRACHA"), QStringLiteral("CRACHA"));
     DTVGtaCRACHA->setVisible(false);
