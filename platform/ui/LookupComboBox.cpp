@@ -3,6 +3,7 @@
 #include "platform/data/RecordSet.h"
 
 #include <QAbstractItemView>
+#include <QStyle>
 
 namespace korbe::ui {
 
@@ -98,6 +99,14 @@ bool LookupComboBox::setListText(const QString& text) {
         return false;
     setCurrentIndex(i);
     return true;
+}
+
+void LookupComboBox::showPopup() {
+    // The list is as wide as its longest text, not only as wide as the box it opens from.
+    QAbstractItemView* list = view();
+    list->setMinimumWidth(list->sizeHintForColumn(modelColumn()) + 2 * list->frameWidth() +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    QComboBox::showPopup();
 }
 
 void LookupComboBox::hidePopup() {

@@ -32,6 +32,7 @@ public:
     // Reads the list again from the record set (done by itself when the record set changes).
     void reload();
 
+    void showPopup() override;
     void hidePopup() override;
 
     // Equal keys in the manner of the lookups (numbers by value).
