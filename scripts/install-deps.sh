@@ -9,6 +9,7 @@ packages=(
   postgresql-15 postgresql-client-15 postgresql-15-pgtap
   cups cups-daemon cups-client
   locales fonts-dejavu-core fonts-liberation
+  xvfb
 )
 
 missing=()
