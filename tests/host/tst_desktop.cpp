@@ -386,16 +386,21 @@ private Q_SLOTS:
                 differing += qAbs(qGray(shot.pixel(x, y)) - panel) > 24;
         QVERIFY2(differing < e.width() * e.height() / 20, qPrintable(QString::number(differing)));
 
-        const QJsonArray frame =
-            regionsOf(pic, QStringLiteral("frame"), QStringLiteral("GroupBox1"));
-        QCOMPARE(frame.size(), 1);
-        const QRect g = rectOf(frame[0].toObject());
-        // The frame's left line, beside the middle of the grid, is darker than the face.
-        const QRgb face = shot.pixel(g.left() + 3, g.center().y());
-        int line = 0;
-        for (int x = g.left(); x < g.left() + 3; ++x)
-            line += qGray(shot.pixel(x, g.center().y())) + 30 < qGray(face);
-        QVERIFY2(line > 0, "no frame around the grid");
+        // The group's frame: a line across the grid's width, just above its column titles.
+        QRect titles;
+        for (const QJsonValue& v :
+             regionsOf(pic, QStringLiteral("header"), QStringLiteral("DTVGta")))
+            titles |= rectOf(v.toObject());
+        QVERIFY(!titles.isEmpty());
+        const int face = qGray(shot.pixel(titles.center().x(), titles.top() - 12));
+        bool line = false;
+        for (int y = titles.top() - 10; y < titles.top() && !line; ++y) {
+            int dark = 0;
+            for (int x = titles.left(); x <= titles.right(); ++x)
+                dark += qGray(shot.pixel(x, y)) + 30 < face;
+            line = dark > titles.width() * 9 / 10;
+        }
+        QVERIFY2(line, "no frame around the grid");
 
         const QString pic2 = QStringLiteral("detail-2.png");
         const QJsonArray view = regionsOf(pic2, QStringLiteral("viewport"));
