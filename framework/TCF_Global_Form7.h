@@ -29,8 +29,9 @@ class TkbFiltro;
 // from their own .ui, and the Enter key as a field-to-field key.
 //
 // Lifecycle: FormCreate() runs once, after the window is fully built (createForm<T>() runs it at
-// once; otherwise the first show does); FormShow() runs on every show; FormCloseQuery() decides
-// whether a close goes ahead. A derived window that overrides one of them calls the base first.
+// once; otherwise the first show does); FormShow() runs on every show, once the window is on the
+// screen; FormCloseQuery() decides whether a close goes ahead. A derived window that overrides
+// one of them calls the base first.
 // Handlers run guarded: a silent abort shows nothing, any other error the standard error box.
 class TCF_Global_Form7 : public QDialog {
     Q_OBJECT
