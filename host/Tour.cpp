@@ -155,7 +155,6 @@ void Tour::start() {
         return true;
     });
     visitDetail(QStringLiteral("detail.png"), true);
-    visitHistory();
 
     // The second company: no warning, its own destinations.
     add([lots] {
@@ -173,6 +172,23 @@ void Tour::start() {
         return true;
     });
     visitDetail(QStringLiteral("detail-2.png"), false);
+
+    // The day before, renumbered on the first company: its history has rows.
+    add([lots] {
+        auto* empresa = child<QComboBox>(lots, QStringLiteral("DBLookupComboBoxEmpresa"));
+        auto* data = child<QWidget>(lots, QStringLiteral("cxDateEditDataAbate"));
+        QLineEdit* text = data ? data->findChild<QLineEdit*>() : nullptr;
+        if (!empresa || !text)
+            return true;
+        empresa->setCurrentIndex(0);
+        // As if typed.
+        text->setText(QDate::currentDate().addDays(-1).toString(QStringLiteral("dd/MM/yyyy")));
+        QMetaObject::invokeMethod(text, "textEdited", Q_ARG(QString, text->text()));
+        clickButton(lots, QStringLiteral("B_Localiza"));
+        return true;
+    });
+    wait(500);
+    visitHistory();
 
     // F10 clears the filter.
     add([lots] {

@@ -20,8 +20,8 @@ namespace korbe::host {
 //   detail.png        the lot detail window on the first lot
 //   popup-N.png       each drop-down of the detail grid open (one per drop-down column)
 //   message.png       a message box over the detail window
-//   history.png       the history window
 //   lots-2.png, detail-2.png  the same on the second company
+//   history.png       the history window on the day before (renumbered in the demo data)
 //   lots-f10.png      the lot list after F10
 // Every window is closed at the end, so the modal call returns.
 class Tour : public QObject {

@@ -298,6 +298,10 @@ private Q_SLOTS:
             << detail << QStringLiteral("header") << QStringLiteral("DTVGta") << 9;
         QTest::newRow("detail 2 Destino")
             << QStringLiteral("detail-2.png") << cell << QStringLiteral("Destino") << 10;
+        // "Usuário" (76 px) is left out: "SUPERVISOR" does not fit it beside the scroll bar.
+        for (const char* c : {"Pecuarista", "Propriedade Rural", "Brinco", "Data"})
+            QTest::addRow("history %s", c)
+                << QStringLiteral("history.png") << cell << QString::fromUtf8(c) << 3;
         QTest::newRow("history headers")
             << QStringLiteral("history.png") << QStringLiteral("header")
             << QStringLiteral("grdHistorico") << 9;
