@@ -129,8 +129,7 @@ bool TCF_EntryGrid7::LocalizaFiltro() {
 
 void TCF_EntryGrid7::FormShow() {
     TCF_Global_Form7::FormShow();
-    // Let the window paint before the server is asked.
-    QCoreApplication::processEvents();
+    letPaint();
     {
         data::Query restrictions(*connection_, QString::fromLatin1(RestrictionsSql));
         restrictions.open();

@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QThread>
 #include <QToolButton>
+#include <QWindow>
 
 namespace korbe::framework {
 
@@ -59,9 +62,8 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget* parent)
          {static_cast<QWidget*>(Panel_ToolBar), static_cast<QWidget*>(Panel_TopToolBar),
           static_cast<QWidget*>(ToolBar1), static_cast<QWidget*>(Panel_Separator_1)})
         paintWhite(w);
-    QFont f = font();
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                   QStringLiteral("DejaVu Sans")});
+    // Resolved through the module's font substitutions (platform/ui/Fonts.h).
+    QFont f(QStringLiteral("MS Sans Serif"));
     f.setPointSize(8);
     setFont(f);
     QPalette p = palette();
@@ -193,9 +195,12 @@ void TCF_Global_Form7::styleSpeedButton(QToolButton* button, int width, int heig
 }
 
 void TCF_Global_Form7::setTextColour(QWidget* widget, const QColor& colour, bool bold) {
+    // Enabled only: a disabled control keeps the desktop's greyed text.
     QPalette p = widget->palette();
-    p.setColor(QPalette::ButtonText, colour);
-    p.setColor(QPalette::WindowText, colour);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::ButtonText, colour);
+        p.setColor(group, QPalette::WindowText, colour);
+    }
     widget->setPalette(p);
     QFont f = widget->font();
     f.setBold(bold);
@@ -213,13 +218,23 @@ void TCF_Global_Form7::setVisible(bool visible) {
             move(avail.center() - QPoint(width() / 2, height() / 2));
         }
     }
+    const bool showing = visible && !isVisible();
     QDialog::setVisible(visible);
+    // Shown on the screen first, so that the window can paint before its show handler runs.
+    if (showing && isVisible())
+        ui::guarded([this] { FormShow(); });
 }
 
-void TCF_Global_Form7::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        ui::guarded([this] { FormShow(); });
+void TCF_Global_Form7::letPaint() {
+    QCoreApplication::processEvents();
+    QWindow* w = windowHandle();
+    QDeadlineTimer deadline(2000);
+    while (w && isVisible() && !w->isExposed() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    if (w && w->isExposed())
+        repaint();
 }
 
 void TCF_Global_Form7::FormCloseQuery(bool& /*CanClose*/) {}

@@ -29,8 +29,9 @@ class TkbFiltro;
 // from their own .ui, and the Enter key as a field-to-field key.
 //
 // Lifecycle: FormCreate() runs once, after the window is fully built (createForm<T>() runs it at
-// once; otherwise the first show does); FormShow() runs on every show; FormCloseQuery() decides
-// whether a close goes ahead. A derived window that overrides one of them calls the base first.
+// once; otherwise the first show does); FormShow() runs on every show, once the window is on the
+// screen; FormCloseQuery() decides whether a close goes ahead. A derived window that overrides
+// one of them calls the base first.
 // Handlers run guarded: a silent abort shows nothing, any other error the standard error box.
 class TCF_Global_Form7 : public QDialog {
     Q_OBJECT
@@ -94,6 +95,10 @@ protected:
     static void styleSpeedButton(QToolButton* button, int width, int height = 26);
     static void setTextColour(QWidget* widget, const QColor& colour, bool bold);
 
+    // Lets the window appear and paint (its pending window messages processed) before a
+    // handler goes on to ask the server or show a message over it.
+    void letPaint();
+
     // The "Localizar" and "Limpar Filtro" commands of the list and single-record windows: wires
     // them to the search and clear buttons of the window's first filter panel (undoing an
     // earlier wiring first); false (nothing wired) when the window has none.
@@ -102,7 +107,6 @@ protected:
     static void showFilterCommands(QAction* localizar, QAction* limparFiltro, bool found);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -15,7 +15,7 @@ namespace {
 QString usage() {
     return QStringLiteral(
         "uso: korbe-host [--module BIBLIOTECA] [--params ARQUIVO] [--modal | --non-modal]\n"
-        "                [--empresa N] [--screenshot ARQUIVO.png] [NOME=valor ...]\n"
+        "                [--empresa N] [--screenshot ARQUIVO.png] [--tour PASTA] [NOME=valor ...]\n"
         "  --params ARQUIVO    texto de parâmetros de conexão (\"SERVER NAME=...\", \"USER "
         "NAME=...\",\n"
         "                      \"PASSWORD=...\", \"DEFAULT COMPANY=...\"), um por linha; sem ele, "
@@ -24,6 +24,7 @@ QString usage() {
         "  --modal             abre a janela modal (padrão); --non-modal abre e volta ao laço\n"
         "  --empresa N         chama SetEmpresa(N) depois de conectar\n"
         "  --screenshot ARQ    (offscreen) salva a primeira janela mostrada e termina\n"
+        "  --tour PASTA        percorre as janelas na tela e salva as imagens em PASTA\n"
         "  --module BIBLIOTECA o módulo (padrão: KORBE_MODULE ou libkorbe_rastreabilidade.so\n"
         "                      junto do programa)\n");
 }
@@ -54,6 +55,8 @@ HostOptions parseHostOptions(const QStringList& arguments) {
             o.empresa = n;
         } else if (a == QLatin1String("--screenshot")) {
             o.screenshot = next();
+        } else if (a == QLatin1String("--tour")) {
+            o.tour = next();
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             o.help = true;
         } else if (!a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {

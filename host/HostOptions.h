@@ -10,7 +10,7 @@ namespace korbe::host {
 
 // The launcher's command line:
 //   korbe-host [--module LIB] [--params FILE] [--modal | --non-modal] [--empresa N]
-//              [--screenshot FILE] [NAME=VALUE ...]
+//              [--screenshot FILE] [--tour FOLDER] [NAME=VALUE ...]
 // The connection parameter text comes from --params FILE, else the environment variable
 // KORBE_PARAMS, else the NAME=VALUE arguments (one line each, joined with CR LF); it is passed
 // to the module byte for byte.
@@ -21,6 +21,7 @@ struct HostOptions {
     bool modal = true;
     std::optional<double> empresa;
     QString screenshot;
+    QString tour; // folder of the pictures of a walk through the windows (host/Tour.h)
     bool help = false;
 };
 

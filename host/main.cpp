@@ -4,6 +4,7 @@
 //   1 command line, 2 the module cannot be loaded, 3 an export reported an error,
 //   4 the screenshot was not saved.
 #include "host/HostOptions.h"
+#include "host/Tour.h"
 #include "module/Exports.h"
 
 #include <QApplication>
@@ -179,6 +180,10 @@ int main(int argc, char** argv) {
     if (!options.screenshot.isEmpty())
         app.installEventFilter(&shot);
 
+    korbe::host::Tour tour(options.tour);
+    if (!options.tour.isEmpty())
+        tour.start();
+
     dbSync(0, 0, text.constData());
     text.fill('\0');
     if (failed("DBSyncXE")) {
@@ -217,6 +222,10 @@ int main(int argc, char** argv) {
     libExit();
     if (failed("LibExit"))
         return 3;
+    if (!options.tour.isEmpty() && (!tour.finished() || !tour.failure().isEmpty())) {
+        say(QStringLiteral("o percurso não terminou: %1").arg(tour.failure()));
+        return 4;
+    }
     if (!options.screenshot.isEmpty()) {
         if (!shot.saved) {
             say(QStringLiteral("nenhuma janela salva em %1").arg(options.screenshot));

@@ -5,6 +5,7 @@
 #include "module/ClockCheck.h"
 #include "module/ConnectionParams.h"
 #include "platform/data/Field.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Prompter.h"
 #include "session/GlobalLibrary.h"
 #include "session/SessionSetup.h"
@@ -41,6 +42,7 @@ void load() {
     if (!Global_Library)
         Global_Library = new TGlobal_Library();
     setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    ui::registerFontSubstitutions();
 }
 
 void ensureApplication() {

@@ -8,7 +8,8 @@ packages=(
   libpq-dev libcups2-dev
   postgresql-15 postgresql-client-15 postgresql-15-pgtap
   cups cups-daemon cups-client
-  locales fonts-dejavu-core
+  locales fonts-dejavu-core fonts-liberation
+  xvfb
 )
 
 missing=()

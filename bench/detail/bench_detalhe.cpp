@@ -15,6 +15,7 @@
 #include "framework/TCF_Global_Form7.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/Fonts.h"
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 
 #include "CapturaLibpq.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // As the module does when it is loaded.
+    ui::registerFontSubstitutions();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
 
     test::TestDatabase db("bench_detalhe");

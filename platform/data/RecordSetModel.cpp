@@ -59,7 +59,11 @@ void RecordSetModel::onAboutToReset() {
 }
 
 void RecordSetModel::onResetDone() {
-    fieldNames_ = rs_ ? rs_->fieldNames() : QStringList();
+    // A closed record set keeps the columns it last had, without rows, so that a view over it
+    // keeps its column titles.
+    const QStringList fields = rs_ ? rs_->fieldNames() : QStringList();
+    if (!fields.isEmpty() || (rs_ && rs_->isActive()))
+        fieldNames_ = fields;
     rows_ = rs_ ? rs_->recordCount() : 0;
     endResetModel();
 }

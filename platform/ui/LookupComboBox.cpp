@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTreeView>
 
 namespace korbe::ui {
@@ -51,11 +52,6 @@ void LookupComboBox::setListSource(data::RecordSet* list, const QString& keyFiel
         connect(list_, &data::RecordSet::rowChanged, this, re);
     }
     reload();
-}
-
-void LookupComboBox::showPopup() {
-    Q_EMIT aboutToShowPopup();
-    QComboBox::showPopup();
 }
 
 void LookupComboBox::setListCaption(const QString& caption) {
@@ -119,6 +115,15 @@ bool LookupComboBox::setListText(const QString& text) {
         return false;
     setCurrentIndex(i);
     return true;
+}
+
+void LookupComboBox::showPopup() {
+    Q_EMIT aboutToShowPopup();
+    // The list is as wide as its longest text, not only as wide as the box it opens from.
+    QAbstractItemView* list = view();
+    list->setMinimumWidth(list->sizeHintForColumn(modelColumn()) + 2 * list->frameWidth() +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    QComboBox::showPopup();
 }
 
 void LookupComboBox::hidePopup() {

@@ -245,6 +245,8 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
 
     DTVGta->setDataSource(d.ds_Brincos);
     DTVGta->setEditable(false);
+    // The columns share the grid's width, also when the band B column is hidden.
+    DTVGta->setColumnsFillWidth(true);
     cbEtiquetas = DTVGta->addColumn(QStringLiteral("cbEtiquetas"), QStringLiteral("ETIQUETA"),
                                     QStringLiteral(""), 22);
     cbEtiquetas->setCheckBox(1, 0);
@@ -256,12 +258,12 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
     DTVGtaSEQUENCIA_ABATE->setReadOnly(true);
     DTVGtaNUMERO_DIA =
         DTVGta->addColumn(QStringLiteral("DTVGtaNUMERO_DIA"), QStringLiteral("NUMERO_DIA"),
-                          QStringLiteral("Número DIA"), 120);
+                          QStringLiteral("Número DIA"), 115);
     DTVGtaNUMERO_DIA->setLookup(d.cds_Dia, QStringLiteral("NUMERO_DIA"),
                                 QStringLiteral("NUMERO_DIA"));
     DTVGtaNUMERO_BRINCO =
         DTVGta->addColumn(QStringLiteral("DTVGtaNUMERO_BRINCO"), QStringLiteral("NUMERO_BRINCO"),
-                          QStringLiteral("Brinco"), 120);
+                          QStringLiteral("Brinco"), 115);
     DTVGtaNUMERO_BRINCO->setLookup(d.cds_NumeroBrinco, QStringLiteral("NUMERO_DIA"),
                                    QStringLiteral("NUMERO_DIA"));
     // The candidate lists hold only the numbers still free (and the current record's own), and
@@ -302,7 +304,7 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
                                       QStringLiteral("Idade"), 110);
     DTVGtaColumn2->setLookup(d.cdsIdade, QStringLiteral("ID_IDADE"), QStringLiteral("DESCRICAO"));
     DTVGtaID_RACA = DTVGta->addColumn(QStringLiteral("DTVGtaID_RACA"), QStringLiteral("ID_RACA"),
-                                      QStringLiteral("Raça"), 100);
+                                      QStringLiteral("Raça"), 135);
     DTVGtaID_RACA->setLookup(d.CDS_Raca, QStringLiteral("ID_RACA"), QStringLiteral("DESCRICAO"));
     DTVGtaCRACHA = DTVGta->addColumn(QStringLiteral("DTVGtaCRACHA"), QStringLiteral("CRACHA"));
     DTVGtaCRACHA->setVisible(false);

@@ -157,9 +157,17 @@ private Q_SLOTS:
         CDS_Tipificacao->close();
         DB_CHECK(CDS_Tipificacao->open());
         QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("Normal 2"));
+        // Closed: no rows, but the columns stay (a grid over it keeps its titles).
+        const int columns = model->columnCount();
+        QVERIFY(columns > 0);
+        QStringList titles;
+        for (int c = 0; c < columns; ++c)
+            titles << model->headerData(c, Qt::Horizontal).toString();
         cds_Brincos->close();
         QCOMPARE(model->rowCount(), 0);
-        QCOMPARE(model->columnCount(), 0);
+        QCOMPARE(model->columnCount(), columns);
+        for (int c = 0; c < columns; ++c)
+            QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), titles[c]);
         QVERIFY(reset.count() >= 3);
     }
 };
