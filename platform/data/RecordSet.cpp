@@ -767,10 +767,7 @@ void RecordSet::post() {
         beforePost(*this);
     if (!isEditing()) // the handler cancelled the edit
         return;
-    for (int f = 0; f < fieldCount(); ++f) {
-        if (field(f).required() && isNullValue(d->buffer[size_t(f)]))
-            fail(*this, QStringLiteral("Field '%1' must have a value").arg(field(f).name()));
-    }
+    checkRequired();
     const int slotId = view_[size_t(cur_)];
     RowSlot& s = d->slots[size_t(slotId)];
     if (state_ == RecordState::Insert) {
@@ -805,6 +802,15 @@ void RecordSet::post() {
     }
     if (afterPost)
         afterPost(*this);
+}
+
+void RecordSet::checkRequired() const {
+    if (!isEditing())
+        return;
+    for (int f = 0; f < fieldCount(); ++f) {
+        if (field(f).required() && isNullValue(d->buffer[size_t(f)]))
+            fail(*this, QStringLiteral("Field '%1' must have a value").arg(field(f).name()));
+    }
 }
 
 void RecordSet::cancel() {

@@ -115,6 +115,10 @@ public:
     void insert(); // new row before the current one
     void append(); // new row at the end
     void post();   // stores the edit/insert on the client and logs the change
+    // The check post() makes after BeforePost: a required field without a value throws
+    // DataError ("Field 'X' must have a value"). A BeforePost handler that must know the post
+    // goes through runs it last.
+    void checkRequired() const;
     void cancel(); // drops the edit (an inserted row goes away)
     void remove(); // deletes the current row (logged for applyUpdates)
     // Puts the set in edit state if it is not, then sets the field (grid/editor helper).

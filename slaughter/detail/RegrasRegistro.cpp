@@ -183,8 +183,6 @@ void RegrasRegistro::cds_BrincosAfterInsert(data::RecordSet& DataSet) {
 
 void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    // A post that never reached its after-post (a required field was missing) left its
-    // transaction behind: it goes now.
     transacao_.reset();
     reconciliado_ = false;
 
@@ -236,6 +234,8 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
         }
         // 11.
         verificaIdade(DataSet);
+        // The post's own check, while its transaction can still be rolled back.
+        DataSet.checkRequired();
     } catch (...) {
         transacao_.reset();
         throw;

@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+#include <libpq-fe.h>
+
 using namespace korbe;
 using test::Aberta;
 
@@ -664,6 +666,24 @@ UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';)";
                                       "ID_REGISTRO_ABATE = %1")
                            .arg(id)),
                  QStringLiteral("4"));
+    }
+
+    // A post whose record lacks a required value fails after the checks wrote their anomalies:
+    // nothing stays, and no transaction is left open on the connection.
+    void campoObrigatorio() {
+        const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
+        const QString id = registro(idLote, 35);
+        Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        const QString antes = retrato(id);
+        rs.fieldByName(QStringLiteral("CRACHA")).setRequired(true);
+        rs.setFieldValue(QStringLiteral("ID_TIPIFICACAO"), 6);
+        rs.setFieldValue(QStringLiteral("CRACHA"), QVariant());
+        QVERIFY_THROWS_EXCEPTION(data::DataError, posta(rs));
+        QCOMPARE(rs.state(), data::RecordState::Edit);
+        QCOMPARE(retrato(id), antes);
+        QCOMPARE(PQtransactionStatus(conn().rawHandle()), PQTRANS_IDLE);
+        rs.cancel();
     }
 
     // A post abandoned at its last check, or cut off by the server in the middle of its
