@@ -51,6 +51,9 @@ protected:
     double lote(int empresa, const QString& condicao = QStringLiteral("TRUE"));
     // Opens the detail window as the lot list does: lot into the record query, then show.
     Aberta abre(const QString& usuario, int empresaSessao, int empresaSelecionada, double idLote);
+    // Ticks the records at the grid positions given (1 = first), as the selection column does,
+    // and makes the record at position `atual` current.
+    static void marca(Aberta& a, const QList<int>& marcados, int atual);
     // "id1,id2,..." of a statement's first column, as the server lists them.
     QString lista(const QString& consulta);
     // The values of a field over every row of a record set, ordered as numbers.
