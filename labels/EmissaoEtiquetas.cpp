@@ -14,6 +14,7 @@
 #include "slaughter/lots/LotContext.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScopeGuard>
 
@@ -148,8 +149,8 @@ void EmissaoEtiquetas::ligaParametros(const QString& Cracha) {
 
 void EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
     DetalheLote& d = *dados_;
-    // 1. The progress is the command's (label and bar shown for the whole walk).
-    OperacaoEmLote::processaPendentes();
+    // 1. The progress is the command's: label and bar shown for the whole walk, the window
+    // repainted before the first row and after each.
     const auto limpa = qScopeGuard([this] { layout.limpa(); });
     // 2.
     d.AbreParametros(d.lotList().selectedCompany());
@@ -216,11 +217,16 @@ void EmissaoEtiquetas::imprimeClassico(double LayoutId, const QString& S, int Co
     Q_SQL.setSql(layout.sqlFinal(S));
     ligaParametros(Cracha);
     Q_SQL.open();
-    // 11.
+    // 11. A long run lets the window repaint as it goes, about once a frame.
+    QElapsedTimer desdePintura;
+    desdePintura.start();
     for (int copia = 0; copia < Copias; ++copia) {
         for (Q_SQL.first(); !Q_SQL.eof(); Q_SQL.next()) {
             layout.escreve(saida, LayoutEtiqueta::linhas(Q_SQL));
-            OperacaoEmLote::processaPendentes();
+            if (desdePintura.elapsed() >= 20) {
+                OperacaoEmLote::processaPendentes();
+                desdePintura.restart();
+            }
         }
     }
     // 12.

@@ -43,6 +43,8 @@ class TstEmissaoEtiquetas : public QObject, private test::DetalheDemo {
     test::OuvinteTcp impressora;     // COM1
     test::OuvinteTcp impressoraCups; // behind the CUPS default destination (TSPRN)
     test::CupsPrivado cups;
+    QString prompt;               // the port prompt's text, as the command set it
+    bool promptComPortas = false; // with the port list and the pieces and bands
 
     QString registro(int n, const QString& coluna = QStringLiteral("ID_REGISTRO_ABATE")) {
         return valor(QStringLiteral("SELECT %1 FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_LOTE_ABATE "
@@ -78,9 +80,11 @@ class TstEmissaoEtiquetas : public QObject, private test::DetalheDemo {
         marca(a, marcados, atual);
         (*prompter)->clear();
         (*prompter)->answers = {ui::Answer::Yes};
-        (*prompter)->onModal = [escolha](QDialog& d) {
+        (*prompter)->onModal = [this, escolha](QDialog& d) {
             auto& m = dynamic_cast<framework::TF_Mensagem7&>(d);
             m.show();
+            prompt = m.Panel1->text();
+            promptComPortas = m.ComboBox1->isVisible() && m.pnlParametros->isVisible();
             if (escolha.porta.isEmpty()) {
                 m.close();
                 return m.result();
@@ -157,10 +161,13 @@ private Q_SLOTS:
         QFETCH(QStringList, ausentes);
         parametros(1, copias);
         Aberta a = abreMarcando(1, {4, 2}, {QStringLiteral("COM1"), marcadas});
+        QCOMPARE(a.janela->b_Imprime->toolTip(), QStringLiteral("Imprime Etiquetas."));
         const int antes = int(impressora.conexoes().size());
         a.janela->b_Imprime->click();
         QCOMPARE((*prompter)->texts(),
                  QStringList{"Deseja imprimir a(s) etiqueta(s) do(s) registro(s) selecionado(s)?"});
+        QCOMPARE(prompt, QStringLiteral("Selecione a porta da Impressora") + QString(17, u' '));
+        QVERIFY(promptComPortas);
         QCOMPARE(a.janela->porta, QStringLiteral("COM1"));
         const QList<QByteArray> runs = recebido(impressora, antes, 2);
         QCOMPARE(runs.size(), 2);
