@@ -6,6 +6,7 @@
 // Usage: bench_etiquetas [runs]   (needs the test cluster: PGHOST/PGPORT, KORBE_TEST_TEMPLATE,
 //                                  KORBE_ROLE_PASSWORD_FILE, KORBE_LOGIN_PASSWORD_FILE)
 #include "CapturaLibpq.h"
+#include "EnvioCru.h"
 #include "session/SessionTestSupport.h"
 #include "support/OuvinteTcp.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 using namespace korbe;
 using bench::captured;
+using bench::enviaCru;
 using bench::median;
 using bench::recording;
 using bench::replay;
@@ -41,22 +43,6 @@ QString textoDoLayout(int id) {
 void liga(data::Query& q, const QDate& dia, int empresa) {
     q.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(dia);
     q.paramByName(QStringLiteral("EMPRESA")).setAsFloat(empresa);
-}
-
-// Each label on a connection of its own, as the printer received it; milliseconds.
-double enviaCru(const test::OuvinteTcp& impressora, const QList<QByteArray>& etiquetas) {
-    QElapsedTimer t;
-    t.start();
-    for (const QByteArray& e : etiquetas) {
-        const int s = impressora.conecta();
-        if (s < 0 || ::send(s, e.constData(), size_t(e.size()), MSG_NOSIGNAL) != e.size()) {
-            std::perror("bare send");
-            std::exit(1);
-        }
-        ::shutdown(s, SHUT_WR);
-        ::close(s);
-    }
-    return double(t.nsecsElapsed()) / 1e6;
 }
 
 double escreveCru(const QString& caminho, const QList<QByteArray>& etiquetas) {

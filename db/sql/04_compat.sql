@@ -2,6 +2,7 @@
 -- schema public, which every session searches by default and which CREATE DATABASE ... TEMPLATE
 -- copies, so statements call them unqualified, exactly as written for Oracle:
 --   TO_CHAR(n, fmt, 'NLS_NUMERIC_CHARACTERS='',.''')   (the two-argument TO_CHAR is PostgreSQL's own)
+--   TO_CHAR(x)   (a text or a number as text: the band filter of the label run compares so)
 --   MONTHS_BETWEEN(d1, d2)
 
 -- TO_CHAR of a number with an NLS parameter. In the format, D and G are the decimal and group
@@ -51,6 +52,17 @@ CREATE FUNCTION public.to_char(p_valor timestamp, p_formato text, p_nls text)
 RETURNS text
 LANGUAGE sql STABLE PARALLEL SAFE
 RETURN pg_catalog.to_char(p_valor, NULLIF(p_formato, ''));
+
+-- TO_CHAR with one argument: a text as it is, a number in its shortest form (1.50 gives "1.5").
+CREATE FUNCTION public.to_char(p_valor text)
+RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+RETURN p_valor;
+
+CREATE FUNCTION public.to_char(p_valor numeric)
+RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+RETURN CAST(pg_catalog.trim_scale(p_valor) AS text);
 
 -- MONTHS_BETWEEN: whole months when both days are the same day of the month or both are the
 -- last day of their months; otherwise the difference of days and times over a 31-day month.

@@ -5,6 +5,7 @@
 #include "anomalies/HistoricoAnomalia.h"
 #include "anomalies/OcorrenciasQualidade.h"
 #include "framework/TkbPesquisa.h"
+#include "labels/EmissaoEtiquetas.h"
 #include "slaughter/detail/RegrasRegistro.h"
 #include "slaughter/detail/SelecaoRegistros.h"
 #include "slaughter/detail/VerificacaoIdentificacao.h"
@@ -71,7 +72,8 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext& lotList, QW
       selecao_(std::make_unique<SelecaoRegistros>(*dados_, *historico_)),
       edicao_(std::make_unique<anomalies::EdicaoAnomalia>(*dados_, *historico_)),
       emLote_(std::make_unique<anomalies::AnomaliasEmLote>(*dados_, *historico_, *edicao_)),
-      ocorrencias_(std::make_unique<anomalies::OcorrenciasQualidade>(*dados_, *historico_)) {
+      ocorrencias_(std::make_unique<anomalies::OcorrenciasQualidade>(*dados_, *historico_)),
+      etiquetas_(std::make_unique<labels::EmissaoEtiquetas>(*dados_, *historico_, porta)) {
     dados_->setVista(this);
     auto* parts = new QWidget(this);
     parts->hide();
@@ -164,6 +166,12 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext& lotList, QW
     comando(b_DesmarcarTodos, &SelecaoRegistros::b_DesmarcarTodosClick);
     comando(b_InverterSelecao, &SelecaoRegistros::b_InverterSelecaoClick);
     comando(b_Exclui, &SelecaoRegistros::b_ExcluiClick);
+    connect(b_Imprime, &QToolButton::clicked, this, [this] {
+        // The edit in progress leaves its control before the command reads the records.
+        if (QWidget* w = focusWidget())
+            w->clearFocus();
+        ui::guarded([this] { etiquetas_->b_ImprimeClick(); });
+    });
     connect(cbEtiquetas, &ui::GridColumn::valueChosen, this,
             [this] { ui::guarded([this] { selecao_->cbEtiquetasPropertiesEditValueChanged(); }); });
     // The anomaly tab.
@@ -231,6 +239,7 @@ TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe() {
     if (F_ManutencaoBrincosDetalhe == this)
         F_ManutencaoBrincosDetalhe = nullptr;
     // The rules let go of the record set's events before the record set goes.
+    etiquetas_.reset();
     ocorrencias_.reset();
     emLote_.reset();
     edicao_.reset();

@@ -14,6 +14,10 @@ namespace korbe::framework {
 class TkbPesquisa;
 }
 
+namespace korbe::labels {
+class EmissaoEtiquetas;
+}
+
 #include <memory>
 
 class QFrame;
@@ -61,6 +65,7 @@ public:
     anomalies::EdicaoAnomalia& EdicaoAnomalias() const { return *edicao_; }
     anomalies::AnomaliasEmLote& AnomaliasSelecionados() const { return *emLote_; }
     anomalies::OcorrenciasQualidade& Ocorrencias() const { return *ocorrencias_; }
+    labels::EmissaoEtiquetas& Etiquetas() const { return *etiquetas_; }
 
     // Record set chain of the grid (the same objects as in Dados()).
     data::Query* Q_Brincos;
@@ -167,6 +172,7 @@ private:
     std::unique_ptr<anomalies::EdicaoAnomalia> edicao_;
     std::unique_ptr<anomalies::AnomaliasEmLote> emLote_;
     std::unique_ptr<anomalies::OcorrenciasQualidade> ocorrencias_;
+    std::unique_ptr<labels::EmissaoEtiquetas> etiquetas_;
     QObject* entradaRetida_ = nullptr; // the input held back while a command over records runs
 };
 

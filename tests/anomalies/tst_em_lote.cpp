@@ -47,15 +47,7 @@ class TstEmLote : public QObject, private test::DetalheDemo {
     // Opens lot 11 on record n and ticks the records given.
     Aberta abreMarcando(int atual, const QList<int>& marcados) {
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote11);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
-        a.dados().p_MarcouEtiqueta = true;
-        for (int n : marcados) {
-            rs.moveTo(n - 1);
-            rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
-            rs.post();
-        }
-        a.dados().p_MarcouEtiqueta = false;
-        rs.moveTo(atual - 1);
+        marca(a, marcados, atual);
         (*prompter)->clear();
         return a;
     }

@@ -129,6 +129,18 @@ QString DetalheDemo::retrato(const QString& id) {
             .arg(id));
 }
 
+void DetalheDemo::marca(Aberta& a, const QList<int>& marcados, int atual) {
+    data::RecordSet& rs = *a.janela->cds_Brincos;
+    a.dados().p_MarcouEtiqueta = true;
+    for (int n : marcados) {
+        rs.moveTo(n - 1);
+        rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
+        rs.post();
+    }
+    a.dados().p_MarcouEtiqueta = false;
+    rs.moveTo(atual - 1);
+}
+
 QString DetalheDemo::lista(const QString& consulta) {
     return std2q(sql("SELECT COALESCE(string_agg(x::text, ',' ORDER BY x), '') FROM (" +
                      consulta.toStdString() + ") s(x)"));

@@ -60,6 +60,9 @@ protected:
     void poeAnomalias(const QString& id, const QStringList& linhas);
     // Everything a command may change about a record: its row, its anomalies, its weighings.
     QString retrato(const QString& id);
+    // Ticks the records at the grid positions given (1 = first), as the selection column does,
+    // and makes the record at position `atual` current.
+    static void marca(Aberta& a, const QList<int>& marcados, int atual);
     // "id1,id2,..." of a statement's first column, as the server lists them.
     QString lista(const QString& consulta);
     // The values of a field over every row of a record set, ordered as numbers.

@@ -1,0 +1,237 @@
+#include "labels/EmissaoEtiquetas.h"
+
+#include "anomalies/HistoricoAnomalia.h"
+#include "framework/SharedRoutines.h"
+#include "framework/TF_Mensagem7.h"
+#include "labels/ImpressaoEtiqueta.h"
+#include "platform/data/Error.h"
+#include "platform/data/RecordSet.h"
+#include "platform/print/PrinterPort.h"
+#include "platform/ui/Prompter.h"
+#include "session/GlobalLibrary.h"
+#include "slaughter/detail/DetalheLote.h"
+#include "slaughter/detail/OperacaoEmLote.h"
+#include "slaughter/lots/LotContext.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QScopeGuard>
+
+namespace korbe::labels {
+
+using slaughter::DetalheLote;
+using slaughter::OperacaoEmLote;
+
+void MarcaImpressao(const QString& Cracha, int Reimpressao, double Empresa,
+                    const QDate& DataAbate) {
+    data::Query q(mainConnection(),
+                  QStringLiteral("CALL /*PRG# 7570*/ pkg_registro_abate.marca_impressao(:CRACHA, "
+                                 ":REIMPRESSAO, :CODIGO_EMPRESA, :DATA_ABATE)"));
+    q.paramByName(QStringLiteral("CRACHA")).setAsString(Cracha);
+    q.paramByName(QStringLiteral("REIMPRESSAO")).setAsInteger(Reimpressao);
+    q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(Empresa);
+    q.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(DataAbate);
+    q.execSql();
+}
+
+QString filtroBandaOrigem(const QString& S, const data::DataSet& Q_SQL) {
+    const data::Field* banda = Q_SQL.findField(QStringLiteral("BANDA"));
+    if (!banda)
+        return S;
+    const data::Field* origem = Q_SQL.findField(QStringLiteral("ORIGEM"));
+    const bool temLinha = !Q_SQL.isEmpty();
+    const bool porBanda = temLinha && !banda->isNull();
+    const bool porOrigem = temLinha && origem && !origem->isNull();
+    if (!porBanda && !porOrigem)
+        return S;
+    const QChar cr = QLatin1Char('\r');
+    QString sql = QStringLiteral("SELECT T.*").leftJustified(74) + cr +
+                  (QStringLiteral("  FROM (") + S + QStringLiteral(" ) T")).leftJustified(48) + cr +
+                  QStringLiteral(" WHERE 1 = 1 ") + cr;
+    if (porBanda)
+        sql += QStringLiteral(" AND to_char(BANDA)  IN (SELECT CARACTER FROM KORBE.CLAUSULA_IN "
+                              "WHERE CHAVE = 2) ") +
+               cr;
+    if (porOrigem)
+        sql += QStringLiteral(
+            " AND ORIGEM IN (SELECT NUMERO FROM KORBE.CLAUSULA_IN WHERE CHAVE = 1)   ");
+    return sql;
+}
+
+EmissaoEtiquetas::EmissaoEtiquetas(DetalheLote& dados, anomalies::HistoricoAnomalia& historico,
+                                   QString& porta)
+    : Q_SQL(dados.connection()), layout(dados.connection()), dados_(&dados), historico_(&historico),
+      porta_(&porta) {
+    Q_SQL.setObjectName(QStringLiteral("Q_SQL"));
+}
+
+void EmissaoEtiquetas::b_ImprimeClick() {
+    DetalheLote& d = *dados_;
+    // 1.
+    const data::DataSet& permissao = d.lotList().permissionRow();
+    if (permissao.isEmpty() ||
+        permissao.fieldByName(QStringLiteral("PERMITE_IMP_ETQ_MAN_BRINCO")).asInteger() == 0) {
+        ui::prompter().messageBox(
+            QStringLiteral("Atenção"),
+            QStringLiteral("Atenção! Usuário sem permissão para imprimir Etiquetas através deste "
+                           "programa!\rVerifique as permissões do Usuário no Cadastro de "
+                           "Entidades Aba \"Permissões\" - \"Produção\""),
+            ui::PromptIcon::Warning);
+        return;
+    }
+    // 2.
+    if (ui::prompter().confirm(
+            QStringLiteral("Deseja imprimir a(s) etiqueta(s) do(s) registro(s) selecionado(s)?")) !=
+        ui::Answer::Yes)
+        return;
+    // 3. A prompt closed without OK ends the command: nothing is printed or marked.
+    {
+        framework::TF_Mensagem7 F_Mensagem7;
+        F_Mensagem7.Panel1->setText(
+            QStringLiteral("Selecione a porta da Impressora                 "));
+        F_Mensagem7.ComboBox1->setVisible(true);
+        F_Mensagem7.p_manutencao = true;
+        F_Mensagem7.p_porta = porta_;
+        ui::prompter().execModal(F_Mensagem7);
+        if (!F_Mensagem7.vConfirmado)
+            return;
+    }
+    // 4. Each ticked row is made current before its run, so the run reads that row's record.
+    int contador = 0;
+    const auto recarrega = [this] { historico_->AtualizaHistoricoAnomalia(); };
+    try {
+        OperacaoEmLote operacao(d, QStringLiteral("Gerando Etiquetas"));
+        operacao.percorre([&](const QVariant&) {
+            ++contador;
+            GeraEtiquetaCracha(d.cds_Brincos->fieldByName(QStringLiteral("CRACHA")).asString());
+        });
+    } catch (...) {
+        // The marks of the runs already done are shown with the error of the one that failed.
+        if (contador > 0) {
+            try {
+                recarrega();
+            } catch (const std::exception&) {
+                // the run's error is the one the user sees
+            }
+        }
+        throw;
+    }
+    // 5.
+    if (contador == 0) {
+        ui::prompter().error(QStringLiteral(
+            "É necessário selecionar o(s) registro(s) que deseja imprimir as etiquetas."));
+        d.vista().focaGrade(false);
+        throw data::SilentAbort();
+    }
+    // 6.
+    recarrega();
+}
+
+void EmissaoEtiquetas::ligaParametros(const QString& Cracha) {
+    const DetalheLote& d = *dados_;
+    Q_SQL.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(d.lotList().selectedDate());
+    if (data::Param* p = Q_SQL.findParam(QStringLiteral("EMPRESA")))
+        p->setValue(d.lotList().selectedCompany());
+    if (data::Param* p = Q_SQL.findParam(QStringLiteral("BANDA")))
+        p->setAsString(QStringLiteral("AB"));
+    if (data::Param* p = Q_SQL.findParam(QStringLiteral("CRACHA")))
+        p->setAsString(Cracha);
+    if (data::Param* p = Q_SQL.findParam(QStringLiteral("ID_CARCACA_PESAGEM"))) {
+        const data::Field& pesagem =
+            d.cds_Brincos->fieldByName(QStringLiteral("ID_CARCACA_PESAGEM"));
+        if (pesagem.isNull())
+            p->setValue(QVariant());
+        else
+            p->setAsFloat(pesagem.asFloat());
+    }
+}
+
+void EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
+    DetalheLote& d = *dados_;
+    // 1. The progress is the command's: label and bar shown for the whole walk, the window
+    // repainted before the first row and after each.
+    const auto limpa = qScopeGuard([this] { layout.limpa(); });
+    // 2.
+    d.AbreParametros(d.lotList().selectedCompany());
+    data::Query& parametros = *d.Q_Parametros;
+    if (parametros.isEmpty()) {
+        ui::prompter().warning(
+            QStringLiteral("É necessário informar o layout e quantidade de etiquetas a ser "
+                           "impressa no programa \"Parâmetros Compra de Gado\" !"));
+        throw data::SilentAbort();
+    }
+    // 3.
+    const int copias =
+        int(parametros.fieldByName(QStringLiteral("QUANTIDADE_ETIQUETAS")).asInteger());
+    const data::Field& layoutId =
+        parametros.fieldByName(QStringLiteral("LAYOUT_ETIQUETA_CLASSIFICACAO"));
+    const double idLayout = layoutId.asFloat();
+    const data::Field& ativo = parametros.fieldByName(QStringLiteral("LAYOUT_ATIVO"));
+    if (ativo.isNull() || ativo.asInteger() == 0) {
+        ui::prompter().warning(QStringLiteral("O Layout (") + layoutId.asString() +
+                               QStringLiteral(") parametrizado nos Parâmetros de Compra Gado, "
+                                              "encontrasse \"Inativo\", alterar o Layout no "
+                                              "cadastro de Parâmetros de Compra Gado!"));
+        throw data::SilentAbort();
+    }
+    // 4.
+    QString S = LookupValor(QStringLiteral("KORBE_VEN.LAYOUT_EXP"), QStringLiteral("SQL"),
+                            QStringLiteral("ID_LAYOUT_EXP"), layoutId.asString(),
+                            QStringLiteral("ATIVO = 1"))
+                    .toString();
+    // 5.
+    Q_SQL.close();
+    Q_SQL.setSql(S);
+    ligaParametros(Cracha);
+    Q_SQL.open();
+    // 6.
+    S = filtroBandaOrigem(S, Q_SQL);
+    // 7.
+    if (parametros.fieldByName(QStringLiteral("NOVO_LAYOUT")).asInteger() == 1) {
+        // One label per row of S; the copies do not apply. Nothing is marked unless every label
+        // was sent.
+        if (!ImprimeLayoutEtiqueta(nullptr, Q_SQL, *porta_, S, idLayout))
+            return;
+    } else {
+        imprimeClassico(idLayout, S, copias, Cracha);
+    }
+    // 13. The ticked row being printed gives the reprint flag.
+    MarcaImpressao(Cracha.trimmed(),
+                   int(d.cds_Brincos->fieldByName(QStringLiteral("IMPRIMIU")).asInteger()),
+                   d.lotList().selectedCompany().toDouble(), d.lotList().selectedDate());
+}
+
+void EmissaoEtiquetas::imprimeClassico(double LayoutId, const QString& S, int Copias,
+                                       const QString& Cracha) {
+    // 8. A failure from here on closes the port (PrinterPort's destructor) before the error
+    // reaches the user.
+    print::PrinterPort saida(*porta_);
+    saida.open();
+    // 9.
+    layout.abreCampos(LayoutId);
+    for (layout.Q_Campos.first(); !layout.Q_Campos.eof(); layout.Q_Campos.next())
+        layout.MontaCampoLayout(Q_SQL);
+    // 10.
+    Q_SQL.close();
+    Q_SQL.setSql(layout.sqlFinal(S));
+    ligaParametros(Cracha);
+    Q_SQL.open();
+    // 11. A long run lets the window repaint as it goes, about once a frame.
+    QElapsedTimer desdePintura;
+    desdePintura.start();
+    for (int copia = 0; copia < Copias; ++copia) {
+        for (Q_SQL.first(); !Q_SQL.eof(); Q_SQL.next()) {
+            layout.escreve(saida, LayoutEtiqueta::linhas(Q_SQL));
+            if (desdePintura.elapsed() >= 20) {
+                OperacaoEmLote::processaPendentes();
+                desdePintura.restart();
+            }
+        }
+    }
+    // 12.
+    SetarDataUtilizacao(LayoutId);
+    saida.close();
+}
+
+} // namespace korbe::labels
