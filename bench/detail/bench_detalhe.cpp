@@ -249,9 +249,10 @@ int main(int argc, char** argv) {
             g.edit(celula);
             const double ms = double(t.nsecsElapsed()) / 1e6;
             recording = false;
-            if (QWidget* editor = g.indexWidget(celula))
-                Q_UNUSED(editor);
-            g.closePersistentEditor(celula);
+            // The editor closes as the user leaves the cell, and goes as the event loop would
+            // take it away.
+            g.setCurrentIndex(g.model()->index(celula.row(), 1));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
             const std::vector<Statement> sent = captured;
             const double bareMs = replay(c, sent);
