@@ -451,15 +451,46 @@ CREATE TRIGGER teste_recusa BEFORE INSERT ON korbe_pcp.arquivos_grf_impressao
             p.btnPorta->click();
             QCOMPARE(leArquivo(portaIni()), "[PORTA] " + impressoraRede.endereco());
 
-            // The typed port is the one "&Arquivos" hands to the file window.
+            // The typed port is the one "&Arquivos" hands to the file window and sends to.
+            const QString endereco = QString::fromLatin1(impressoraRede.endereco());
+            const int antes = impressoraRede.conexoes().size();
             bool vista = false;
             naJanelaArquivos = [&](TF_ImpressaoGRF7_Enviar& a) {
                 vista = true;
-                QCOMPARE(a.sPorta, QString::fromLatin1(impressoraRede.endereco()));
+                QCOMPARE(a.sPorta, endereco);
+                a.btnConfirmar->click();
             };
             p.btnConfirmar->click();
             QVERIFY(vista);
+            QVERIFY(impressoraRede.esperaConexoes(antes + 3));
+            QCOMPARE(impressoraRede.conexoes().value(antes),
+                     grf(QStringLiteral("LOGOKORBE.GRF")).toUtf8());
+            QCOMPARE(valor(QStringLiteral("SELECT string_agg(DISTINCT porta_impressao, ',') "
+                                          "FROM korbe_pcp.arquivos_grf_impressao")),
+                     endereco);
         });
+    }
+
+    // The demo graphics are well-formed download commands: ~DGR:name,total,row, then exactly
+    // `total` bytes of hexadecimal digits, a whole number of rows.
+    void graficosDeDemonstracao() {
+        data::Query q(conn(),
+                      QStringLiteral("SELECT NOME_ARQUIVO, ARQUIVO FROM "
+                                     "KORBE_PCP.ARQUIVOS_GRF WHERE ID_PACOTE_GRF IN "
+                                     "(SELECT ID_PACOTE_GRF FROM KORBE_VEN.LAYOUT_EXP_GRF)"));
+        q.open();
+        QVERIFY(q.recordCount() >= 2);
+        const QRegularExpression dg(
+            QStringLiteral("^~DGR:([A-Z0-9_]+\\.GRF),(\\d{5}),(\\d{3}),([0-9A-F]+)$"));
+        for (; !q.eof(); q.next()) {
+            const QString nome = q.fieldByName(QStringLiteral("NOME_ARQUIVO")).asString();
+            const auto m = dg.match(q.fieldByName(QStringLiteral("ARQUIVO")).asString());
+            QVERIFY2(m.hasMatch(), qPrintable(nome));
+            QCOMPARE(m.captured(1), nome);
+            const int total = m.captured(2).toInt();
+            QCOMPARE(m.captured(4).size(), 2 * total);
+            QCOMPARE(total % m.captured(3).toInt(), 0);
+        }
     }
 
     // Must run last: it empties the packages.
