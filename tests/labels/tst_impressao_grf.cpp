@@ -66,6 +66,14 @@ QStringList status(data::RecordSet& rs) {
     return out;
 }
 
+// A click on the tick of a row, as the user does.
+void clicaMarca(ui::DataGrid& grade, int linha) {
+    const QModelIndex caixa = grade.model()->index(
+        grade.viewRow(linha),
+        grade.viewColumnOf(grade.columnByField(QStringLiteral("SELECIONADO"))));
+    QTest::mouseClick(grade.viewport(), Qt::LeftButton, {}, grade.visualRect(caixa).center());
+}
+
 QStringList linhas(const QPlainTextEdit& memo) {
     return memo.toPlainText().split(u'\n', Qt::SkipEmptyParts);
 }
@@ -248,10 +256,21 @@ private Q_SLOTS:
             QCOMPARE(ids(*p.cds_Grf, QStringLiteral("ID_PACOTE_GRF")), QStringLiteral("1,2,3"));
             QCOMPARE(marcas(*p.cds_Grf), QStringLiteral("1,1,0"));
             QCOMPARE(p.cds_Grf->currentRow(), 0);
+            clicaMarca(*p.grdGRFDBTV, 2);
+            QCOMPARE(marcas(*p.cds_Grf), QStringLiteral("1,1,1"));
+            QVERIFY(!p.cds_Grf->isEditing());
             QCOMPARE(ids(*p.cds_Layout, QStringLiteral("ID_LAYOUT_EXP")), QStringLiteral("2"));
 
             p.b_InverterSelecao->click();
-            QCOMPARE(marcas(*p.cds_Grf), QStringLiteral("0,0,1"));
+            QCOMPARE(marcas(*p.cds_Grf), QStringLiteral("0,0,0"));
+            p.b_InverterSelecao->click();
+            QCOMPARE(marcas(*p.cds_Grf), QStringLiteral("1,1,1"));
+            p.b_DesmarcarTodos->click();
+            p.b_InverterSelecao->click();
+            QCOMPARE(marcas(*p.cds_Grf), QStringLiteral("1,1,1"));
+            clicaMarca(*p.grdGRFDBTV, 0);
+            p.b_InverterSelecao->click();
+            QCOMPARE(marcas(*p.cds_Grf), QStringLiteral("1,0,0"));
             p.b_SelecionarTodos->click();
             QCOMPARE(marcas(*p.cds_Grf), QStringLiteral("1,1,1"));
             p.b_DesmarcarTodos->click();
@@ -293,6 +312,13 @@ private Q_SLOTS:
                 data::RecordSet& itens = *p.cds_GrfItem;
                 QCOMPARE(ids(itens, QStringLiteral("ID_ARQUIVOS_GRF")), QStringLiteral("1,2,3"));
                 QCOMPARE(marcas(itens), QStringLiteral("1,1,1"));
+                // A click on a tick changes it and posts the row at once.
+                clicaMarca(*a.grdArquivos, 1);
+                QCOMPARE(marcas(itens), QStringLiteral("1,0,1"));
+                QVERIFY(!itens.isEditing());
+                clicaMarca(*a.grdArquivos, 1);
+                QCOMPARE(marcas(itens), QStringLiteral("1,1,1"));
+                QVERIFY(!itens.isEditing());
                 a.btnConfirmar->click();
                 QCOMPARE(linhas(*a.Memo1),
                          (QStringList{QStringLiteral("SUCESSO: Arquivo LOGOKORBE.GRF OK!"),
