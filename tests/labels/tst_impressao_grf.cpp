@@ -283,7 +283,11 @@ private Q_SLOTS:
                          "É Necessário selecionar ao menos um pacote com arquivo!")});
             QCOMPARE((*prompter)->modalCount, 1);
 
-            p.B_Sair->click();
+            // Esc is the popup's "&Sair": the window closes and releases key 99.
+            p.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&p));
+            QTest::keyClick(&p, Qt::Key_Escape);
+            QVERIFY(!p.isVisible());
         });
         data::Query chave(conn(), QStringLiteral("SELECT count(*) N FROM KORBE.CLAUSULA_IN "
                                                  "WHERE CHAVE = 99"));
