@@ -76,6 +76,15 @@ QString NomeEstacao() {
     return QSysInfo::machineHostName().left(15).toUpper();
 }
 
+QString NomeEstacaoValidado() {
+    const QString clientName = qEnvironmentVariable("ClientName");
+    const QString aparado = clientName.trimmed();
+    if (!aparado.isEmpty() && aparado != QLatin1String("Console") && aparado.size() >= 4 &&
+        !aparado.contains(u'?') && !aparado.contains(u'\u00FF'))
+        return clientName.toUpper();
+    return QSysInfo::machineHostName().toUpper();
+}
+
 void SetarDataUtilizacao(double LayoutId) {
     data::Query q(mainConnection(),
                   QStringLiteral("CALL pkg_layout_exp.setar_data_utilizacao(:id_layout_exp)"));

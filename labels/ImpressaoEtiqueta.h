@@ -29,6 +29,11 @@ QString HexParaTexto(const QString& Hex);
 // name (at most 15 characters) upper-cased.
 QString NomeEstacao();
 
+// The workstation's name as the graphics upload logs it: the ClientName variable upper-cased when
+// it is not blank, not "Console", has at least 4 characters after trimming and holds neither "?"
+// nor "ÿ" (a name the terminal client could not pass on); otherwise the computer name upper-cased.
+QString NomeEstacaoValidado();
+
 // Records the use of a layout (date and user) in the database.
 void SetarDataUtilizacao(double LayoutId);
 

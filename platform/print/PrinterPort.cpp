@@ -64,6 +64,10 @@ PrinterPort::PrinterPort(const QString& porta, const PortTable& table)
     : porta_(porta), target_(table.resolve(porta)), connectTimeoutMs_(table.connectTimeoutMs()),
       writeTimeoutMs_(table.writeTimeoutMs()) {}
 
+PrinterPort::PrinterPort(const QString& porta, const PortTarget& target, const PortTable& table)
+    : porta_(porta), target_(target), connectTimeoutMs_(table.connectTimeoutMs()),
+      writeTimeoutMs_(table.writeTimeoutMs()) {}
+
 PrinterPort::~PrinterPort() {
     abandon();
 }

@@ -50,6 +50,9 @@ QString mensagemFecharConexao();
 class PrinterPort {
 public:
     explicit PrinterPort(const QString& porta, const PortTable& table = PortTable::current());
+    // A port whose target the caller chose (the table gives only the timeouts).
+    PrinterPort(const QString& porta, const PortTarget& target,
+                const PortTable& table = PortTable::current());
     ~PrinterPort();
     PrinterPort(const PrinterPort&) = delete;
     PrinterPort& operator=(const PrinterPort&) = delete;

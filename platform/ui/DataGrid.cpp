@@ -47,6 +47,8 @@ private:
     // A value was picked in a drop-down: store it, close the editor and, when the column says
     // so, post the record at once.
     void chosen(QWidget* editor);
+    // Posts the edited record when the column posts on a choice.
+    void postOnChoice() const;
 
     GridColumn* col_;
 };
@@ -174,6 +176,10 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 void GridDelegate::chosen(QWidget* editor) {
     Q_EMIT commitData(editor); // stores the value (and tells valueChosen)
     Q_EMIT closeEditor(editor);
+    postOnChoice();
+}
+
+void GridDelegate::postOnChoice() const {
     DataGrid* grid = col_->grid();
     data::RecordSet* rs = grid ? grid->recordSet() : nullptr;
     if (col_->postOnChoice() && rs && rs->isEditing())
@@ -223,8 +229,10 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         return false;
     const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     if (guarded(
-            [&] { model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole); }))
+            [&] { model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole); })) {
         Q_EMIT col_->valueChosen();
+        postOnChoice();
+    }
     return true;
 }
 

@@ -68,6 +68,7 @@ public:
     void setSearchButton(bool on) { searchButton_ = on; }
     bool searchButton() const { return searchButton_; }
 
+    // The record is posted as soon as a value is chosen in a drop-down or a check box toggled.
     void setPostOnChoice(bool on) { postOnChoice_ = on; }
     bool postOnChoice() const { return postOnChoice_; }
     // Drop-down lookup: the list shows this caption over its column ("Descrição").

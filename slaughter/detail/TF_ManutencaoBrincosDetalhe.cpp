@@ -4,8 +4,11 @@
 #include "anomalies/EdicaoAnomalia.h"
 #include "anomalies/HistoricoAnomalia.h"
 #include "anomalies/OcorrenciasQualidade.h"
+#include "framework/SharedRoutines.h"
 #include "framework/TkbPesquisa.h"
 #include "labels/EmissaoEtiquetas.h"
+#include "labels/TF_ImpressaoGRF7.h"
+#include "platform/data/Query.h"
 #include "slaughter/detail/RegrasRegistro.h"
 #include "slaughter/detail/SelecaoRegistros.h"
 #include "slaughter/detail/VerificacaoIdentificacao.h"
@@ -88,6 +91,8 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext& lotList, QW
     styleSpeedButton(B_CarregarGRF, 95);
     setTextColour(B_CarregarGRF, QColor(0x00, 0x00, 0x80), true);
     adoptToolBarItems(ui_->ToolBarItems);
+    connect(B_CarregarGRF, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { B_CarregarGRFClick(); }); });
 
     Q_Brincos = dados_->Q_Brincos;
     dsp_Brincos = dados_->dsp_Brincos;
@@ -424,6 +429,21 @@ void TF_ManutencaoBrincosDetalhe::PageControl1Change() {
 void TF_ManutencaoBrincosDetalhe::DTVGtaColumn2PropertiesCloseUp() {
     if (cds_Brincos->isEditing())
         cds_Brincos->post();
+}
+
+void TF_ManutencaoBrincosDetalhe::B_CarregarGRFClick() {
+    DetalheLote& d = *dados_;
+    d.AbreParametros(EmpresaSessao());
+    const data::Query& parametros = *d.Q_Parametros;
+    LimpaClausulaIn(99);
+    InsereClausulaIn(
+        99,
+        parametros.isEmpty()
+            ? 0.0
+            : parametros.fieldByName(QStringLiteral("LAYOUT_ETIQUETA_CLASSIFICACAO")).asFloat());
+    std::unique_ptr<labels::TF_ImpressaoGRF7> pacotes(
+        framework::createForm<labels::TF_ImpressaoGRF7>(this));
+    ui::prompter().execModal(*pacotes);
 }
 
 void TF_ManutencaoBrincosDetalhe::atualizaCabecalho() {

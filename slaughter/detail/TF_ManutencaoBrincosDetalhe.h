@@ -141,6 +141,8 @@ protected:
     void B_SairClick() override;
     virtual void PageControl1Change();
     virtual void DTVGtaColumn2PropertiesCloseUp();
+    // "&Carregar GRF": the graphics packages of the company's label layout, in the package window.
+    virtual void B_CarregarGRFClick();
 
 private:
     // The opening sequence's requests to the controls.

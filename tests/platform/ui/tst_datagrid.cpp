@@ -68,6 +68,8 @@ private Q_SLOTS:
     void viewOrder();
     void headerClickSortsOnlySortableColumns();
     void checkBoxColumnStoresOneAndZero();
+    void checkBoxColumnPostsOnChoice_data();
+    void checkBoxColumnPostsOnChoice();
     void readOnlyColumnsAndReadOnlyGrid();
     void lookupColumnPostsOnChoice_data();
     void lookupColumnPostsOnChoice();
@@ -299,6 +301,25 @@ void TestDataGrid::checkBoxColumnStoresOneAndZero() {
     QCOMPARE(animals_->cds.value(QStringLiteral("ETIQUETA")).toInt(), 0);
     QCOMPARE(grid_->cellText(1, col), QStringLiteral("0"));
     QCOMPARE(grid_->model()->index(1, col).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+}
+
+void TestDataGrid::checkBoxColumnPostsOnChoice_data() {
+    QTest::addColumn<bool>("postOnChoice");
+    QTest::newRow("posts at once") << true;
+    QTest::newRow("stays in edit") << false;
+}
+
+void TestDataGrid::checkBoxColumnPostsOnChoice() {
+    QFETCH(bool, postOnChoice);
+    grid_->column(QStringLiteral("cbEtiqueta"))->setPostOnChoice(postOnChoice);
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    const int col = animals_->dts.columnOf(QStringLiteral("ETIQUETA"));
+    const QRect cell = grid_->visualRect(grid_->model()->index(1, col));
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(animals_->cds.value(QStringLiteral("ETIQUETA")).toInt(), 1);
+    QCOMPARE(animals_->cds.isEditing(), !postOnChoice);
+    QCOMPARE(animals_->cds.changeCount(), postOnChoice ? 1 : 0);
 }
 
 void TestDataGrid::readOnlyColumnsAndReadOnlyGrid() {
