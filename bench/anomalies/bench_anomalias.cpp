@@ -6,11 +6,8 @@
 // Usage: bench_anomalias [runs]   (needs the test cluster, as the tests: PGHOST/PGPORT,
 //                                  KORBE_TEST_TEMPLATE, KORBE_ROLE_PASSWORD_FILE,
 //                                  KORBE_LOGIN_PASSWORD_FILE)
-#include "LoteDemo.h"
-#include "session/SessionTestSupport.h"
-#include "support/ScriptedPrompter.h"
+#include "BancadaDetalhe.h"
 
-#include "framework/TCF_Global_Form7.h"
 #include "platform/data/RecordSet.h"
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 
@@ -97,30 +94,16 @@ int main(int argc, char** argv) {
     test::TestDatabase db("bench_anomalias");
     const std::string dia = db.exec("SELECT (DATA + 7)::text FROM KORBE_DEMO.DIA_DEMO");
     db.exec("SELECT korbe_demo.gera_dia(DATE '" + dia + "', 1, 1, 3000)");
-    const double idLote = std::stod(db.exec(
-        "SELECT L.ID_LOTE_ABATE FROM KORBE_PEC.LOTE_ABATE L JOIN KORBE_PEC.ORDEM_COMPRA_GADO OC "
-        "USING (ID_ORDEM_COMPRA_GADO) WHERE OC.CODIGO_EMPRESA = 1 AND L.DATA = DATE '" +
-        dia + "'"));
+    const double idLote = bench::BancadaDetalhe::idLote(db, dia);
     db.exec("UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO = NULL "
             "WHERE ID_LOTE_ABATE = " +
             std::to_string(qint64(idLote)));
     db.exec("ANALYZE");
 
-    TGlobal_Library lib;
-    Global_Library = &lib;
-    test::ScopedPrompter prompter;
-    test::configure(lib, db, QStringLiteral("1"));
-    lib.DBXConnection.open();
-    PGconn* c = lib.DBXConnection.handle();
-
-    test::LoteDemo lote(lib.DBXConnection);
-    lote.carregaPermissao();
-    lote.abre(1, QDate::fromString(QString::fromStdString(dia), Qt::ISODate), idLote);
-    std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> w(
-        framework::createForm<slaughter::TF_ManutencaoBrincosDetalhe>(lote));
-    w->Q_Brincos->paramByName(QStringLiteral("ID_LOTE_ABATE")).setAsInteger(qint64(idLote));
-    w->show();
-    QCoreApplication::processEvents();
+    bench::BancadaDetalhe bancada(db);
+    test::ScopedPrompter& prompter = bancada.prompter;
+    PGconn* c = bancada.conexao;
+    std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> w = bancada.abre(dia, idLote);
     data::RecordSet& registros = *w->cds_Brincos;
     data::RecordSet& anomalias = *w->Dados().cds_HistoricoAnomalia;
     auto preenche = [&](const char* motivo) {
@@ -233,6 +216,5 @@ int main(int argc, char** argv) {
         w->Dados().p_MarcouEtiqueta = false;
     }
     w.reset();
-    Global_Library = nullptr;
     return 0;
 }

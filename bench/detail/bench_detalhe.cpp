@@ -8,14 +8,11 @@
 //
 // Usage: bench_detalhe [runs]   (needs the test cluster: PGHOST/PGPORT, KORBE_TEST_TEMPLATE,
 //                                KORBE_ROLE_PASSWORD_FILE, KORBE_LOGIN_PASSWORD_FILE)
-#include "LoteDemo.h"
-#include "session/SessionTestSupport.h"
-#include "support/ScriptedPrompter.h"
+#include "BancadaDetalhe.h"
 
 #include "framework/TCF_Global_Form7.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
-#include "platform/ui/Fonts.h"
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 
 #include "CapturaLibpq.h"
@@ -41,12 +38,7 @@ using bench::recording;
 using bench::replay;
 using bench::Statement;
 
-double idLote(test::TestDatabase& db, const std::string& dia) {
-    return std::stod(db.exec("SELECT L.ID_LOTE_ABATE FROM KORBE_PEC.LOTE_ABATE L "
-                             "JOIN KORBE_PEC.ORDEM_COMPRA_GADO OC USING (ID_ORDEM_COMPRA_GADO) "
-                             "WHERE OC.CODIGO_EMPRESA = 1 AND L.DATA = DATE '" +
-                             dia + "'"));
-}
+using bench::BancadaDetalhe;
 
 double constructionMs = 0; // of the last abre(): creating the window, before its show
 double loadedMs = 0;       // of the last abre(): until the opening sequence ended (before painting)
@@ -84,8 +76,6 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    // As the module does when it is loaded.
-    ui::registerFontSubstitutions();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
 
     test::TestDatabase db("bench_detalhe");
@@ -94,18 +84,13 @@ int main(int argc, char** argv) {
     db.exec("SELECT korbe_demo.gera_dia(DATE '" + grande + "', 1, 1, 3000)");
     db.exec("SELECT korbe_demo.gera_dia(DATE '" + pequeno + "', 1, 1, 30)");
     db.exec("ANALYZE");
-    const double loteGrande = idLote(db, grande);
-    const double lotePequeno = idLote(db, pequeno);
+    const double loteGrande = BancadaDetalhe::idLote(db, grande);
+    const double lotePequeno = BancadaDetalhe::idLote(db, pequeno);
 
-    TGlobal_Library lib;
-    Global_Library = &lib;
-    test::ScopedPrompter prompter;
-    test::configure(lib, db, QStringLiteral("1"));
-    lib.DBXConnection.open();
-    PGconn* c = lib.DBXConnection.handle();
-
-    test::LoteDemo lote(lib.DBXConnection);
-    lote.carregaPermissao();
+    BancadaDetalhe bancada(db);
+    test::ScopedPrompter& prompter = bancada.prompter;
+    PGconn* c = bancada.conexao;
+    test::LoteDemo& lote = *bancada.lote;
     const QDate diaGrande = QDate::fromString(QString::fromStdString(grande), Qt::ISODate);
     lote.abre(1, diaGrande, loteGrande);
 
@@ -198,7 +183,7 @@ int main(int argc, char** argv) {
     // The mark commands (client only: no statement) on 300 and on 3,000 records.
     const std::string medio = db.exec("SELECT (DATA + 9)::text FROM KORBE_DEMO.DIA_DEMO");
     db.exec("SELECT korbe_demo.gera_dia(DATE '" + medio + "', 1, 1, 300)");
-    const double loteMedio = idLote(db, medio);
+    const double loteMedio = BancadaDetalhe::idLote(db, medio);
     for (const auto& [id, dia] : {std::pair{loteMedio, medio}, std::pair{loteGrande, grande}}) {
         lote.abre(1, QDate::fromString(QString::fromStdString(dia), Qt::ISODate), id);
         auto w = abre(lote, id);
@@ -273,6 +258,5 @@ int main(int argc, char** argv) {
         lote, lotePequeno, QDate::fromString(QString::fromStdString(pequeno), Qt::ISODate), moves);
     std::printf("statements per move to another record: %.2f (3,000 records), %.2f (30 records)\n",
                 porMovGrande, porMovPequeno);
-    Global_Library = nullptr;
     return 0;
 }

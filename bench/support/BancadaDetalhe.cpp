@@ -1,0 +1,51 @@
+#include "BancadaDetalhe.h"
+
+#include "session/SessionTestSupport.h"
+
+#include "framework/TCF_Global_Form7.h"
+#include "platform/ui/Fonts.h"
+
+#include <QCoreApplication>
+#include <QDate>
+
+namespace korbe::bench {
+
+BancadaDetalhe::BancadaDetalhe(test::TestDatabase& db) {
+    // As the module does when it is loaded.
+    ui::registerFontSubstitutions();
+    Global_Library = &lib;
+    test::configure(lib, db, QStringLiteral("1"));
+    lib.DBXConnection.open();
+    conexao = lib.DBXConnection.handle();
+    lote = std::make_unique<test::LoteDemo>(lib.DBXConnection);
+    lote->carregaPermissao();
+}
+
+BancadaDetalhe::~BancadaDetalhe() {
+    lote.reset();
+    Global_Library = nullptr;
+}
+
+double BancadaDetalhe::idLote(test::TestDatabase& db, const std::string& dia) {
+    return std::stod(db.exec("SELECT L.ID_LOTE_ABATE FROM KORBE_PEC.LOTE_ABATE L "
+                             "JOIN KORBE_PEC.ORDEM_COMPRA_GADO OC USING (ID_ORDEM_COMPRA_GADO) "
+                             "WHERE OC.CODIGO_EMPRESA = 1 AND L.DATA = DATE '" +
+                             dia + "' ORDER BY L.SEQUENCIA LIMIT 1"));
+}
+
+void BancadaDetalhe::posiciona(const std::string& dia, double idLote) {
+    lote->abre(1, QDate::fromString(QString::fromStdString(dia), Qt::ISODate), idLote);
+}
+
+std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> BancadaDetalhe::abre(const std::string& dia,
+                                                                             double idLote) {
+    posiciona(dia, idLote);
+    std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> w(
+        framework::createForm<slaughter::TF_ManutencaoBrincosDetalhe>(*lote));
+    w->Q_Brincos->paramByName(QStringLiteral("ID_LOTE_ABATE")).setAsInteger(qint64(idLote));
+    w->show();
+    QCoreApplication::processEvents();
+    return w;
+}
+
+} // namespace korbe::bench

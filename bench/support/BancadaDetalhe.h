@@ -1,0 +1,42 @@
+#pragma once
+
+#include "LoteDemo.h"
+#include "session/GlobalLibrary.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestDatabase.h"
+
+#include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <string>
+
+namespace korbe::bench {
+
+// What a benchmark on the lot detail window stands on: the fonts the module registers, the data
+// module logged in to a cloned database as the supervisor with company 1, a scripted prompter,
+// and the lot list as the window reads it.
+struct BancadaDetalhe {
+    explicit BancadaDetalhe(test::TestDatabase& db);
+    ~BancadaDetalhe();
+    BancadaDetalhe(const BancadaDetalhe&) = delete;
+    BancadaDetalhe& operator=(const BancadaDetalhe&) = delete;
+
+    // The lot list on the lot of company 1 of a date (yyyy-MM-dd), and the detail window opened
+    // on it as the lot list opens it.
+    std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> abre(const std::string& dia,
+                                                                 double idLote);
+    // Positions the lot list on that lot only.
+    void posiciona(const std::string& dia, double idLote);
+
+    // The (first) lot of company 1 on a date.
+    static double idLote(test::TestDatabase& db, const std::string& dia);
+
+    TGlobal_Library lib;
+    test::ScopedPrompter prompter;
+    std::unique_ptr<test::LoteDemo> lote;
+    PGconn* conexao = nullptr; // the module's connection, for sending statements bare
+};
+
+} // namespace korbe::bench
