@@ -8,6 +8,7 @@
 #include "platform/data/Error.h"
 #include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
+#include "platform/data/Transaction.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Prompter.h"
@@ -154,9 +155,14 @@ void TF_ImpressaoGRF7::btnConfirmarClick() {
     data::RecordSet& grf = *cds_Grf;
     const int selecionado = grf.fieldIndex(QStringLiteral("SELECIONADO"));
     const int pacote = grf.fieldIndex(QStringLiteral("ID_PACOTE_GRF"));
-    for (int r = 0; r < grf.recordCount(); ++r)
-        if (grf.valueAt(r, selecionado).toInt() == 1)
-            InsereClausulaIn(1, grf.valueAt(r, pacote).toDouble());
+    {
+        // The ticked packages go in together or not at all.
+        data::Transaction transacao(mainConnection());
+        for (int r = 0; r < grf.recordCount(); ++r)
+            if (grf.valueAt(r, selecionado).toInt() == 1)
+                InsereClausulaIn(1, grf.valueAt(r, pacote).toDouble());
+        transacao.commit();
+    }
     grf.first();
     // 4.
     cds_GrfItem->close();

@@ -13,6 +13,7 @@
 #include "slaughter/detail/SelecaoRegistros.h"
 #include "slaughter/detail/VerificacaoIdentificacao.h"
 
+#include "platform/data/Transaction.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Prompter.h"
@@ -435,12 +436,15 @@ void TF_ManutencaoBrincosDetalhe::B_CarregarGRFClick() {
     DetalheLote& d = *dados_;
     d.AbreParametros(EmpresaSessao());
     const data::Query& parametros = *d.Q_Parametros;
+    // The key is emptied and filled in one go.
+    data::Transaction transacao(d.connection());
     LimpaClausulaIn(99);
     InsereClausulaIn(
         99,
         parametros.isEmpty()
             ? 0.0
             : parametros.fieldByName(QStringLiteral("LAYOUT_ETIQUETA_CLASSIFICACAO")).asFloat());
+    transacao.commit();
     std::unique_ptr<labels::TF_ImpressaoGRF7> pacotes(
         framework::createForm<labels::TF_ImpressaoGRF7>(this));
     ui::prompter().execModal(*pacotes);
