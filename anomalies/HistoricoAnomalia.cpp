@@ -262,11 +262,9 @@ void HistoricoAnomalia::ClassificaCronologia(const QVariant& idRegistroAbate) {
 }
 
 bool HistoricoAnomalia::VariosRegistrosSelecionados() const {
-    const data::RecordSet& rs = *dados_->cds_Brincos;
-    const int etiqueta = rs.fieldIndex(QStringLiteral("ETIQUETA"));
     int marcados = 0;
     for (int linha : dados_->vista().ordemExibicao()) {
-        if (rs.valueAt(linha, etiqueta).toString() == QLatin1String("1") && ++marcados == 2)
+        if (dados_->linhaMarcada(linha) && ++marcados == 2)
             return true;
     }
     return false;

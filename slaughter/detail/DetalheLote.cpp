@@ -431,6 +431,12 @@ void DetalheLote::CarregaSiglasRastreabilidade(const QVariant& idDestinoAbate) {
     Q_SiglaRastreabilidade->close();
 }
 
+bool DetalheLote::linhaMarcada(int linha) const {
+    const data::Field& etiqueta = cds_Brincos->fieldByName(QStringLiteral("ETIQUETA"));
+    return data::displayText(etiqueta.kind(), cds_Brincos->valueAt(linha, etiqueta.index())) ==
+           QLatin1String("1");
+}
+
 bool DetalheLote::parametroLigado(const QString& coluna) const {
     if (!Q_Parametros->isActive() || Q_Parametros->isEmpty())
         return false;

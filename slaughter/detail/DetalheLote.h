@@ -163,6 +163,9 @@ public:
     // Loads SiglaRastreabilidade for a destination (null: no destination).
     void CarregaSiglasRastreabilidade(const QVariant& idDestinoAbate);
 
+    // The record at a row of cds_Brincos is ticked in the selection column (it shows "1").
+    bool linhaMarcada(int linha) const;
+
     // A named statement of the window on its connection, owned by this object.
     data::Query* consulta(const QString& nome, const QString& sql);
     data::Query* consulta(const char* nome, const char* sql) {

@@ -48,14 +48,11 @@ std::vector<data::RecordSet*> OperacaoEmLote::listas() const {
 void OperacaoEmLote::percorre(
     const std::function<void(const QVariant& idRegistro)>& paraSelecionado) {
     data::RecordSet& rs = *dados_->cds_Brincos;
-    const data::Field& etiqueta = rs.fieldByName(QStringLiteral("ETIQUETA"));
     const int id = rs.fieldIndex(QStringLiteral("ID_REGISTRO_ABATE"));
     // The rows as the grid shows them when the command starts.
     std::vector<std::pair<QVariant, bool>> linhas;
     for (int r : dados_->vista().ordemExibicao())
-        linhas.emplace_back(rs.valueAt(r, id),
-                            data::displayText(etiqueta.kind(), rs.valueAt(r, etiqueta.index())) ==
-                                QLatin1String("1"));
+        linhas.emplace_back(rs.valueAt(r, id), dados_->linhaMarcada(r));
     for (const auto& [idRegistro, marcada] : linhas) {
         if (marcada && rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), idRegistro))
             paraSelecionado(idRegistro);

@@ -77,7 +77,6 @@ void SelecaoRegistros::cbEtiquetasPropertiesEditValueChanged() {
 QList<int> SelecaoRegistros::registrosDasLinhas(QList<bool>* marcadas) const {
     const data::RecordSet& rs = *dados_->cds_Brincos;
     const data::Field& cracha = rs.fieldByName(QStringLiteral("CRACHA"));
-    const data::Field& etiqueta = rs.fieldByName(QStringLiteral("ETIQUETA"));
     // Each badge to the first record that carries it, once for the whole command.
     QHash<QString, int> porCracha;
     const int n = rs.recordCount();
@@ -94,8 +93,7 @@ QList<int> SelecaoRegistros::registrosDasLinhas(QList<bool>* marcadas) const {
         const QString texto = data::displayText(cracha.kind(), rs.valueAt(linha, cracha.index()));
         registros << porCracha.value(texto, -1);
         if (marcadas)
-            *marcadas << (data::displayText(etiqueta.kind(), rs.valueAt(linha, etiqueta.index())) ==
-                          QLatin1String("1"));
+            *marcadas << dados_->linhaMarcada(linha);
     }
     return registros;
 }
