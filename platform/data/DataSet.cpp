@@ -7,11 +7,18 @@ DataSet::DataSet(QObject* parent) : QObject(parent) {}
 DataSet::~DataSet() = default;
 
 int DataSet::fieldIndex(const QString& name) const {
+    if (auto it = byName_.constFind(name); it != byName_.constEnd())
+        return *it;
+    int found = -1;
     for (size_t i = 0; i < fields_.size(); ++i) {
-        if (fields_[i]->name().compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
+        if (fields_[i]->name().compare(name, Qt::CaseInsensitive) == 0) {
+            found = int(i);
+            break;
+        }
     }
-    return -1;
+    if (found >= 0)
+        byName_.insert(name, found);
+    return found;
 }
 
 Field* DataSet::findField(const QString& name) const {
@@ -41,6 +48,7 @@ void DataSet::setValue(int, const QVariant&) {
 
 void DataSet::setFieldDefs(const std::vector<FieldDef>& defs) {
     fields_.clear();
+    byName_.clear();
     fields_.reserve(defs.size());
     for (size_t i = 0; i < defs.size(); ++i)
         fields_.push_back(std::make_unique<Field>(this, int(i), defs[i]));

@@ -3,6 +3,7 @@
 #include "platform/data/Error.h"
 #include "platform/data/Field.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -59,10 +60,16 @@ public:
 
 protected:
     void setFieldDefs(const std::vector<FieldDef>& defs);
-    void clearFields() { fields_.clear(); }
+    void clearFields() {
+        fields_.clear();
+        byName_.clear();
+    }
 
 private:
     std::vector<std::unique_ptr<Field>> fields_;
+    // Names asked for, as spelled by the caller, with their index: grids and rules look the same
+    // few names up for every cell they paint or check.
+    mutable QHash<QString, int> byName_;
 };
 
 // Write-back flags, called from a query's AfterOpen (the flags travel with the fields into the
