@@ -89,26 +89,16 @@ private Q_SLOTS:
         nomes_[QStringLiteral("W1")] =
             um(QString::fromLatin1(registro).arg(1).arg(1).toLatin1().constData());
         nomes_[QStringLiteral("DATA")] = texto(dia);
+        // Its lot (L), document (D) and badge (C) of each record.
         for (const char* r : {"R1", "R2", "W1"}) {
-            const std::string id = nomes_[QString::fromLatin1(r)].toStdString();
-            nomes_[QStringLiteral("L") + QString::fromLatin1(r)] =
-                texto(admin
-                          .exigir("SELECT id_lote_abate FROM korbe_pec.registro_abate"
-                                  " WHERE id_registro_abate = $1",
-                                  {id})
-                          .valor());
-            nomes_[QStringLiteral("D") + QString::fromLatin1(r)] =
-                texto(admin
-                          .exigir("SELECT id_dia FROM korbe_pec.registro_abate"
-                                  " WHERE id_registro_abate = $1",
-                                  {id})
-                          .valor());
-            nomes_[QStringLiteral("C") + QString::fromLatin1(r)] =
-                texto(admin
-                          .exigir("SELECT cracha FROM korbe_pec.registro_abate"
-                                  " WHERE id_registro_abate = $1",
-                                  {id})
-                          .valor());
+            const QString n = QString::fromLatin1(r);
+            Resultado dados = admin.exigir("SELECT id_lote_abate, id_dia, cracha"
+                                           "  FROM korbe_pec.registro_abate"
+                                           " WHERE id_registro_abate = $1",
+                                           {nomes_[n].toStdString()});
+            nomes_[QStringLiteral("L") + n] = texto(dados.valor(0, 0));
+            nomes_[QStringLiteral("D") + n] = texto(dados.valor(0, 1));
+            nomes_[QStringLiteral("C") + n] = texto(dados.valor(0, 2));
         }
         nomes_[QStringLiteral("PR2")] =
             texto(admin
@@ -510,9 +500,9 @@ private Q_SLOTS:
         QVERIFY(!tabela.ok);
         QCOMPARE(texto(tabela.sqlstate), QString("42501"));
 
+        ConexaoTeste restrito = korbe::test::sessaoHabilitada(*db_, "restrito", "2");
         QElapsedTimer relogio;
         relogio.start();
-        ConexaoTeste restrito = korbe::test::sessaoHabilitada(*db_, "restrito", "2");
         restrito.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1::date, 2)", {data});
         QVERIFY2(relogio.elapsed() < 4000, "a trava consultiva de outra sessão não deve segurar");
 
