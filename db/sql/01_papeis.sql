@@ -28,7 +28,8 @@ GRANT korbe_user TO korbe_dono WITH ADMIN OPTION;
 GRANT korbe_acesso TO korbe_dono WITH ADMIN OPTION;
 GRANT pg_read_all_stats, pg_signal_backend TO korbe_dono;
 
--- Private schema of the cluster owner: the role password hash and the enabling bookkeeping.
+-- Private schema of the owner (korbe_dono, 10_proprietario.sql): the role password hash, the
+-- enabling bookkeeping, the routine locks and the count of refused role passwords.
 CREATE SCHEMA korbe_seg;
 REVOKE ALL ON SCHEMA korbe_seg FROM PUBLIC;
 CREATE EXTENSION IF NOT EXISTS pgcrypto SCHEMA korbe_seg;

@@ -238,7 +238,8 @@ RETURN CASE WHEN EXISTS (SELECT FROM korbe_rh.funcionario f
 -- The rows live in one table keyed by the backend's pid and start time; the view shows and
 -- accepts only the current session's rows, so two workstations never see each other's lists and
 -- a new backend that reuses a pid does not see the rows of the dead one. The start time is read
--- as the cluster owner: the login user's own rows of pg_stat_activity are hidden from korbe_user.
+-- as the owner (a member of pg_read_all_stats): the login user's own rows of pg_stat_activity are
+-- hidden from korbe_user.
 CREATE FUNCTION korbe.inicio_sessao()
 RETURNS timestamptz
 LANGUAGE sql STABLE SECURITY DEFINER
