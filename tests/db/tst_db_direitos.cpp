@@ -586,7 +586,13 @@ private Q_SLOTS:
             QVERIFY2(!r.ok, comando);
             QCOMPARE(texto(r.sqlstate), QString("42501"));
         }
-        QVERIFY(sessao.exec("ALTER ROLE korbe_user PASSWORD 'tentativa-de-senha'").ok);
+        // PostgreSQL lets a role set its own password and user-level settings; whether or not
+        // the server takes them, they must change nothing.
+        sessao.exec("ALTER ROLE korbe_user PASSWORD 'tentativa-de-senha'");
+        sessao.exec("ALTER ROLE korbe_user SET search_path = pg_temp");
+        ConexaoTeste seguinte = korbe::test::sessaoHabilitada(*db_, "supervisor");
+        QCOMPARE(texto(seguinte.exigir("SHOW search_path").valor()),
+                 QString("\"$user\", public, korbe_compat"));
         const std::string conninfo =
             db_->serverConninfo() + " user=korbe_user password=tentativa-de-senha";
         PGconn* direto = PQconnectdb(conninfo.c_str());
@@ -596,6 +602,7 @@ private Q_SLOTS:
             ConexaoTeste::usuario(*db_, "restrito").habilitaPapel("tentativa-de-senha");
         QCOMPARE(texto(outra.sqlstate), QString("28P01"));
         admin.exigir("ALTER ROLE korbe_user PASSWORD NULL");
+        admin.exigir("ALTER ROLE korbe_user RESET ALL");
     }
 
     // Refused role passwords are counted (surviving the rollback of their transaction) and each
