@@ -21,6 +21,7 @@ BEGIN;
 \ir sql/07_rotinas.sql
 \ir sql/08_permissoes.sql
 \ir sql/09_dados_base.sql
+\ir sql/10_proprietario.sql
 COMMIT;
 
 -- Database-level settings (not copied by CREATE DATABASE ... TEMPLATE: clones call it again).

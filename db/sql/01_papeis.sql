@@ -4,6 +4,10 @@
 --                 as it and nobody is a permanent member of it.
 --   korbe_acesso  the gate: login users of the system are members of it. Membership gives no
 --                 privilege (login users are NOINHERIT); korbe.habilita_papel checks it.
+--   korbe_dono    owner of the business schemas, their objects and the SECURITY DEFINER routines:
+--                 not a superuser and nobody logs in as it. It may hand out (and take back) the
+--                 membership of korbe_user for one enabling, take korbe_acesso from a revoked
+--                 user, read the backends' start times and end a revoked user's sessions.
 DO $$
 BEGIN
     IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_user') THEN
@@ -14,10 +18,18 @@ BEGIN
         CREATE ROLE korbe_acesso NOLOGIN;
     END IF;
     ALTER ROLE korbe_acesso NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
+    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_dono') THEN
+        CREATE ROLE korbe_dono NOLOGIN;
+    END IF;
+    ALTER ROLE korbe_dono NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
 END
 $$;
+GRANT korbe_user TO korbe_dono WITH ADMIN OPTION;
+GRANT korbe_acesso TO korbe_dono WITH ADMIN OPTION;
+GRANT pg_read_all_stats, pg_signal_backend TO korbe_dono;
 
--- Private schema of the cluster owner: the role password hash and the enabling bookkeeping.
+-- Private schema of the owner (korbe_dono, 10_proprietario.sql): the role password hash, the
+-- enabling bookkeeping, the routine locks and the count of refused role passwords.
 CREATE SCHEMA korbe_seg;
 REVOKE ALL ON SCHEMA korbe_seg FROM PUBLIC;
 CREATE EXTENSION IF NOT EXISTS pgcrypto SCHEMA korbe_seg;

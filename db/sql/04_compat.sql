@@ -1,6 +1,7 @@
 -- Oracle functions that the windows' statements use with Oracle's results. They live in the
--- schema public, which every session searches by default and which CREATE DATABASE ... TEMPLATE
--- copies, so statements call them unqualified, exactly as written for Oracle:
+-- schema korbe_compat, which only its owner writes and which the database's search_path lists
+-- after public (korbe.configura_banco), so statements call them unqualified, exactly as written
+-- for Oracle; the server's own routines call them qualified, under a pinned search_path:
 --   TO_CHAR(n, fmt, 'NLS_NUMERIC_CHARACTERS='',.''')   (the two-argument TO_CHAR is PostgreSQL's own)
 --   TO_CHAR(x)   (a text or a number as text: the band filter of the label run compares so)
 --   MONTHS_BETWEEN(d1, d2)
@@ -10,10 +11,11 @@
 -- not let the two styles meet in one format). Without the parameter, D is "." and G is ",".
 -- As Oracle's: an empty format is null and gives null; a value too wide for the format gives
 -- nothing but "#", one for each character of the format (FM aside) plus one for the sign.
-CREATE FUNCTION public.to_char(p_valor numeric, p_formato text, p_nls text)
+CREATE FUNCTION korbe_compat.to_char(p_valor numeric, p_formato text, p_nls text)
 RETURNS text
 LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE
 SET lc_numeric = 'C'
+SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     v_caracteres text[];
@@ -42,33 +44,34 @@ BEGIN
 END
 $$;
 
-CREATE FUNCTION public.to_char(p_valor double precision, p_formato text, p_nls text)
+CREATE FUNCTION korbe_compat.to_char(p_valor double precision, p_formato text, p_nls text)
 RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE
-RETURN public.to_char(CAST(p_valor AS numeric), p_formato, p_nls);
+RETURN korbe_compat.to_char(CAST(p_valor AS numeric), p_formato, p_nls);
 
 -- Dates: the NLS parameter (a date language) changes nothing here; an empty format is null.
-CREATE FUNCTION public.to_char(p_valor timestamp, p_formato text, p_nls text)
+CREATE FUNCTION korbe_compat.to_char(p_valor timestamp, p_formato text, p_nls text)
 RETURNS text
 LANGUAGE sql STABLE PARALLEL SAFE
 RETURN pg_catalog.to_char(p_valor, NULLIF(p_formato, ''));
 
 -- TO_CHAR with one argument: a text as it is, a number in its shortest form (1.50 gives "1.5").
-CREATE FUNCTION public.to_char(p_valor text)
+CREATE FUNCTION korbe_compat.to_char(p_valor text)
 RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN p_valor;
 
-CREATE FUNCTION public.to_char(p_valor numeric)
+CREATE FUNCTION korbe_compat.to_char(p_valor numeric)
 RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN CAST(pg_catalog.trim_scale(p_valor) AS text);
 
 -- MONTHS_BETWEEN: whole months when both days are the same day of the month or both are the
 -- last day of their months; otherwise the difference of days and times over a 31-day month.
-CREATE FUNCTION public.months_between(p_data1 timestamp, p_data2 timestamp)
+CREATE FUNCTION korbe_compat.months_between(p_data1 timestamp, p_data2 timestamp)
 RETURNS numeric
 LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     v_meses   numeric;

@@ -57,24 +57,61 @@ CREATE CONSTRAINT TRIGGER habilitacao_concluida
     DEFERRABLE INITIALLY DEFERRED
     FOR EACH ROW EXECUTE FUNCTION korbe_seg.verifica_habilitacao();
 
+-- Locks of the server routines: one row per key in a table only the owner reaches, so no login
+-- can take them (an advisory lock on a guessable key could be held by any session). A lock not
+-- granted within lock_timeout is an error, never an endless wait.
+CREATE TABLE korbe_seg.trava_rotina (
+    chave text PRIMARY KEY
+);
+REVOKE ALL ON korbe_seg.trava_rotina FROM PUBLIC;
+
+CREATE FUNCTION korbe_seg.trava_rotina(p_chave text)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+SET lock_timeout = '5s'
+AS $$
+BEGIN
+    INSERT INTO korbe_seg.trava_rotina (chave) VALUES (p_chave) ON CONFLICT DO NOTHING;
+    PERFORM FROM korbe_seg.trava_rotina t WHERE t.chave = p_chave FOR UPDATE;
+EXCEPTION WHEN lock_not_available THEN
+    RAISE EXCEPTION USING ERRCODE = '55P03',
+        MESSAGE = 'Rotina em uso por outra sessão: tente novamente em instantes';
+END
+$$;
+REVOKE ALL ON FUNCTION korbe_seg.trava_rotina(text) FROM PUBLIC;
+
+-- Refused role passwords since the last successful enabling. A sequence, because its value
+-- survives the rollback of the refused transaction; each refusal waits 0.2 s more (at most 5 s).
+CREATE SEQUENCE korbe_seg.sq_falha_habilitacao MINVALUE 0 START WITH 0;
+REVOKE ALL ON SEQUENCE korbe_seg.sq_falha_habilitacao FROM PUBLIC;
+
 CREATE FUNCTION korbe.habilita_papel(p_senha text)
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-    v_hash text;
+    v_hash   text;
+    v_falhas bigint;
 BEGIN
     IF NOT pg_has_role(session_user, 'korbe_acesso', 'MEMBER') THEN
+        RAISE LOG 'Habilitação do papel KORBE_USER recusada: usuário % sem acesso ao sistema (cliente %)',
+            upper(session_user), coalesce(host(inet_client_addr()), 'local');
         RAISE EXCEPTION USING ERRCODE = '42501',
             MESSAGE = format('Usuário %s sem acesso ao sistema', upper(session_user));
     END IF;
     SELECT s.hash INTO v_hash FROM korbe_seg.senha_papel s WHERE s.papel = 'korbe_user';
     IF v_hash IS NULL OR p_senha IS NULL OR korbe_seg.crypt(p_senha, v_hash) <> v_hash THEN
+        v_falhas := nextval('korbe_seg.sq_falha_habilitacao');
+        RAISE LOG 'Habilitação do papel KORBE_USER recusada: senha inválida, usuário % (cliente %), falha % desde a última habilitação',
+            upper(session_user), coalesce(host(inet_client_addr()), 'local'), v_falhas;
+        PERFORM pg_sleep(least(0.2 * v_falhas, 5));
         RAISE EXCEPTION USING ERRCODE = '28P01', MESSAGE = 'Senha do papel KORBE_USER inválida';
     END IF;
+    PERFORM setval('korbe_seg.sq_falha_habilitacao', 0);
     -- One enabling at a time per login user: concurrent GRANT/REVOKE of the same membership.
-    PERFORM pg_advisory_xact_lock(hashtext('korbe.habilita_papel:' || session_user));
+    PERFORM korbe_seg.trava_rotina('habilita_papel:' || session_user);
     IF NOT korbe_seg.membro_korbe_user(session_user) THEN
         EXECUTE format('GRANT korbe_user TO %I', session_user);
     END IF;
@@ -88,7 +125,7 @@ LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
-    PERFORM pg_advisory_xact_lock(hashtext('korbe.habilita_papel:' || session_user));
+    PERFORM korbe_seg.trava_rotina('habilita_papel:' || session_user);
     IF korbe_seg.membro_korbe_user(session_user) THEN
         EXECUTE format('REVOKE korbe_user FROM %I', session_user);
     END IF;
@@ -98,6 +135,37 @@ BEGIN
                         WHERE a.pid = d.pid AND a.backend_start = d.inicio_sessao);
 END
 $$;
+
+-- Takes a login user out of the system at once: out of the gate korbe_acesso (no new enabling),
+-- and every open session of that login on the cluster ended (a session keeps korbe_user after
+-- its enabling, so revoking the gate alone would leave it working). Run by the cluster owner:
+--   SELECT korbe_seg.revoga_usuario('operador');
+-- Returns the number of sessions ended.
+CREATE FUNCTION korbe_seg.revoga_usuario(p_login name)
+RETURNS integer
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_encerradas integer := 0;
+    v_pid        integer;
+BEGIN
+    IF pg_has_role(p_login, 'korbe_acesso', 'MEMBER') THEN
+        EXECUTE format('REVOKE korbe_acesso FROM %I', p_login);
+    END IF;
+    FOR v_pid IN
+        SELECT a.pid FROM pg_stat_activity a
+         WHERE a.usename = p_login AND a.pid <> pg_backend_pid()
+    LOOP
+        IF pg_terminate_backend(v_pid, 5000) THEN
+            v_encerradas := v_encerradas + 1;
+        END IF;
+    END LOOP;
+    RAISE LOG 'Usuário % retirado do sistema: % sessão(ões) encerrada(s)', upper(p_login), v_encerradas;
+    RETURN v_encerradas;
+END
+$$;
+REVOKE ALL ON FUNCTION korbe_seg.revoga_usuario(name) FROM PUBLIC;
 
 ------------------------------------------------------------------------------------------------
 -- Formats, company, restrictions
@@ -155,13 +223,23 @@ RETURN CASE WHEN EXISTS (SELECT FROM korbe.usuario_empresa u
                           WHERE u.usuario = korbe.usuario() AND u.codigo_empresa = p_empresa)
             THEN 1 ELSE 0 END;
 
+-- 1 when the user may edit the traceability data (KORBE_RH.FUNCIONARIO.VISUALIZA_RASTREABILIDADE
+-- = 1), else 0 (a read-only user, or a login without a staff row).
+CREATE FUNCTION korbe.permissao_edicao()
+RETURNS numeric
+LANGUAGE sql STABLE
+RETURN CASE WHEN EXISTS (SELECT FROM korbe_rh.funcionario f
+                          WHERE f.username = korbe.usuario() AND f.visualiza_rastreabilidade = 1)
+            THEN 1 ELSE 0 END;
+
 ------------------------------------------------------------------------------------------------
 -- KORBE.CLAUSULA_IN: id lists per session
 ------------------------------------------------------------------------------------------------
 -- The rows live in one table keyed by the backend's pid and start time; the view shows and
 -- accepts only the current session's rows, so two workstations never see each other's lists and
 -- a new backend that reuses a pid does not see the rows of the dead one. The start time is read
--- as the cluster owner: the login user's own rows of pg_stat_activity are hidden from korbe_user.
+-- as the owner (a member of pg_read_all_stats): the login user's own rows of pg_stat_activity are
+-- hidden from korbe_user.
 CREATE FUNCTION korbe.inicio_sessao()
 RETURNS timestamptz
 LANGUAGE sql STABLE SECURITY DEFINER
@@ -188,13 +266,22 @@ SELECT d.chave, d.numero, d.data, d.caracter
 ------------------------------------------------------------------------------------------------
 -- Database-level settings
 ------------------------------------------------------------------------------------------------
--- Server messages in Portuguese where the machine has the locale. pg_db_role_setting belongs to
--- one database, so a database cloned with CREATE DATABASE ... TEMPLATE must call this again.
+-- Settings of the database, for every session on it (pg_db_role_setting belongs to one database,
+-- so a database cloned with CREATE DATABASE ... TEMPLATE must call this again):
+--   search_path    public, then korbe_compat (the Oracle-compatible functions);
+--   log_parameter_max_length, log_parameter_max_length_on_error = 0: no bound value (the role
+--                  password of the enabling call above all) in the server log, whatever the
+--                  statement logging; only a superuser can set them back for a session;
+--   lc_messages    Portuguese server messages where the machine has the locale.
 CREATE FUNCTION korbe.configura_banco(p_lc_messages text DEFAULT 'pt_BR.UTF-8')
 RETURNS text
 LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
+    EXECUTE format('ALTER DATABASE %I SET search_path = "$user", public, korbe_compat', current_database());
+    EXECUTE format('ALTER DATABASE %I SET log_parameter_max_length = 0', current_database());
+    EXECUTE format('ALTER DATABASE %I SET log_parameter_max_length_on_error = 0', current_database());
     BEGIN
         PERFORM pg_catalog.set_config('lc_messages', p_lc_messages, true);
     EXCEPTION WHEN invalid_parameter_value THEN

@@ -181,11 +181,13 @@ BEGIN
 END
 $$;
 
+-- The triggers keep server columns: they run as the owner (SECURITY DEFINER), whoever wrote.
 -- A new record starts at its lot's destination (unless the writer filled the columns itself);
 -- a record moved to another lot or company is derived again.
 CREATE FUNCTION korbe_pec.tg_registro_abate_procedencias()
 RETURNS trigger
-LANGUAGE plpgsql
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     c korbe_pec.t_procedencias;
@@ -220,7 +222,8 @@ CREATE TRIGGER registro_abate_procedencias_upd
 -- Every change of a record's anomalies re-derives its destinations (one statement at a time).
 CREATE FUNCTION korbe_pec.tg_historico_anomalia_procedencias()
 RETURNS trigger
-LANGUAGE plpgsql
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     v_ids numeric[];
@@ -257,7 +260,8 @@ CREATE TRIGGER historico_anomalia_procedencias_del
 -- A lot that changes destination re-derives its records.
 CREATE FUNCTION korbe_pec.tg_lote_abate_procedencias()
 RETURNS trigger
-LANGUAGE plpgsql
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
     PERFORM korbe_pec.atualiza_procedencias(

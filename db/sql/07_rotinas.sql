@@ -81,7 +81,7 @@ DECLARE
 BEGIN
     SELECT r.id_registro_abate, d.utiliza_cronologia, d.idade_maxima_meses,
            coalesce(dia.idade_meses,
-                    trunc(public.months_between(r.data_abate, dia.data_nascimento)),
+                    trunc(korbe_compat.months_between(r.data_abate, dia.data_nascimento)),
                     i.meses_inicio) AS meses
       INTO v
       FROM korbe_pec.registro_abate r
@@ -182,18 +182,21 @@ $$;
 CREATE PROCEDURE pkg_registro_abate.verifica_cronologia_sem_commit(p_id_dia numeric,
                                                                    p_numero_brinco varchar,
                                                                    p_id_lote_abate numeric)
-LANGUAGE plpgsql
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-    v_id numeric;
+    v_id      numeric;
+    v_empresa numeric;
 BEGIN
-    FOR v_id IN
-        SELECT r.id_registro_abate
+    FOR v_id, v_empresa IN
+        SELECT r.id_registro_abate, r.codigo_empresa
           FROM korbe_pec.registro_abate r
          WHERE r.id_lote_abate = p_id_lote_abate
            AND CASE WHEN coalesce(p_id_dia, 0) > 0 THEN r.id_dia = p_id_dia
                     ELSE r.numero_brinco = p_numero_brinco END
     LOOP
+        PERFORM korbe_pec.exige_escrita('U', v_empresa);
         PERFORM korbe_pec.aplica_cronologia(v_id);
         PERFORM korbe_pec.atualiza_procedencias(ARRAY[v_id]);
     END LOOP;
@@ -213,9 +216,11 @@ $$;
 
 -- Re-derives the record's chronology anomaly and all its destinations (no commit).
 CREATE PROCEDURE pkg_registro_abate.classifica_cronologia(p_id_registro_abate numeric)
-LANGUAGE plpgsql
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
+    PERFORM korbe_pec.exige_escrita_registro('U', p_id_registro_abate);
     PERFORM korbe_pec.aplica_cronologia(p_id_registro_abate);
     PERFORM korbe_pec.atualiza_procedencias(ARRAY[p_id_registro_abate]);
 END
@@ -223,9 +228,11 @@ $$;
 
 -- Re-derives the record's pH anomalies (side 0 both, 1 A, 2 B) and all its destinations.
 CREATE PROCEDURE pkg_registro_abate.classifica_ph(p_id_registro_abate numeric, p_lado numeric DEFAULT 0)
-LANGUAGE plpgsql
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
+    PERFORM korbe_pec.exige_escrita_registro('U', p_id_registro_abate);
     PERFORM korbe_pec.aplica_ph(p_id_registro_abate, p_lado);
     PERFORM korbe_pec.atualiza_procedencias(ARRAY[p_id_registro_abate]);
 END
@@ -328,16 +335,38 @@ $$;
 ------------------------------------------------------------------------------------------------
 -- PKG_REGISTRO_ABATE: print marks
 ------------------------------------------------------------------------------------------------
+-- Print marks are the server's: only this routine writes them, for a user with the print
+-- permission (KORBE_RH.FUNCIONARIO.PERMITE_IMP_ETQ_MAN_BRINCO = 1) on a permitted company.
+CREATE FUNCTION korbe_pec.exige_permissao_impressao(p_codigo_empresa numeric)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF EXISTS (SELECT FROM pg_roles r WHERE r.rolname = session_user AND r.rolsuper) THEN
+        RETURN;
+    END IF;
+    IF NOT EXISTS (SELECT FROM korbe_rh.funcionario f
+                    WHERE f.username = korbe.usuario() AND f.permite_imp_etq_man_brinco = 1) THEN
+        RAISE EXCEPTION USING ERRCODE = '42501',
+            MESSAGE = 'Usuário sem permissão para imprimir etiquetas';
+    END IF;
+    PERFORM korbe_pec.exige_empresa(p_codigo_empresa);
+END
+$$;
+
 -- Marks the records of a badge (same first four characters, date and company) as printed; with
 -- p_reimpressao <> 0 the records already printed are marked as second copies instead, and a
 -- badge with no printed record is marked as a first print.
 CREATE PROCEDURE pkg_registro_abate.marca_impressao(p_cracha varchar, p_reimpressao numeric,
                                                     p_codigo_empresa numeric, p_data_abate date)
-LANGUAGE plpgsql
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     v_linhas integer := 0;
 BEGIN
+    PERFORM korbe_pec.exige_permissao_impressao(p_codigo_empresa);
     IF coalesce(p_reimpressao, 0) <> 0 THEN
         UPDATE korbe_pec.registro_abate r
            SET segunda_via = 1, usuario_segunda_via = korbe.usuario(),
@@ -362,21 +391,26 @@ $$;
 ------------------------------------------------------------------------------------------------
 -- PKG_REGISTRO_ABATE: slaughter sequence
 ------------------------------------------------------------------------------------------------
--- Sequence changes need the user's PERMITE_REORGANIZAR_SEQ_ABATE (the cluster owner and other
--- superusers pass, for maintenance).
-CREATE FUNCTION korbe_pec.exige_permissao_sequencia()
+-- Sequence changes need a user who may edit (VISUALIZA_RASTREABILIDADE), holds
+-- PERMITE_REORGANIZAR_SEQ_ABATE, has no update restriction and is permitted the company (the
+-- cluster owner and other superusers pass, for maintenance).
+CREATE FUNCTION korbe_pec.exige_permissao_sequencia(p_codigo_empresa numeric)
 RETURNS void
 LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
-    IF EXISTS (SELECT FROM pg_catalog.pg_roles r WHERE r.rolname = session_user AND r.rolsuper) THEN
+    IF EXISTS (SELECT FROM pg_roles r WHERE r.rolname = session_user AND r.rolsuper) THEN
         RETURN;
     END IF;
     IF NOT EXISTS (SELECT FROM korbe_rh.funcionario f
-                    WHERE f.username = korbe.usuario() AND f.permite_reorganizar_seq_abate = 1) THEN
+                    WHERE f.username = korbe.usuario() AND f.permite_reorganizar_seq_abate = 1
+                      AND f.visualiza_rastreabilidade = 1)
+       OR pkg_korbe.get_no_update() = 1 THEN
         RAISE EXCEPTION USING ERRCODE = '42501',
             MESSAGE = 'Usuário sem permissão para alterar a sequência de abate';
     END IF;
+    PERFORM korbe_pec.exige_empresa(p_codigo_empresa);
 END
 $$;
 
@@ -395,8 +429,8 @@ DECLARE
     v_run         numeric;
     v_alterados   integer;
 BEGIN
-    PERFORM korbe_pec.exige_permissao_sequencia();
-    PERFORM pg_advisory_xact_lock(hashtext('korbe.sequencia_abate:' || p_data || ':' || p_codigo_empresa));
+    PERFORM korbe_pec.exige_permissao_sequencia(p_codigo_empresa);
+    PERFORM korbe_seg.trava_rotina('sequencia_abate:' || p_data || ':' || p_codigo_empresa);
     PERFORM 1
        FROM korbe_pec.registro_abate r
        JOIN korbe_pec.lote_abate l ON l.id_lote_abate = r.id_lote_abate
@@ -456,8 +490,8 @@ DECLARE
     v_run       numeric;
     v_alterados integer;
 BEGIN
-    PERFORM korbe_pec.exige_permissao_sequencia();
-    PERFORM pg_advisory_xact_lock(hashtext('korbe.sequencia_abate:' || p_data || ':' || p_codigo_empresa));
+    PERFORM korbe_pec.exige_permissao_sequencia(p_codigo_empresa);
+    PERFORM korbe_seg.trava_rotina('sequencia_abate:' || p_data || ':' || p_codigo_empresa);
     SELECT max(h.id_reorganizacao) INTO v_run
       FROM korbe_pec.historico_seq_registro_abate h
       JOIN korbe_pec.registro_abate r ON r.id_registro_abate = h.id_registro_abate
@@ -514,13 +548,14 @@ DECLARE
     v_vizinho  korbe_pec.registro_abate%ROWTYPE;
     v_operacao varchar := CASE WHEN p_direcao < 0 THEN 'A' ELSE 'T' END;
 BEGIN
-    PERFORM korbe_pec.exige_permissao_sequencia();
-    PERFORM pg_advisory_xact_lock(hashtext('korbe.sequencia_abate:' || p_data || ':' || p_codigo_empresa));
+    PERFORM korbe_pec.exige_permissao_sequencia(p_codigo_empresa);
+    PERFORM korbe_seg.trava_rotina('sequencia_abate:' || p_data || ':' || p_codigo_empresa);
     SELECT * INTO v_registro FROM korbe_pec.registro_abate r
      WHERE r.id_registro_abate = p_id_registro_abate FOR UPDATE;
     IF NOT FOUND THEN
         PERFORM korbe_pec.registro_inexistente(p_id_registro_abate);
     END IF;
+    PERFORM korbe_pec.exige_permissao_sequencia(v_registro.codigo_empresa);
     IF v_registro.id_lote_abate IS DISTINCT FROM p_id_lote_abate THEN
         RAISE EXCEPTION USING ERRCODE = '22023',
             MESSAGE = format('O registro de abate %s não pertence ao lote %s', p_id_registro_abate,

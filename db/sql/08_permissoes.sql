@@ -1,32 +1,320 @@
--- Grants. Nothing of the business schemas is granted to PUBLIC or to login users: a login user
--- reaches the data only after enabling korbe_user. korbe_user may read every business table and
--- write only what the windows write; the sequence history is written by the server routines,
--- and user permissions, staff, companies and reference lists are read-only here.
+-- Grants and the users' rights, enforced by the server. Nothing of the business schemas is granted
+-- to PUBLIC or to login users: a login user reaches the data only after enabling korbe_user.
+-- korbe_user may read every business table and write only what the windows write, and of that
+-- only what the user's rights allow (row-level security and the write-rights triggers below);
+-- the columns the server keeps (sequence, destinations, print and second-copy marks, audit users
+-- and times) are written by the routines and triggers alone, as the owner korbe_dono.
 
+------------------------------------------------------------------------------------------------
+-- Write rights of the users
+------------------------------------------------------------------------------------------------
+-- A write to the traceability data is allowed to a user who may edit it (VISUALIZA_RASTREABILIDADE
+-- = 1), whose restrictions (KORBE.USUARIO_RESTRICAO) do not forbid the operation ('I' insert,
+-- 'U' update, 'D' delete) and who is permitted the row's company (KORBE.USUARIO_EMPRESA), unless
+-- p_por_empresa is false. Returns the refusal in the system's words, NULL when allowed. The
+-- cluster owner and other superusers pass, for maintenance.
+CREATE FUNCTION korbe.recusa_escrita(p_operacao text, p_empresa numeric, p_por_empresa boolean DEFAULT true)
+RETURNS text
+LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF EXISTS (SELECT FROM pg_roles r WHERE r.rolname = session_user AND r.rolsuper) THEN
+        RETURN NULL;
+    END IF;
+    IF korbe.permissao_edicao() = 0 THEN
+        RETURN format('Usuário %s sem permissão para alterar os dados da rastreabilidade', korbe.usuario());
+    END IF;
+    IF p_operacao = 'I' AND pkg_korbe.get_no_insert() = 1 THEN
+        RETURN format('Usuário %s sem permissão para incluir', korbe.usuario());
+    ELSIF p_operacao = 'U' AND pkg_korbe.get_no_update() = 1 THEN
+        RETURN format('Usuário %s sem permissão para alterar', korbe.usuario());
+    ELSIF p_operacao = 'D' AND pkg_korbe.get_no_delete() = 1 THEN
+        RETURN format('Usuário %s sem permissão para excluir', korbe.usuario());
+    END IF;
+    IF p_por_empresa AND korbe.permissao_empresa(p_empresa) = 0 THEN
+        RETURN format('Usuário %s sem permissão na empresa %s', korbe.usuario(),
+                      coalesce(CAST(p_empresa AS text), '(nenhuma)'));
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+-- The same refusal as an error (SQLSTATE 42501).
+CREATE FUNCTION korbe_pec.exige_escrita(p_operacao text, p_empresa numeric, p_por_empresa boolean DEFAULT true)
+RETURNS void
+LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_recusa text := korbe.recusa_escrita(p_operacao, p_empresa, p_por_empresa);
+BEGIN
+    IF v_recusa IS NOT NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = v_recusa;
+    END IF;
+END
+$$;
+
+-- The company permission alone (sequence and print routines).
+CREATE FUNCTION korbe_pec.exige_empresa(p_empresa numeric)
+RETURNS void
+LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF NOT EXISTS (SELECT FROM pg_roles r WHERE r.rolname = session_user AND r.rolsuper)
+       AND korbe.permissao_empresa(p_empresa) = 0 THEN
+        RAISE EXCEPTION USING ERRCODE = '42501',
+            MESSAGE = format('Usuário %s sem permissão na empresa %s', korbe.usuario(),
+                             coalesce(CAST(p_empresa AS text), '(nenhuma)'));
+    END IF;
+END
+$$;
+
+-- The company of a slaughter record, and of an identification document (through its GTA).
+CREATE FUNCTION korbe_pec.empresa_registro(p_id_registro_abate numeric)
+RETURNS numeric
+LANGUAGE sql STABLE
+RETURN (SELECT r.codigo_empresa FROM korbe_pec.registro_abate r
+         WHERE r.id_registro_abate = p_id_registro_abate);
+
+CREATE FUNCTION korbe_pec.empresa_dia(p_id_dia numeric)
+RETURNS numeric
+LANGUAGE sql STABLE
+RETURN (SELECT g.codigo_empresa FROM korbe_pec.dia d JOIN korbe_pec.gta g ON g.id_gta = d.id_gta
+         WHERE d.id_dia = p_id_dia);
+
+-- A write to one record (the classification routines).
+CREATE FUNCTION korbe_pec.exige_escrita_registro(p_operacao text, p_id_registro_abate numeric)
+RETURNS void
+LANGUAGE plpgsql STABLE
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF EXISTS (SELECT FROM korbe_pec.registro_abate r WHERE r.id_registro_abate = p_id_registro_abate) THEN
+        PERFORM korbe_pec.exige_escrita(p_operacao, korbe_pec.empresa_registro(p_id_registro_abate));
+    END IF;
+END
+$$;
+
+-- The company a row of a written table belongs to.
+CREATE FUNCTION korbe_pec.empresa_da_linha(p_tabela name, p_linha jsonb)
+RETURNS numeric
+LANGUAGE sql STABLE
+RETURN CASE p_tabela
+           WHEN 'registro_abate' THEN CAST(p_linha ->> 'codigo_empresa' AS numeric)
+           WHEN 'carcaca_pesagem' THEN
+               coalesce(CAST(p_linha ->> 'codigo_empresa' AS numeric),
+                        korbe_pec.empresa_registro(CAST(p_linha ->> 'id_registro_abate' AS numeric)))
+           WHEN 'historico_anomalia' THEN korbe_pec.empresa_registro(CAST(p_linha ->> 'id_registro_abate' AS numeric))
+           WHEN 'registro_abate_ocorrencia' THEN korbe_pec.empresa_registro(CAST(p_linha ->> 'id_registro_abate' AS numeric))
+           WHEN 'historico_anomalia_dia' THEN korbe_pec.empresa_dia(CAST(p_linha ->> 'id_dia' AS numeric))
+           WHEN 'dia' THEN korbe_pec.empresa_dia(CAST(p_linha ->> 'id_dia' AS numeric))
+       END;
+
+-- Row trigger of every written table: a write of the application role that the user's rights do
+-- not allow is refused with SQLSTATE 42501 and a message saying why (the row-level security
+-- policies below would only hide the rows of an update or deletion). Writes of the routines and
+-- triggers (as the owner) and of the cluster owner pass: they keep server data, and check the
+-- user's rights themselves where a user starts them. An update is checked on the row before and
+-- after it (moving a row to another company needs both).
+CREATE FUNCTION korbe_pec.tg_direito_escrita()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_por_empresa boolean := TG_TABLE_NAME <> 'arquivos_grf_impressao';
+BEGIN
+    IF current_user = 'korbe_user' THEN
+        IF TG_OP IN ('UPDATE', 'DELETE') THEN
+            PERFORM korbe_pec.exige_escrita(left(TG_OP, 1),
+                korbe_pec.empresa_da_linha(TG_TABLE_NAME, to_jsonb(OLD)), v_por_empresa);
+        END IF;
+        IF TG_OP IN ('INSERT', 'UPDATE') THEN
+            PERFORM korbe_pec.exige_escrita(left(TG_OP, 1),
+                korbe_pec.empresa_da_linha(TG_TABLE_NAME, to_jsonb(NEW)), v_por_empresa);
+        END IF;
+    END IF;
+    RETURN CASE WHEN TG_OP = 'DELETE' THEN OLD ELSE NEW END;
+END
+$$;
+
+DO $$
+DECLARE
+    v_tabela regclass;
+BEGIN
+    FOREACH v_tabela IN ARRAY ARRAY['korbe_pec.registro_abate', 'korbe_pec.historico_anomalia',
+                                     'korbe_pec.historico_anomalia_dia', 'korbe_pec.registro_abate_ocorrencia',
+                                     'korbe_pec.dia', 'korbe_pec.carcaca_pesagem',
+                                     'korbe_pcp.arquivos_grf_impressao']::regclass[] LOOP
+        EXECUTE format('CREATE TRIGGER a_direito_escrita BEFORE INSERT OR UPDATE OR DELETE ON %s'
+                       ' FOR EACH ROW EXECUTE FUNCTION korbe_pec.tg_direito_escrita()', v_tabela);
+        EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', v_tabela);
+        EXECUTE format('CREATE POLICY leitura ON %s FOR SELECT TO korbe_user USING (true)', v_tabela);
+    END LOOP;
+END
+$$;
+
+-- A record inserted by a user takes a sequence number after every number of its day (of its
+-- company, or of every company when TIPO_SEQUENCIA_ABATE is not "E"), as the window gives it:
+-- existing numbers change only through the sequence routines, with their history.
+CREATE FUNCTION korbe_pec.tg_sequencia_nova()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_maior numeric;
+BEGIN
+    IF current_user = 'korbe_user' AND NEW.sequencia_abate IS NOT NULL THEN
+        SELECT max(r.sequencia_abate) INTO v_maior
+          FROM korbe_pec.registro_abate r
+         WHERE r.data_abate = NEW.data_abate
+           AND (r.codigo_empresa = NEW.codigo_empresa
+                OR coalesce((SELECT c.tipo_sequencia_abate FROM korbe.config_korbe c LIMIT 1), 'E') <> 'E');
+        IF NEW.sequencia_abate <= coalesce(v_maior, 0) THEN
+            RAISE EXCEPTION USING ERRCODE = '23514',
+                MESSAGE = format('Sequência de abate %s já passada no dia %s: um registro novo recebe a próxima (%s)',
+                                 NEW.sequencia_abate, to_char(NEW.data_abate, 'DD/MM/YYYY'),
+                                 coalesce(v_maior, 0) + 1);
+        END IF;
+    END IF;
+    RETURN NEW;
+END
+$$;
+CREATE TRIGGER a_sequencia_nova BEFORE INSERT ON korbe_pec.registro_abate
+    FOR EACH ROW EXECUTE FUNCTION korbe_pec.tg_sequencia_nova();
+
+-- Row-level security on the same rule: the rows korbe_user may insert, and what an update may
+-- make of a row. Every readable row is open to an update or deletion attempt, so that the
+-- trigger above refuses a forbidden one with its message instead of the row silently not being
+-- there; deletions are refused by the trigger alone.
+CREATE POLICY inclusao ON korbe_pec.registro_abate FOR INSERT TO korbe_user
+    WITH CHECK (korbe.recusa_escrita('I', codigo_empresa) IS NULL);
+CREATE POLICY alteracao ON korbe_pec.registro_abate FOR UPDATE TO korbe_user
+    USING (true)
+    WITH CHECK (korbe.recusa_escrita('U', codigo_empresa) IS NULL);
+CREATE POLICY exclusao ON korbe_pec.registro_abate FOR DELETE TO korbe_user
+    USING (true);
+
+CREATE POLICY inclusao ON korbe_pec.historico_anomalia FOR INSERT TO korbe_user
+    WITH CHECK (korbe.recusa_escrita('I', korbe_pec.empresa_registro(id_registro_abate)) IS NULL);
+CREATE POLICY alteracao ON korbe_pec.historico_anomalia FOR UPDATE TO korbe_user
+    USING (true)
+    WITH CHECK (korbe.recusa_escrita('U', korbe_pec.empresa_registro(id_registro_abate)) IS NULL);
+CREATE POLICY exclusao ON korbe_pec.historico_anomalia FOR DELETE TO korbe_user
+    USING (true);
+
+CREATE POLICY inclusao ON korbe_pec.registro_abate_ocorrencia FOR INSERT TO korbe_user
+    WITH CHECK (korbe.recusa_escrita('I', korbe_pec.empresa_registro(id_registro_abate)) IS NULL);
+CREATE POLICY alteracao ON korbe_pec.registro_abate_ocorrencia FOR UPDATE TO korbe_user
+    USING (true)
+    WITH CHECK (korbe.recusa_escrita('U', korbe_pec.empresa_registro(id_registro_abate)) IS NULL);
+CREATE POLICY exclusao ON korbe_pec.registro_abate_ocorrencia FOR DELETE TO korbe_user
+    USING (true);
+
+CREATE POLICY inclusao ON korbe_pec.historico_anomalia_dia FOR INSERT TO korbe_user
+    WITH CHECK (korbe.recusa_escrita('I', korbe_pec.empresa_dia(id_dia)) IS NULL);
+CREATE POLICY alteracao ON korbe_pec.historico_anomalia_dia FOR UPDATE TO korbe_user
+    USING (true)
+    WITH CHECK (korbe.recusa_escrita('U', korbe_pec.empresa_dia(id_dia)) IS NULL);
+CREATE POLICY exclusao ON korbe_pec.historico_anomalia_dia FOR DELETE TO korbe_user
+    USING (true);
+
+CREATE POLICY alteracao ON korbe_pec.dia FOR UPDATE TO korbe_user
+    USING (true)
+    WITH CHECK (korbe.recusa_escrita('U', korbe_pec.empresa_dia(id_dia)) IS NULL);
+
+CREATE POLICY alteracao ON korbe_pec.carcaca_pesagem FOR UPDATE TO korbe_user
+    USING (true)
+    WITH CHECK (korbe.recusa_escrita('U', coalesce(codigo_empresa, korbe_pec.empresa_registro(id_registro_abate))) IS NULL);
+
+CREATE POLICY inclusao ON korbe_pcp.arquivos_grf_impressao FOR INSERT TO korbe_user
+    WITH CHECK (korbe.recusa_escrita('I', NULL, false) IS NULL);
+
+-- Who sent a graphics package, and when: the server's.
+CREATE FUNCTION korbe_pec.tg_arquivos_grf_impressao_autoria()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    NEW.usuario_impressao := korbe.usuario();
+    NEW.data_impressao := LOCALTIMESTAMP(0);
+    RETURN NEW;
+END
+$$;
+CREATE TRIGGER b_autoria BEFORE INSERT ON korbe_pcp.arquivos_grf_impressao
+    FOR EACH ROW EXECUTE FUNCTION korbe_pec.tg_arquivos_grf_impressao_autoria();
+
+------------------------------------------------------------------------------------------------
+-- Grants
+------------------------------------------------------------------------------------------------
 REVOKE ALL ON ALL TABLES IN SCHEMA korbe, korbe_pec, korbe_ven, korbe_pcp, korbe_fis, korbe_rh FROM PUBLIC;
 REVOKE EXECUTE ON ALL ROUTINES IN SCHEMA korbe, korbe_pec, korbe_ven, korbe_pcp, korbe_fis, korbe_rh,
-    pkg_korbe, pkg_lote_abate, pkg_registro_abate, pkg_historico_anomalia, pkg_layout_exp FROM PUBLIC;
+    pkg_korbe, pkg_lote_abate, pkg_registro_abate, pkg_historico_anomalia, pkg_layout_exp,
+    korbe_compat FROM PUBLIC;
 
 -- The two enabling functions check who calls them themselves.
 GRANT EXECUTE ON FUNCTION korbe.habilita_papel(text), korbe.conclui_habilitacao() TO PUBLIC;
 
-GRANT USAGE ON SCHEMA korbe_pec, korbe_ven, korbe_pcp, korbe_fis, korbe_rh,
+GRANT USAGE ON SCHEMA korbe_pec, korbe_ven, korbe_pcp, korbe_fis, korbe_rh, korbe_compat,
     pkg_korbe, pkg_lote_abate, pkg_registro_abate, pkg_historico_anomalia, pkg_layout_exp TO korbe_user;
 
 GRANT SELECT ON ALL TABLES IN SCHEMA korbe_pec, korbe_ven, korbe_pcp, korbe_fis, korbe_rh TO korbe_user;
 GRANT SELECT ON korbe.config_korbe, korbe.usuario_restricao, korbe.usuario_empresa TO korbe_user;
 GRANT SELECT, INSERT, UPDATE, DELETE ON korbe.clausula_in TO korbe_user;
 
-GRANT INSERT, UPDATE, DELETE ON korbe_pec.registro_abate, korbe_pec.historico_anomalia,
-    korbe_pec.historico_anomalia_dia, korbe_pec.registro_abate_ocorrencia TO korbe_user;
+-- Written tables. A slaughter record's server-kept columns are left out of the column grants;
+-- a new record takes its key and the day's next sequence from the window (checked above).
+DO $$
+DECLARE
+    v_mantidas text[] := ARRAY[
+        'procedencia_curral', 'procedencia_calha', 'procedencia_cronologia', 'procedencia_dif',
+        'procedencia_dif_b', 'procedencia_classfinal', 'procedencia_classfinal_b', 'procedencia_ph',
+        'procedencia_ph_b', 'procedencia_camara', 'procedencia_camara_b', 'procedencia_final',
+        'procedencia_final_b',
+        'imprimiu', 'procedencia_impressao', 'procedencia_impressao_b',
+        'segunda_via', 'usuario_segunda_via', 'data_imp_segunda_via',
+        'procedencia_imp_segunda_via', 'procedencia_imp_segunda_via_b'];
+    v_inclusao  text;
+    v_alteracao text;
+BEGIN
+    SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum)
+               FILTER (WHERE a.attname <> ALL (v_mantidas)),
+           string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum)
+               FILTER (WHERE a.attname <> ALL (v_mantidas || ARRAY['id_registro_abate', 'sequencia_abate']))
+      INTO v_inclusao, v_alteracao
+      FROM pg_attribute a
+     WHERE a.attrelid = 'korbe_pec.registro_abate'::regclass AND a.attnum > 0 AND NOT a.attisdropped;
+    EXECUTE format('GRANT INSERT (%s), UPDATE (%s) ON korbe_pec.registro_abate TO korbe_user',
+                   v_inclusao, v_alteracao);
+END
+$$;
+GRANT DELETE ON korbe_pec.registro_abate TO korbe_user;
+GRANT INSERT, UPDATE, DELETE ON korbe_pec.historico_anomalia, korbe_pec.historico_anomalia_dia,
+    korbe_pec.registro_abate_ocorrencia TO korbe_user;
 GRANT UPDATE (desclassificado, motivo_desclassificacao) ON korbe_pec.dia TO korbe_user;
 GRANT UPDATE (id_tipificacao_gado, id_tipificacao_gado_b) ON korbe_pec.carcaca_pesagem TO korbe_user;
-GRANT INSERT ON korbe_pcp.arquivos_grf_impressao TO korbe_user;
+-- The graphics upload log: who and when are the server's (trigger below).
+GRANT INSERT (id_arquivos_grf_impressao, id_arquivos_grf, descricao_pacote, nome_arquivo,
+              estacao_trabalho, porta_impressao)
+    ON korbe_pcp.arquivos_grf_impressao TO korbe_user;
 
 GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA korbe_pec, korbe_ven, korbe_pcp, korbe_rh TO korbe_user;
 
-GRANT EXECUTE ON ALL ROUTINES IN SCHEMA korbe_pec, pkg_korbe, pkg_lote_abate, pkg_registro_abate,
-    pkg_historico_anomalia, pkg_layout_exp TO korbe_user;
-GRANT EXECUTE ON FUNCTION korbe.usuario(), korbe.permissao_empresa(numeric), korbe.inicio_sessao(),
+GRANT EXECUTE ON ALL ROUTINES IN SCHEMA korbe_pec, korbe_compat, pkg_korbe, pkg_lote_abate,
+    pkg_registro_abate, pkg_historico_anomalia, pkg_layout_exp TO korbe_user;
+-- Writers of server-kept data run only inside the routines and triggers (as the owner).
+REVOKE EXECUTE ON FUNCTION korbe_pec.atualiza_procedencias(numeric[]),
+    korbe_pec.aplica_cronologia(numeric), korbe_pec.aplica_ph(numeric, numeric),
+    korbe_pec.aplica_ph_banda(numeric, varchar, numeric, numeric),
+    korbe_pec.tg_registro_abate_procedencias(), korbe_pec.tg_historico_anomalia_procedencias(),
+    korbe_pec.tg_lote_abate_procedencias(), korbe_pec.tg_arquivos_grf_impressao_autoria(),
+    korbe_pec.tg_sequencia_nova(), korbe_pec.tg_direito_escrita() FROM korbe_user;
+GRANT EXECUTE ON FUNCTION korbe.usuario(), korbe.permissao_empresa(numeric),
+    korbe.permissao_edicao(), korbe.recusa_escrita(text, numeric, boolean), korbe.inicio_sessao(),
     korbe.texto_hex_utf16le(text) TO korbe_user;
 GRANT EXECUTE ON PROCEDURE korbe.set_nls_parameters() TO korbe_user;
+

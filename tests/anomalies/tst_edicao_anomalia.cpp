@@ -514,6 +514,35 @@ CREATE TRIGGER TESTE_RECUSA BEFORE %1 ON KORBE_PEC.HISTORICO_ANOMALIA
         QVERIFY(a.janela->cxGridGTA->isEnabled());
     }
 
+    // A row the user's rights forbid (RESTRITO may neither insert nor delete): the server's
+    // refusal is shown in its words and the record stays as stored.
+    void recusaPeloDireitoDoUsuario_data() {
+        QTest::addColumn<bool>("exclusao");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("gravação") << false << "Usuário RESTRITO sem permissão para incluir";
+        QTest::newRow("exclusão") << true << "Usuário RESTRITO sem permissão para excluir";
+    }
+    void recusaPeloDireitoDoUsuario() {
+        QFETCH(bool, exclusao);
+        QFETCH(QString, mensagem);
+        const double idLote = lote(2, QStringLiteral("L.SEQUENCIA = 2"));
+        const QString id = registro(idLote, exclusao ? 4 : 3);
+        poeAnomalias(id, exclusao ? QStringList{"HEMATOMA NULL A"} : QStringList{});
+        const QString antes = retrato(id);
+        Aberta a = DetalheDemo::abreEm(QStringLiteral("restrito"), 2, idLote, id);
+        if (exclusao) {
+            (*prompter)->answers = {ui::Answer::Yes};
+            a.janela->b_excluiAnomalia->click();
+        } else {
+            novaLinha(a, QStringLiteral("-"), QStringLiteral("A"), QStringLiteral("HEMATOMA"));
+            a.janela->SpeedButton1->click();
+        }
+        QVERIFY(!(*prompter)->records.isEmpty());
+        QCOMPARE((*prompter)->records.last().kind, ui::PromptKind::Error);
+        QCOMPARE((*prompter)->records.last().text, mensagem);
+        QCOMPARE(retrato(id), antes);
+    }
+
     // A save cut off by the server after its row was written leaves nothing behind.
     void conexaoPerdida() {
         const QString id = registro(lote11(), 34);
