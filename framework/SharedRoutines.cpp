@@ -61,7 +61,10 @@ double ProximoValorSequencia(const QString& sequencia) {
         q.paramByName(QStringLiteral("SEQUENCIA")).setAsString(nome);
         q.open();
         return q.fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A lost connection is not a missing sequence: its own message tells the user.
+        if (auto* db = dynamic_cast<const data::DbError*>(&e); db && db->connectionLost())
+            throw;
         throw RoutineError(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"));
     }
 }
