@@ -62,8 +62,10 @@ double ProximoValorSequencia(const QString& sequencia) {
         q.open();
         return q.fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();
     } catch (const std::exception& e) {
-        // A lost connection is not a missing sequence: its own message tells the user.
-        if (auto* db = dynamic_cast<const data::DbError*>(&e); db && db->connectionLost())
+        // A session lost while in use is not a missing sequence: its own message tells the user
+        // (a connection that is not open at all stays this routine's own failure).
+        if (auto* db = dynamic_cast<const data::DbError*>(&e);
+            db && db->connectionLost() && db->sqlState() != QLatin1String("08003"))
             throw;
         throw RoutineError(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"));
     }
