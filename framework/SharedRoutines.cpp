@@ -61,7 +61,12 @@ double ProximoValorSequencia(const QString& sequencia) {
         q.paramByName(QStringLiteral("SEQUENCIA")).setAsString(nome);
         q.open();
         return q.fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A session lost while in use is not a missing sequence: its own message tells the user
+        // (a connection that is not open at all stays this routine's own failure).
+        if (auto* db = dynamic_cast<const data::DbError*>(&e);
+            db && db->connectionLost() && db->sqlState() != QLatin1String("08003"))
+            throw;
         throw RoutineError(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"));
     }
 }

@@ -43,8 +43,8 @@ QString lookupValorSql(const QString& tabela, const QString& coluna, const QStri
 QVariant LookupValor(const QString& tabela, const QString& coluna, const QString& colunaChave,
                      const QVariant& valorChave, const QString& condicao = QString());
 
-// The next value of a sequence (the name is trimmed). Any failure gives the RoutineError
-// "Sequence <name> não existe!".
+// The next value of a sequence (the name is trimmed). Any failure but a session lost while in
+// use (whose DbError goes on as it is) gives the RoutineError "Sequence <name> não existe!".
 double ProximoValorSequencia(const QString& sequencia);
 
 // Clears the caller's rows of the id-list work table under a key.

@@ -237,6 +237,10 @@ int EnviaArquivosGRF(data::RecordSet& Q_GrfItem, data::Query& Q_ArqGRF, const QS
             // failed: the file is sent again and logged).
             marcaLinha(Q_GrfItem, 1, QStringLiteral("Falhou"));
             ++falhas;
+            // A lost session ends the send here: the files after it stay ticked for the next
+            // send, which runs on a new session.
+            if (auto* db = dynamic_cast<const data::DbError*>(&e); db && db->connectionLost())
+                throw;
         }
     }
     // 4.

@@ -42,7 +42,8 @@ void MarcaLinhas(data::RecordSet& RecordSet, const QList<int>& Linhas, Marcacao 
 // "&Enviar": sends every ticked file of Q_GrfItem to sPorta (reading ARQUIVO with Q_ArqGRF),
 // one row at a time, each row guarded on its own: a sent file is unticked, gets the status
 // "Enviado com sucesso!" and a row in the send log; a failed one gets "Falhou". Each row's
-// outcome goes to Memo as a line. Ends with the final message; returns the failures.
+// outcome goes to Memo as a line. Ends with the final message; returns the failures. A lost
+// connection ends the send at its row (ticked again, "Falhou") and its error propagates.
 // No ticked file: the warning and a silent abort.
 int EnviaArquivosGRF(data::RecordSet& Q_GrfItem, data::Query& Q_ArqGRF, const QString& sPorta,
                      const std::function<void(const QString&)>& Memo);

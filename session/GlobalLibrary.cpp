@@ -28,10 +28,16 @@ void TGlobal_Library::FormCreate() {
 
 void TGlobal_Library::DBXConnectionAfterConnect(data::Connection& Sender) {
     session::prepareSession(Sender);
+    // A session the server dropped comes back with the company the host had made current.
+    if (!Sender.reconnecting())
+        empresaDefinida_.reset();
+    else if (empresaDefinida_)
+        session::setSessionCompany(Sender, *empresaDefinida_);
 }
 
 void TGlobal_Library::SetEmpresa(double codigo_empresa) {
     session::setSessionCompany(DBXConnection, codigo_empresa);
+    empresaDefinida_ = codigo_empresa;
 }
 
 data::Connection& mainConnection() {

@@ -7,13 +7,17 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace korbe {
 
 // The data module: a container of the module's non-visual parts, never shown. One instance,
 // `Global_Library`, lives from the module's load to LibExit.
 //   DBXConnection        the one live connection; every window's queries run on it. Each time
 //                        it opens, DBXConnectionAfterConnect prepares the session (role, formats
-//                        and time zone, company of the parameter "DEFAULT COMPANY").
+//                        and time zone, company of the parameter "DEFAULT COMPANY"; when it
+//                        opens again by itself after the server dropped the session, the
+//                        company last made current by SetEmpresa).
 //   SQLconectionThreads  a second connection that stays closed; nothing opens it.
 //   Default              the grid style sheet every window applies to its grids.
 class TGlobal_Library : public QObject {
@@ -35,6 +39,10 @@ public:
     void DBXConnectionAfterConnect(data::Connection& Sender);
     // Makes codigo_empresa the current company of the session. No commit.
     void SetEmpresa(double codigo_empresa);
+
+private:
+    // The company SetEmpresa made current in this session, for a session opened again.
+    std::optional<double> empresaDefinida_;
 };
 
 // The module-wide reference to the data module (null before load and after LibExit).

@@ -40,7 +40,7 @@ Connection::~Connection() {
 void Connection::open() {
     if (conn_ && PQstatus(conn_) == CONNECTION_OK)
         return;
-    close();
+    finish();
 
     const QByteArray server = server_.toUtf8();
     const QByteArray user = user_.toUtf8();
@@ -84,12 +84,18 @@ void Connection::open() {
         if (afterConnect)
             afterConnect(*this);
     } catch (...) {
-        close();
+        finish();
         throw;
     }
+    lost_ = false;
 }
 
 void Connection::close() {
+    finish();
+    lost_ = false;
+}
+
+void Connection::finish() {
     if (conn_) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -105,12 +111,34 @@ int Connection::backendPid() const {
 }
 
 PGconn* Connection::handle() {
-    if (!conn_)
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+        return conn_;
+    if (conn_ && transactions_ > 0)
+        throw connectionError();
+    if (!conn_ && !lost_)
         throw DbError(QStringLiteral("connection to the database is not open"),
                       QStringLiteral("08003"));
-    if (PQstatus(conn_) != CONNECTION_OK)
-        throw connectionError();
+    reconnect();
     return conn_;
+}
+
+// A new session for the statement about to be sent, set up by the after-connect hook as the
+// lost one was.
+void Connection::reconnect() {
+    qCInfo(lcData) << "the session was lost; connecting again";
+    reconnecting_ = true;
+    try {
+        open();
+    } catch (const DbError& e) {
+        reconnecting_ = false;
+        lost_ = true;
+        throw reconnectError(e);
+    } catch (...) {
+        reconnecting_ = false;
+        lost_ = true;
+        throw;
+    }
+    reconnecting_ = false;
 }
 
 DbError Connection::connectionError(const QString& fallback) const {
@@ -119,12 +147,14 @@ DbError Connection::connectionError(const QString& fallback) const {
         msg = fallback;
     if (msg.isEmpty())
         msg = QStringLiteral("server closed the connection unexpectedly");
-    return DbError(msg, QStringLiteral("08006"), {}, {}, true);
+    return lostConnectionError(msg, QStringLiteral("08006"));
 }
 
 int Connection::execute(const QString& sql) {
     PGconn* c = handle();
-    ResultGuard res{PQexec(c, sql.toUtf8().constData())};
+    const QByteArray text = sql.toUtf8();
+    aboutToSend(text);
+    ResultGuard res{PQexec(c, text.constData())};
     const ExecStatusType st = res.r ? PQresultStatus(res.r) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
         throw errorFromResult(res.r, *this);
@@ -167,6 +197,14 @@ DbError errorFromResult(const PGresult* res, const Connection& conn) {
         primary = QStringLiteral("the database server reported an error without a message");
     if (state.isEmpty())
         state = lost ? QStringLiteral("08006") : QStringLiteral("XX000");
+    if (lost) {
+        // The server's last words ("terminating connection due to administrator command") and
+        // libpq's ("server closed the connection unexpectedly") together, as the detail.
+        QString why = c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QString();
+        if (!why.contains(primary))
+            why = why.isEmpty() ? primary : primary + QLatin1Char('\n') + why;
+        return lostConnectionError(why, state);
+    }
     return DbError(primary, state, detail, hint, lost);
 }
 

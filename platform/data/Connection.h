@@ -2,6 +2,7 @@
 
 #include "platform/data/Error.h"
 
+#include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -25,9 +26,13 @@ namespace korbe::data {
 // The client encoding is UTF-8 and DateStyle is ISO (the layer parses ISO dates; a Query puts
 // DateStyle back to ISO if session set-up code changed it).
 //
-// A connection whose server went away reports it on the next statement with a DbError whose
-// message is libpq's or the server's text (never empty) and SQLSTATE class 08; isOpen() is then
-// false and open() connects again (running the after-connect hook again).
+// A connection whose server went away reports it on the statement that finds it out, with a
+// DbError whose connectionLost() is true (message and detail: see lostConnectionError); isOpen()
+// is then false. The next statement sent outside a transaction connects again (running the
+// after-connect hook again, with reconnecting() true); while a Transaction is open on the
+// connection its statements keep failing instead, so a command's transaction never goes on
+// over a new session. When connecting again fails, the statement fails with a clear message
+// and the one after tries again. open() also connects again at once.
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +57,18 @@ public:
     // Runs after every successful open(), on this connection. If it throws, the connection is
     // closed again and the exception propagates out of open().
     std::function<void(Connection&)> afterConnect;
+    // True while the connection opens again by itself after the server dropped it (so the
+    // after-connect hook can restore what the session had).
+    bool reconnecting() const { return reconnecting_; }
+
+    // Called with the text of every statement just before it is sent (this layer's Query,
+    // Provider, execute and Transaction all go through it). Tests use it to count a command's
+    // statements and to end the session before one of them.
+    std::function<void(const QByteArray& sql)> beforeStatement;
+    void aboutToSend(const QByteArray& sql) {
+        if (beforeStatement)
+            beforeStatement(sql);
+    }
 
     // Connects. Opening an open connection does nothing (the hook does not run again).
     // Throws DbError with libpq's message (SQLSTATE "08001") when the server refuses.
@@ -70,8 +87,9 @@ public:
     // connection inside fn join the transaction; inside another transaction fn is a savepoint.
     void inTransaction(const std::function<void()>& fn);
 
-    // The raw handle for this layer's classes; null when closed. Throws DbError (class 08)
-    // when the connection is not open.
+    // The raw handle for this layer's classes. Connects again when the server dropped the
+    // session and no Transaction is open; throws DbError (class 08) when the connection is not
+    // open, is lost inside a transaction, or cannot be opened again.
     PGconn* handle();
     PGconn* rawHandle() const { return conn_; }
 
@@ -82,7 +100,16 @@ public:
     DbError connectionError(const QString& fallback = {}) const;
 
 private:
+    friend class Transaction;
+    void finish();
+    void reconnect();
+
     PGconn* conn_ = nullptr;
+    // Transactions (and savepoints) open on the connection.
+    int transactions_ = 0;
+    // Dropped by the server and not yet open again: the next statement connects.
+    bool lost_ = false;
+    bool reconnecting_ = false;
     QString server_;
     QString user_;
     QString password_;

@@ -20,11 +20,31 @@ QString fieldNotFoundText(const QString& dataSetName, const QString& fieldName) 
 FieldNotFound::FieldNotFound(const QString& dataSetName, const QString& fieldName)
     : DataError(fieldNotFoundText(dataSetName, fieldName)), fieldName_(fieldName) {}
 
+DbError lostConnectionError(const QString& why, const QString& sqlState) {
+    return DbError(QStringLiteral("A conexão com o banco de dados foi perdida e o comando foi "
+                                  "interrompido; o que ele não concluiu não foi gravado. O "
+                                  "próximo comando abre uma nova conexão."),
+                   sqlState, why, {}, true);
+}
+
+DbError reconnectError(const DbError& failure) {
+    QString why = failure.message();
+    if (!failure.detail().isEmpty())
+        why += QLatin1Char('\n') + failure.detail();
+    return DbError(QStringLiteral("A conexão com o banco de dados foi perdida e não foi possível "
+                                  "restabelecê-la. Verifique o servidor e a rede e tente de "
+                                  "novo."),
+                   failure.sqlState(), why, {}, true);
+}
+
 QString errorText(const std::exception& e) {
     if (dynamic_cast<const SilentAbort*>(&e))
         return {};
-    if (auto* db = dynamic_cast<const DbError*>(&e))
+    if (auto* db = dynamic_cast<const DbError*>(&e)) {
+        if (db->connectionLost() && !db->detail().isEmpty())
+            return db->message() + QStringLiteral("\n\n") + db->detail();
         return db->message();
+    }
     if (auto* de = dynamic_cast<const DataError*>(&e))
         return de->message();
     return QString::fromUtf8(e.what());

@@ -9,9 +9,10 @@ namespace korbe::data {
 
 // A failure reported by the database server (or by libpq, for a lost or refused connection).
 // message() is the server's primary message, untouched, as the user must see it; what() is the
-// same text in UTF-8. A connection that drops gives a non-empty message (the server's, e.g.
-// "terminating connection due to administrator command" with its SQLSTATE 57P01, or libpq's
-// with SQLSTATE 08006) and connectionLost() true.
+// same text in UTF-8. A connection that drops mid-way gives lostConnectionError(): the message
+// says so in the system's words, the detail keeps the server's and libpq's own text (e.g.
+// "terminating connection due to administrator command", SQLSTATE 57P01 or 08006), and
+// connectionLost() is true. A refused first connection keeps libpq's message.
 class DbError : public std::runtime_error {
 public:
     DbError(const QString& message, const QString& sqlState, const QString& detail = {},
@@ -65,8 +66,16 @@ public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 
-// The text to show for any exception that reached the user: the server's message for DbError,
-// the layer's message for DataError, what() (UTF-8) for anything else, empty for SilentAbort.
+// The session was lost while a statement was sent: "A conexão com o banco de dados foi
+// perdida..." with `why` (the server's and libpq's text) as the detail.
+DbError lostConnectionError(const QString& why, const QString& sqlState);
+// The session was lost and opening a new one failed (the server is down, the login refused):
+// "Não foi possível restabelecer a conexão..." with the failure's own text as the detail.
+DbError reconnectError(const DbError& failure);
+
+// The text to show for any exception that reached the user: the server's message for DbError
+// (for a lost connection followed by its detail, the server's or libpq's own text), the layer's
+// message for DataError, what() (UTF-8) for anything else, empty for SilentAbort.
 QString errorText(const std::exception& e);
 
 } // namespace korbe::data

@@ -79,6 +79,7 @@ int Provider::run(const QString& sql, const std::vector<QVariant>& values) {
         ptrs.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
     }
     const QByteArray text = sql.toUtf8();
+    query_->connection().aboutToSend(text);
     PGresult* res = PQexecParams(c, text.constData(), int(ptrs.size()), nullptr,
                                  ptrs.empty() ? nullptr : ptrs.data(), nullptr, nullptr, 0);
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
@@ -203,6 +204,7 @@ std::shared_ptr<const ResultData> Provider::fetchRow(const std::vector<FieldDef>
         ptrs.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
     }
     const QByteArray text = sql.toUtf8();
+    query_->connection().aboutToSend(text);
     PGresult* res = PQexecParams(c, text.constData(), int(ptrs.size()), nullptr,
                                  ptrs.empty() ? nullptr : ptrs.data(), nullptr, nullptr, 0);
     if (!res || PQresultStatus(res) != PGRES_TUPLES_OK) {

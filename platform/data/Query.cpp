@@ -232,6 +232,7 @@ std::shared_ptr<ResultData> Query::run(bool wantRows, int* affected) {
         texts.push_back(p.text());
         values.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
     }
+    conn_->aboutToSend(prepared_);
     PGresult* res = PQexecParams(c, prepared_.constData(), int(values.size()), nullptr,
                                  values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;

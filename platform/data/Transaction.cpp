@@ -22,6 +22,7 @@ Transaction::Transaction(Connection& connection) : conn_(&connection) {
         conn_->execute(QStringLiteral("SAVEPOINT ") + QString::fromLatin1(savepoint_));
     }
     active_ = true;
+    ++conn_->transactions_;
 }
 
 Transaction::~Transaction() {
@@ -31,29 +32,35 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     if (!active_)
         return;
-    active_ = false;
     try {
         if (savepoint_.isEmpty())
             conn_->execute(QStringLiteral("COMMIT"));
         else
             conn_->execute(QStringLiteral("RELEASE SAVEPOINT ") + QString::fromLatin1(savepoint_));
     } catch (...) {
-        active_ = true;
         rollback();
         throw;
     }
+    active_ = false;
+    --conn_->transactions_;
 }
 
 void Transaction::rollback() noexcept {
     if (!active_)
         return;
     active_ = false;
+    --conn_->transactions_;
     PGconn* c = conn_->rawHandle();
     if (!c || PQstatus(c) != CONNECTION_OK || PQtransactionStatus(c) == PQTRANS_IDLE)
         return;
     const QByteArray sql = savepoint_.isEmpty() ? QByteArray("ROLLBACK")
                                                 : "ROLLBACK TO SAVEPOINT " + savepoint_ +
                                                       "; RELEASE SAVEPOINT " + savepoint_;
+    try {
+        conn_->aboutToSend(sql);
+    } catch (...) {
+        // the statement hook is for tests; a rollback goes on regardless
+    }
     PQclear(PQexec(c, sql.constData()));
 }
 

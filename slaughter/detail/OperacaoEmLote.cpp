@@ -28,11 +28,12 @@ OperacaoEmLote::OperacaoEmLote(DetalheLote& dados, const QString& texto) : dados
 }
 
 OperacaoEmLote::~OperacaoEmLote() {
-    data::RecordSet& rs = *dados_->cds_Brincos;
-    try {
-        rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), idInicial_);
-    } catch (const std::exception&) {
-        // The error that ended the command is the one the user sees.
+    if (!voltou_) {
+        try {
+            voltaAoInicial();
+        } catch (const std::exception&) {
+            // The error that ended the command is the one the user sees.
+        }
     }
     dados_->vista().escondeProgresso();
     for (data::RecordSet* lista : listas())
@@ -59,6 +60,14 @@ void OperacaoEmLote::percorre(
         dados_->vista().avancaProgresso();
         processaPendentes();
     }
+    // After a walk that went through, reading the starting record's lists again can still fail
+    // (a lost connection): that error is the command's.
+    voltaAoInicial();
+}
+
+void OperacaoEmLote::voltaAoInicial() {
+    voltou_ = true;
+    dados_->cds_Brincos->locate(QStringLiteral("ID_REGISTRO_ABATE"), idInicial_);
 }
 
 } // namespace korbe::slaughter

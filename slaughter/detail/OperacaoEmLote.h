@@ -29,7 +29,8 @@ public:
     OperacaoEmLote& operator=(const OperacaoEmLote&) = delete;
 
     // Calls paraSelecionado with the id of each ticked row's record, made current first;
-    // advances the bar for every row. An exception ends the walk.
+    // advances the bar for every row, then makes the starting record current again. An
+    // exception ends the walk (the starting record is made current again quietly).
     void percorre(const std::function<void(const QVariant& idRegistro)>& paraSelecionado);
 
     // The id of the record that was current at the start.
@@ -40,9 +41,12 @@ public:
 
 private:
     std::vector<data::RecordSet*> listas() const;
+    // Makes the record that was current at the start current again (its lists are read again).
+    void voltaAoInicial();
 
     DetalheLote* dados_;
     QVariant idInicial_;
+    bool voltou_ = false;
 };
 
 } // namespace korbe::slaughter

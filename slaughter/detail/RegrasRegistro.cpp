@@ -191,9 +191,11 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
         d.vAtualizarHistoricoAnomalia = false;
         return;
     }
-    // 2. The lot row is read again: the lot may have been closed meanwhile.
+    // 2. The lot row is read again: the lot may have been closed meanwhile. The record names its
+    // lot, so a lot list that an earlier reading could not open again (a lost connection) is
+    // opened here.
     data::RecordSet& lote = d.lotList().lotRow();
-    const QVariant idLote = lote.value(QStringLiteral("ID_LOTE_ABATE"));
+    const QVariant idLote = DataSet.value(QStringLiteral("ID_LOTE_ABATE"));
     lote.close();
     lote.open();
     lote.locate(QStringLiteral("ID_LOTE_ABATE"), idLote);

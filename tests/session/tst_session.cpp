@@ -130,6 +130,30 @@ private Q_SLOTS:
         QCOMPARE(EmpresaSessao(), QVariant(12));
     }
 
+    // A session the server ended comes back by itself on the next statement, set up as it
+    // was: the application role, the formats, and the company the host had made current.
+    void lostSessionComesBackSetUp() {
+        test::configure(*lib, *db, QStringLiteral("12"));
+        lib->DBXConnection.open();
+        lib->SetEmpresa(3.0);
+        auto sessao = [this] {
+            data::Query q(lib->DBXConnection,
+                          QStringLiteral("SELECT concat_ws('|', pkg_korbe.get_empresa(), "
+                                         "current_user, current_setting('extra_float_digits'), "
+                                         "current_setting('TimeZone'))"));
+            q.open();
+            return q.field(0).asString();
+        };
+        const QString antes = sessao();
+        QVERIFY(antes.startsWith(QStringLiteral("3|korbe_user|")));
+        const int backend = lib->DBXConnection.backendPid();
+        db->exec("SELECT pg_terminate_backend(" + std::to_string(backend) + ", 10000)");
+        QVERIFY_THROWS_EXCEPTION(data::DbError, EmpresaSessao());
+        QCOMPARE(sessao(), antes);
+        QVERIFY(lib->DBXConnection.backendPid() != backend);
+        QCOMPARE(EmpresaSessao(), QVariant(3));
+    }
+
     // Each step's failure ends the set-up there, with the server's message; the connection
     // stays closed and no grant of the application role is left behind.
     void failureAtEachStep_data() {

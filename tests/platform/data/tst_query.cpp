@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <stdexcept>
 
 using namespace korbe::data;
 
@@ -422,36 +423,114 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("select 2")), QStringLiteral("2"));
     }
 
+    // A session the server ended: the statement that finds it out fails with a clear message;
+    // the next statement outside a transaction connects again (the after-connect hook runs
+    // again); inside a transaction every statement fails until it is over, and nothing of it
+    // reaches the new session. Every statement sent passes the statement hook first.
     void lostConnection() {
         Connection c;
         c.setServer(QString::fromStdString(db->adminConninfo()));
+        int hooks = 0;
+        c.afterConnect = [&hooks](Connection&) { ++hooks; };
+        QByteArrayList sent;
+        c.beforeStatement = [&sent](const QByteArray& sql) { sent << sql; };
         DB_CHECK(c.open());
-        const int pid = c.backendPid();
-        QVERIFY(pid > 0);
-        db->exec("select pg_terminate_backend(" + std::to_string(pid) + ")");
+        QCOMPARE(hooks, 1);
+        DB_CHECK(c.execute(QStringLiteral("create table perdida (i int)")));
+        auto end = [&] {
+            const int pid = c.backendPid();
+            if (pid <= 0)
+                throw std::logic_error("no session to end");
+            db->exec("select pg_terminate_backend(" + std::to_string(pid) + ", 10000)");
+            return pid;
+        };
+        const int first = end();
         Query q(c, QStringLiteral("select 1"));
         try {
             q.open();
             QFAIL("the connection was ended");
         } catch (const DbError& e) {
-            QVERIFY2(!e.message().trimmed().isEmpty(), "a lost connection needs a message");
             QVERIFY(e.connectionLost());
-            qInfo() << "lost connection:" << e.sqlState() << e.message();
+            QVERIFY(e.message().startsWith(
+                QStringLiteral("A conexão com o banco de dados foi perdida")));
+            QVERIFY2(!e.detail().trimmed().isEmpty(), "the server's or libpq's own text");
+            QVERIFY(errorText(e).contains(e.detail()));
+            qInfo() << "lost connection:" << e.sqlState() << errorText(e);
         }
         QVERIFY(!c.isOpen());
-        // The next statement on the dead connection also reports it, with a message.
-        try {
-            q.open();
-            QFAIL("still dead");
-        } catch (const DbError& e) {
-            QVERIFY(!e.message().isEmpty());
-            QVERIFY(e.connectionLost());
-        }
-        DB_CHECK(c.open());
-        QVERIFY(c.isOpen());
+        // The next statement runs on a new session, set up again.
         Query again(c, QStringLiteral("select 5"));
         DB_CHECK(again.open());
         QCOMPARE(again.field(0).asInteger(), 5);
+        QVERIFY(c.isOpen());
+        QVERIFY(c.backendPid() != first);
+        QCOMPARE(hooks, 2);
+
+        // Inside a transaction: no new session until the transaction is over.
+        {
+            Transaction tx(c);
+            c.execute(QStringLiteral("insert into perdida values (1)"));
+            end();
+            for (int i = 0; i < 2; ++i) {
+                try {
+                    c.execute(QStringLiteral("insert into perdida values (2)"));
+                    QFAIL("a transaction never goes on over a new session");
+                } catch (const DbError& e) {
+                    QVERIFY(e.connectionLost());
+                }
+            }
+            QCOMPARE(hooks, 2);
+            try {
+                tx.commit();
+                QFAIL("nothing to commit on a lost session");
+            } catch (const DbError& e) {
+                QVERIFY(e.connectionLost());
+            }
+        }
+        QCOMPARE(scalar(QStringLiteral("select count(*) from perdida")), QStringLiteral("0"));
+        Query count(c, QStringLiteral("select count(*) from perdida"));
+        DB_CHECK(count.open());
+        QCOMPARE(count.field(0).asInteger(), 0);
+        QCOMPARE(hooks, 3);
+        QVERIFY(sent.contains("BEGIN"));
+        QVERIFY(sent.contains("select count(*) from perdida"));
+
+        // An explicit close is not a loss: nothing opens it again by itself.
+        c.close();
+        try {
+            again.open();
+            QFAIL("closed");
+        } catch (const DbError& e) {
+            QCOMPARE(e.sqlState(), QStringLiteral("08003"));
+        }
+        DB_CHECK(c.open());
+    }
+
+    // A session lost while the server cannot be reached: each statement says that the
+    // connection cannot be made again; once the server is back the next one connects.
+    void lostConnectionServerDown() {
+        Connection c;
+        const QString server = QString::fromStdString(db->adminConninfo());
+        c.setServer(server);
+        DB_CHECK(c.open());
+        c.setServer(server + QStringLiteral(" port=1"));
+        db->exec("select pg_terminate_backend(" + std::to_string(c.backendPid()) + ", 10000)");
+        Query q(c, QStringLiteral("select 7"));
+        QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+        for (int i = 0; i < 2; ++i) {
+            try {
+                q.open();
+                QFAIL("the server is down");
+            } catch (const DbError& e) {
+                QVERIFY(e.connectionLost());
+                QVERIFY(e.message().startsWith(QStringLiteral(
+                    "A conexão com o banco de dados foi perdida e não foi possível")));
+                QVERIFY(!e.detail().isEmpty());
+            }
+        }
+        c.setServer(server);
+        DB_CHECK(q.open());
+        QCOMPARE(q.field(0).asInteger(), 7);
     }
 
     void afterConnectHook() {

@@ -65,8 +65,9 @@ double DetalheDemo::lote(int empresa, const QString& condicao) {
 }
 
 Aberta DetalheDemo::abre(const QString& usuario, int empresaSessao, int empresaSelecionada,
-                         double idLote) {
-    entra(usuario, empresaSessao);
+                         double idLote, bool entrando) {
+    if (entrando)
+        entra(usuario, empresaSessao);
     Aberta a;
     a.lote = std::make_unique<LoteDemo>(conn());
     a.lote->abre(empresaSelecionada, diaDemo, idLote);
@@ -78,8 +79,9 @@ Aberta DetalheDemo::abre(const QString& usuario, int empresaSessao, int empresaS
     return a;
 }
 
-Aberta DetalheDemo::abreEm(const QString& usuario, int empresa, double idLote, const QString& id) {
-    Aberta a = abre(usuario, empresa, empresa, idLote);
+Aberta DetalheDemo::abreEm(const QString& usuario, int empresa, double idLote, const QString& id,
+                           bool entrando) {
+    Aberta a = abre(usuario, empresa, empresa, idLote, entrando);
     if (!a.janela->cds_Brincos->locate(QStringLiteral("ID_REGISTRO_ABATE"), id.toDouble()))
         throw std::runtime_error("record not listed");
     (*prompter)->clear();

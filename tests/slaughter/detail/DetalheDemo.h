@@ -49,10 +49,14 @@ protected:
     void entra(const QString& usuario, int empresaSessao);
     // The first lot of the demo day of a company that matches a condition on L (LOTE_ABATE).
     double lote(int empresa, const QString& condicao = QStringLiteral("TRUE"));
-    // Opens the detail window as the lot list does: lot into the record query, then show.
-    Aberta abre(const QString& usuario, int empresaSessao, int empresaSelecionada, double idLote);
+    // Opens the detail window as the lot list does: lot into the record query, then show. The
+    // module's connection is logged in anew first, unless `entrando` is false (then the window
+    // opens on the connection as it is).
+    Aberta abre(const QString& usuario, int empresaSessao, int empresaSelecionada, double idLote,
+                bool entrando = true);
     // The same for a company's own lot, with the record `id` current and the prompts cleared.
-    Aberta abreEm(const QString& usuario, int empresa, double idLote, const QString& id);
+    Aberta abreEm(const QString& usuario, int empresa, double idLote, const QString& id,
+                  bool entrando = true);
     // The id of the n-th record (1-based, in slaughter order) of a lot.
     QString registro(double idLote, int n);
     // Replaces the record's anomalies by rows "REASON POINT BAND" (NULL for no value), result
