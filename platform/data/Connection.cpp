@@ -167,7 +167,7 @@ DbError errorFromResult(const PGresult* res, const Connection& conn) {
         primary = QStringLiteral("the database server reported an error without a message");
     if (state.isEmpty())
         state = lost ? QStringLiteral("08006") : QStringLiteral("XX000");
-    return DbError(primary, state, detail, hint, lost);
+    return DbError(serverErrorMessage(state, primary), state, detail, hint, lost);
 }
 
 } // namespace korbe::data
