@@ -551,6 +551,11 @@ private Q_SLOTS:
             << "do $$ begin raise exception 'Sequence % não existe!', 'X'; end $$"
             << "P0001"
             << "Sequence X não existe!";
+        QTest::newRow("lock not available: the system's words")
+            << "do $$ begin raise exception using errcode = '55P03', message = 'could not obtain "
+               "lock on row in relation \"x\"'; end $$"
+            << "55P03"
+            << "O registro está em uso por outra estação. Tente novamente.";
     }
 
     void serverErrors() {
