@@ -343,14 +343,13 @@ template <typename T> T ResultData::cell(int row, int col) const {
 
 void ResultData::parseColumns() {
     // Row by row: a row's values lie together in the PGresult, so this walks memory in order.
+    // The columns are grouped by kind, so each group's loop knows what it parses.
     struct Target {
         int col;
-        FieldKind kind;
-        bool exactNumeric;
         unsigned char* cells;
         DayCache day;
     };
-    std::vector<Target> targets;
+    std::vector<Target> int8s, int16s, int32s, int64s, doubles, exactDoubles, dates;
     for (int c = 0; c < int(fields_.size()); ++c) {
         const FieldDef& f = fields_[size_t(c)];
         const int width = cellWidth(f.kind);
@@ -359,49 +358,67 @@ void ResultData::parseColumns() {
         Column& column = columns_[size_t(c)];
         column.cells.reset(new unsigned char[size_t(rows_) * size_t(width)]); // all written below
         column.exactNumeric = f.kind == FieldKind::Double && f.typeOid == NUMERICOID;
-        targets.push_back({c, f.kind, column.exactNumeric, column.cells.get(), {}});
+        const Target t{c, column.cells.get(), {}};
+        switch (f.kind) {
+        case FieldKind::Int8:
+            int8s.push_back(t);
+            break;
+        case FieldKind::Int16:
+            int16s.push_back(t);
+            break;
+        case FieldKind::Int32:
+            int32s.push_back(t);
+            break;
+        case FieldKind::Int64:
+            int64s.push_back(t);
+            break;
+        case FieldKind::Double:
+            (column.exactNumeric ? exactDoubles : doubles).push_back(t);
+            break;
+        default:
+            dates.push_back(t);
+            break;
+        }
     }
+    // PQgetvalue gives "" for NULL; an empty text is never a number or a date.
     for (int r = 0; r < rows_; ++r) {
-        for (Target& t : targets) {
-            // PQgetvalue gives "" for NULL; an empty text is never a number or a date.
+        for (const Target& t : int8s) {
             const char* s = PQgetvalue(res_, r, t.col);
-            switch (t.kind) {
-            case FieldKind::Int8:
-                store<qint8>(t.cells, r, qint8(*s ? parseInteger(s) : 0));
-                break;
-            case FieldKind::Int16:
-                store<qint16>(t.cells, r, qint16(*s ? parseInteger(s) : 0));
-                break;
-            case FieldKind::Int32:
-                store<qint32>(t.cells, r, qint32(*s ? parseInteger(s) : 0));
-                break;
-            case FieldKind::Int64:
-                store<qint64>(t.cells, r, *s ? parseInteger(s) : 0);
-                break;
-            case FieldKind::Double: {
-                if (*s == 0) {
-                    store<double>(t.cells, r, 0.0);
-                    break;
-                }
-                bool exact = true;
-                const double d = parseDouble(s, &exact);
-                if (!exact && t.exactNumeric)
-                    store<qint64>(t.cells, r, kExactText);
-                else
-                    store<double>(t.cells, r, d);
-                break;
-            }
-            case FieldKind::DateTime: {
-                qint64 ms = 0;
-                if (*s && !parseCommonDateTime(s, t.day, &ms) &&
-                    !parseDateTime(s, int(std::strlen(s)), &ms))
-                    ms = std::numeric_limits<qint64>::min(); // infinity and the like: invalid
-                store<qint64>(t.cells, r, ms);
-                break;
-            }
-            default:
-                break;
-            }
+            store<qint8>(t.cells, r, qint8(*s ? parseInteger(s) : 0));
+        }
+        for (const Target& t : int16s) {
+            const char* s = PQgetvalue(res_, r, t.col);
+            store<qint16>(t.cells, r, qint16(*s ? parseInteger(s) : 0));
+        }
+        for (const Target& t : int32s) {
+            const char* s = PQgetvalue(res_, r, t.col);
+            store<qint32>(t.cells, r, qint32(*s ? parseInteger(s) : 0));
+        }
+        for (const Target& t : int64s) {
+            const char* s = PQgetvalue(res_, r, t.col);
+            store<qint64>(t.cells, r, *s ? parseInteger(s) : 0);
+        }
+        for (const Target& t : doubles) {
+            const char* s = PQgetvalue(res_, r, t.col);
+            bool exact = true;
+            store<double>(t.cells, r, *s ? parseDouble(s, &exact) : 0.0);
+        }
+        for (const Target& t : exactDoubles) {
+            const char* s = PQgetvalue(res_, r, t.col);
+            bool exact = true;
+            const double d = *s ? parseDouble(s, &exact) : 0.0;
+            if (exact)
+                store<double>(t.cells, r, d);
+            else
+                store<qint64>(t.cells, r, kExactText);
+        }
+        for (Target& t : dates) {
+            const char* s = PQgetvalue(res_, r, t.col);
+            qint64 ms = 0;
+            if (*s && !parseCommonDateTime(s, t.day, &ms) &&
+                !parseDateTime(s, int(std::strlen(s)), &ms))
+                ms = std::numeric_limits<qint64>::min(); // infinity and the like: invalid
+            store<qint64>(t.cells, r, ms);
         }
     }
 }
