@@ -1,5 +1,7 @@
-// Record set against bare libpq: 50,000 rows x 35 columns of slaughter-record-like data.
-// Usage: bench_data [conninfo]   (default: the libpq environment, PGHOST/PGPORT/PGDATABASE...)
+// Record set against bare libpq and QtSql's PostgreSQL driver: 50,000 rows x 35 columns of
+// slaughter-record-like data.
+// Usage: bench_data [conninfo [runs]]   (default: the libpq environment,
+// PGHOST/PGPORT/PGDATABASE...)
 #include "platform/data/Connection.h"
 #include "platform/data/Provider.h"
 #include "platform/data/Query.h"
@@ -10,6 +12,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +25,6 @@ using namespace korbe::data;
 namespace {
 
 constexpr int Rows = 50000;
-constexpr int Runs = 5;
 const char* const Select = "select * from bench_registro order by id_registro_abate";
 
 size_t heapInUse() {
@@ -121,6 +125,34 @@ Figures recordSetFetch(Connection& conn, std::unique_ptr<RecordSet>* keep = null
     return {ms, bytes};
 }
 
+// QtSql's PostgreSQL driver as a Qt developer would use it: a forward-only QSqlQuery, every
+// value read as a QVariant.
+Figures qtSqlFetch(QSqlDatabase& db) {
+    const size_t before = heapInUse();
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QString::fromLatin1(Select))) {
+        std::fprintf(stderr, "QtSql: %s\n", qPrintable(q.lastError().text()));
+        std::exit(1);
+    }
+    size_t n = 0;
+    int rows = 0;
+    while (q.next()) {
+        for (int j = 0; j < 35; ++j)
+            n += q.value(j).isNull() ? 0 : 1;
+        ++rows;
+    }
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const size_t bytes = heapInUse() - before;
+    if (rows != Rows || n == 42) {
+        std::fprintf(stderr, "QtSql read %d rows\n", rows);
+        std::exit(1);
+    }
+    return {ms, bytes};
+}
+
 double readEveryValue(RecordSet& rs) {
     QElapsedTimer t;
     t.start();
@@ -139,34 +171,62 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Connection conn;
     conn.setServer(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     try {
         conn.open();
         std::printf("creating %d rows x 35 columns...\n", Rows);
         createTable(conn);
 
-        // Warm the server's cache and the allocator once, then alternate the two fetches.
+        // QtSql on the same server and database as the open connection.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
+        PGconn* c = conn.handle();
+        db.setHostName(QString::fromLocal8Bit(PQhost(c)));
+        db.setPort(std::atoi(PQport(c)));
+        db.setDatabaseName(QString::fromLocal8Bit(PQdb(c)));
+        db.setUserName(QString::fromLocal8Bit(PQuser(c)));
+        if (!db.open()) {
+            std::fprintf(stderr, "QtSql: %s\n", qPrintable(db.lastError().text()));
+            return 1;
+        }
+
+        // Warm the server's cache and the allocator once, then alternate the fetches.
         bareFetch(conn.handle());
         recordSetFetch(conn);
-        std::vector<double> bareMs, rsMs;
-        std::vector<double> bareBytes, rsBytes;
-        for (int i = 0; i < Runs; ++i) {
+        qtSqlFetch(db);
+        std::vector<double> bareMs, rsMs, rsReadMs, qtMs;
+        std::vector<double> bareBytes, rsBytes, qtBytes;
+        for (int i = 0; i < runs; ++i) {
             const Figures b = bareFetch(conn.handle());
-            const Figures r = recordSetFetch(conn);
+            std::unique_ptr<RecordSet> kept;
+            const Figures r = recordSetFetch(conn, &kept);
+            const double read = readEveryValue(*kept);
+            kept.reset();
+            const Figures q = qtSqlFetch(db);
             bareMs.push_back(b.ms);
             rsMs.push_back(r.ms);
+            rsReadMs.push_back(r.ms + read);
+            qtMs.push_back(q.ms);
             bareBytes.push_back(double(b.bytes));
             rsBytes.push_back(double(r.bytes));
+            qtBytes.push_back(double(q.bytes));
         }
-        const double bm = median(bareMs), rm = median(rsMs);
-        const double bb = median(bareBytes), rb = median(rsBytes);
-        std::printf("bare libpq fetch + touch every value : %8.1f ms  %8.1f MiB\n", bm,
+        const double bm = median(bareMs), rm = median(rsMs), rrm = median(rsReadMs),
+                     qm = median(qtMs);
+        const double bb = median(bareBytes), rb = median(rsBytes), qb = median(qtBytes);
+        std::printf("medians of %d runs                                  time        heap\n", runs);
+        std::printf("bare libpq fetch + touch every value             : %8.1f ms  %8.1f MiB\n", bm,
                     bb / 1048576);
-        std::printf("record set open                      : %8.1f ms  %8.1f MiB\n", rm,
+        std::printf("record set open                                  : %8.1f ms  %8.1f MiB\n", rm,
                     rb / 1048576);
-        std::printf("time ratio   %.2f (limit 1.50)  %s\n", rm / bm,
-                    rm / bm <= 1.5 ? "ok" : "OVER");
-        std::printf("memory ratio %.2f (limit 2.00)  %s\n", rb / bb,
-                    rb / bb <= 2.0 ? "ok" : "OVER");
+        std::printf("record set open + every value as QVariant        : %8.1f ms\n", rrm);
+        std::printf("QtSql QSqlQuery forward-only, every value read   : %8.1f ms  %8.1f MiB\n", qm,
+                    qb / 1048576);
+        std::printf("record set / bare libpq: time %.2f (limit 1.10) %s, memory %.2f (limit 1.25) "
+                    "%s\n",
+                    rm / bm, rm / bm <= 1.1 ? "ok" : "OVER", rb / bb,
+                    rb / bb <= 1.25 ? "ok" : "OVER");
+        std::printf("QtSql / record set: time %.2f (open), %.2f (every value read) %s\n", qm / rm,
+                    qm / rrm, qm > rrm ? "ok" : "SLOWER");
 
         std::unique_ptr<RecordSet> rs;
         recordSetFetch(conn, &rs);

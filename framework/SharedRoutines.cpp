@@ -81,6 +81,8 @@ void LimpaClausulaIn(int chave) {
 QString clausulaInColumn(const QVariant& valor) {
     if (valor.isNull())
         return {};
+    if (data::isDecimal(valor)) // a number wider than a double, kept exact
+        return QStringLiteral("NUMERO");
     switch (valor.metaType().id()) {
     case QMetaType::Short:
     case QMetaType::Int:

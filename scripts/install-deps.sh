@@ -6,6 +6,7 @@ packages=(
   cmake g++ ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
   libqt6multimedia6          # Qt Multimedia at run time, with its media back-end plug-ins
+  libqt6sql6-psql            # QtSql's PostgreSQL driver: the peer of bench_data, nothing else
   libpq-dev libcups2-dev
   postgresql-15 postgresql-client-15 postgresql-15-pgtap
   cups cups-daemon cups-client

@@ -18,12 +18,27 @@ QByteArray clientTimeZone() {
     return QTimeZone::systemTimeZoneId();
 }
 
+int lockTimeoutMs() {
+    const QString text = qEnvironmentVariable("KORBE_LOCK_TIMEOUT").trimmed();
+    if (text.isEmpty())
+        return 5000;
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || seconds < 0 || seconds > 86400)
+        throw SessionError(QStringLiteral("Valor inválido em KORBE_LOCK_TIMEOUT: \"%1\". Informe "
+                                          "os segundos de espera por um registro em uso (0 espera "
+                                          "sem limite).")
+                               .arg(text));
+    return int(seconds * 1000 + 0.5);
+}
+
 void prepareSession(data::Connection& connection) {
     data::Query q(connection);
 
     // 1. The application role: login users are NOINHERIT members of the gate role, so nothing
     //    works before this. The password is bound as a value, never pasted into the text.
     const QString password = rolePassword();
+    const int lockWait = lockTimeoutMs();
     connection.inTransaction([&] {
         q.setSql(QStringLiteral("SELECT korbe.habilita_papel(:SENHA)"));
         q.paramByName(QStringLiteral("SENHA")).setAsString(password);
@@ -40,6 +55,12 @@ void prepareSession(data::Connection& connection) {
     q.execSql();
     q.setSql(QStringLiteral("SELECT set_config('TimeZone', :ZONA, false)"));
     q.paramByName(QStringLiteral("ZONA")).setAsString(QString::fromLatin1(clientTimeZone()));
+    q.open();
+    q.close();
+    // A row another workstation holds makes the statement fail after this wait instead of
+    // freezing the window.
+    q.setSql(QStringLiteral("SELECT set_config('lock_timeout', :ESPERA, false)"));
+    q.paramByName(QStringLiteral("ESPERA")).setAsString(QString::number(lockWait));
     q.open();
     q.close();
 

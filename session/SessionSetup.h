@@ -17,10 +17,16 @@ double companyFromText(const QString& text);
 // comparable with the local clock.
 QByteArray clientTimeZone();
 
+// How long a statement waits for a row (or table) another workstation holds, in milliseconds: the
+// setting KORBE_LOCK_TIMEOUT (environment; seconds, a fraction allowed, 0 waits without limit),
+// 5 seconds when it is not set. A value that is not a number of seconds throws SessionError.
+int lockTimeoutMs();
+
 // Session set-up of a freshly opened connection, in this order, stopping at the first failure:
 //   1. the application role, enabled in one transaction with the role password (rolePassword()):
 //      korbe.habilita_papel(password), SET ROLE korbe_user, korbe.conclui_habilitacao();
-//   2. the session's formats (korbe.set_nls_parameters) and the client's time zone;
+//   2. the session's formats (korbe.set_nls_parameters), the client's time zone and the lock
+//      wait (lock_timeout, lockTimeoutMs());
 //   3. the company of the connection parameter "DEFAULT COMPANY" (pkg_korbe.set_empresa).
 // Errors are the server's (DbError) or SessionError for a missing or unsafe role password.
 void prepareSession(data::Connection& connection);

@@ -205,7 +205,7 @@ DbError errorFromResult(const PGresult* res, const Connection& conn) {
             why = why.isEmpty() ? primary : primary + QLatin1Char('\n') + why;
         return lostConnectionError(why, state);
     }
-    return DbError(primary, state, detail, hint, lost);
+    return DbError(serverErrorMessage(state, primary), state, detail, hint, lost);
 }
 
 } // namespace korbe::data

@@ -10,6 +10,12 @@ DbError::DbError(const QString& message, const QString& sqlState, const QString&
 DataError::DataError(const QString& message)
     : std::runtime_error(message.toStdString()), message_(message) {}
 
+QString serverErrorMessage(const QString& sqlState, const QString& primary) {
+    if (sqlState == QLatin1String("55P03"))
+        return QStringLiteral("O registro está em uso por outra estação. Tente novamente.");
+    return primary;
+}
+
 namespace {
 QString fieldNotFoundText(const QString& dataSetName, const QString& fieldName) {
     const QString text = QStringLiteral("Field '%1' not found").arg(fieldName);

@@ -34,6 +34,11 @@ private:
     bool lost_ = false;
 };
 
+// The message a server error shows: the server's primary message, untouched, except where the
+// system words it itself: a lock that did not come in time (lock_timeout or NOWAIT, SQLSTATE
+// 55P03) gives "O registro está em uso por outra estação. Tente novamente."
+QString serverErrorMessage(const QString& sqlState, const QString& primary);
+
 // A misuse detected by the data layer itself, worded like the client dataset's own errors:
 // an operation in the wrong state ("cds_Brincos: Dataset not in edit or insert mode"), an
 // invalid filter, a parameter the statement does not declare, a write-back without a table...

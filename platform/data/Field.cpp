@@ -60,6 +60,72 @@ QDateTime wallClock(const QDate& d) {
 
 namespace {
 
+// Plain decimal text -> normalized text and its number of significant digits; false when the
+// text is not a plain decimal.
+bool normalizeDecimal(QStringView text, QString* out, int* significant) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    QString whole;
+    QString fraction;
+    bool dot = false;
+    bool any = false;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            (dot ? fraction : whole).append(c);
+            any = true;
+        } else if (c == QLatin1Char('.') && !dot) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    if (!any)
+        return false;
+    qsizetype lead = 0;
+    while (lead < whole.size() && whole[lead] == QLatin1Char('0'))
+        ++lead;
+    whole = whole.mid(lead);
+    while (!fraction.isEmpty() && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    // Significant digits: from the first non-zero digit to the last.
+    const QString digits = whole + fraction;
+    qsizetype first = 0;
+    while (first < digits.size() && digits[first] == QLatin1Char('0'))
+        ++first;
+    qsizetype last = digits.size();
+    while (last > first && digits[last - 1] == QLatin1Char('0'))
+        --last;
+    *significant = int(last - first);
+    if (*significant == 0) {
+        *out = QStringLiteral("0");
+        return true;
+    }
+    QString t = negative ? QStringLiteral("-") : QString();
+    t += whole.isEmpty() ? QStringLiteral("0") : whole;
+    if (!fraction.isEmpty())
+        t += QLatin1Char('.') + fraction;
+    *out = t;
+    return true;
+}
+
+void registerDecimal() {
+    static const bool once = [] {
+        QMetaType::registerConverter<Decimal, double>(
+            [](const Decimal& d) { return d.text.toDouble(); });
+        QMetaType::registerConverter<Decimal, QString>([](const Decimal& d) { return d.text; });
+        QMetaType::registerConverter<Decimal, qlonglong>([](const Decimal& d) {
+            const qsizetype dot = d.text.indexOf(QLatin1Char('.'));
+            return (dot < 0 ? d.text : d.text.left(dot)).toLongLong();
+        });
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
 QString kindWord(FieldKind kind) {
     switch (kind) {
     case FieldKind::Double:
@@ -188,6 +254,19 @@ bool isNumberType(int typeId) {
 
 } // namespace
 
+QVariant exactDecimal(QStringView text) {
+    QString normalized;
+    int significant = 0;
+    if (!normalizeDecimal(text.trimmed(), &normalized, &significant) || significant <= 15)
+        return {};
+    registerDecimal();
+    return QVariant::fromValue(Decimal{normalized});
+}
+
+bool isDecimal(const QVariant& v) {
+    return v.metaType() == QMetaType::fromType<Decimal>();
+}
+
 QVariant convertTo(FieldKind kind, const QVariant& v) {
     const QMetaType target = metaTypeOf(kind);
     if (!v.isValid() || v.isNull())
@@ -197,6 +276,8 @@ QVariant convertTo(FieldKind kind, const QVariant& v) {
         return QVariant(target);
     switch (kind) {
     case FieldKind::String:
+        if (isDecimal(v))
+            return v.value<Decimal>().text;
         if (isNumberType(from) || from == QMetaType::QDateTime || from == QMetaType::QDate ||
             from == QMetaType::Bool) {
             FieldKind k = FieldKind::Double;
@@ -238,7 +319,11 @@ QVariant convertTo(FieldKind kind, const QVariant& v) {
             return QVariant(v.toDouble());
         if (from == QMetaType::Bool)
             return QVariant(v.toBool() ? 1.0 : 0.0);
+        if (isDecimal(v))
+            return v;
         const QString text = v.toString();
+        if (const QVariant exact = exactDecimal(text); exact.isValid())
+            return exact;
         double d = 0;
         if (from != QMetaType::QDateTime && from != QMetaType::QDate && parseNumber(text, &d))
             return QVariant(d);
@@ -282,6 +367,8 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     const bool bn = !b.isValid() || b.isNull();
     if (an || bn)
         return an && bn;
+    if (isDecimal(a) || isDecimal(b)) // an exact number equals only the same digits
+        return isDecimal(a) && isDecimal(b) && a.value<Decimal>() == b.value<Decimal>();
     bool okA = false;
     bool okB = false;
     const double x = a.toDouble(&okA);
@@ -301,6 +388,8 @@ QString displayText(FieldKind kind, const QVariant& v) {
     case FieldKind::Int64:
         return QString::number(v.toLongLong());
     case FieldKind::Double:
+        if (isDecimal(v))
+            return v.value<Decimal>().text;
         return QString::fromLatin1(shortestDouble(v.toDouble()));
     case FieldKind::DateTime: {
         const QDateTime dt = v.toDateTime();

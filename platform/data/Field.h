@@ -133,6 +133,20 @@ private:
     FieldDef def_;
 };
 
+// An exact decimal number that a double cannot hold (more than 15 significant digits): the value
+// of a Double field read from such a numeric (numeric without precision, numeric(16+, s)) or
+// typed into a Double field, so it is shown and written back digit for digit. text is plain
+// notation without exponent, leading zeros or trailing fractional zeros ("-1234567890.123456789").
+// A QVariant holding one converts to double (rounded), qlonglong and QString.
+struct Decimal {
+    QString text;
+    friend bool operator==(const Decimal& a, const Decimal& b) { return a.text == b.text; }
+};
+// The Decimal of a plain decimal text ("-0012.3400", no exponent) when it has more than 15
+// significant digits; an invalid QVariant otherwise (a double holds it: use the double).
+QVariant exactDecimal(QStringView text);
+bool isDecimal(const QVariant& v);
+
 // Converts v to the field kind's QVariant (null stays a typed null; empty text is null).
 // Throws DataError when the value does not fit the kind ("'abc' is not a valid integer value").
 QVariant convertTo(FieldKind kind, const QVariant& v);

@@ -11,6 +11,17 @@ namespace korbe::data {
 
 namespace {
 
+// Type OIDs of the time stamps (pg_type).
+constexpr unsigned TimestampOid = 1114;
+constexpr unsigned TimestampTzOid = 1184;
+
+// A time stamp column that can hold more than the milliseconds a QDateTime keeps (timestamp,
+// timestamp(4..6)): its value is compared at the milliseconds it was read with.
+bool finerThanMilliseconds(const FieldDef& f) {
+    return (f.typeOid == TimestampOid || f.typeOid == TimestampTzOid) &&
+           (f.typeMod < 0 || f.typeMod > 3);
+}
+
 bool differs(const QVariant& a, const QVariant& b) {
     const bool an = !a.isValid() || a.isNull();
     const bool bn = !b.isValid() || b.isNull();
@@ -105,11 +116,20 @@ QString Provider::whereClause(const std::vector<FieldDef>& fields,
             continue;
         const QString col = quoteIdentifier(fields[f].serverName);
         const QVariant& v = oldValues[f];
-        if (!v.isValid() || v.isNull() || canonicalText(v).isNull()) {
+        const bool text = fields[f].kind == FieldKind::String || fields[f].kind == FieldKind::Bytes;
+        if (!v.isValid() || v.isNull() || (!text && canonicalText(v).isNull())) {
             terms << col + QStringLiteral(" IS NULL");
+        } else if (canonicalText(v).isNull()) {
+            // An empty text that is not null (bound, it would be sent as NULL).
+            terms << col + QStringLiteral(" = ''");
         } else {
             params->push_back(v);
-            terms << QStringLiteral("%1 = $%2").arg(col).arg(params->size());
+            if (finerThanMilliseconds(fields[f]))
+                terms << QStringLiteral("date_trunc('milliseconds', %1) = $%2")
+                             .arg(col)
+                             .arg(params->size());
+            else
+                terms << QStringLiteral("%1 = $%2").arg(col).arg(params->size());
         }
     }
     if (terms.isEmpty())

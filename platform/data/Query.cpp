@@ -61,24 +61,60 @@ qsizetype dollarTag(const QString& s, qsizetype i) {
     return 0;
 }
 
+// At s[i] == '[': a subscript (after an operand: a name, ')', ']' or a quoted name) rather than
+// an array constructor (after ARRAY or an operator).
+bool opensSubscript(const QString& s, qsizetype i) {
+    qsizetype j = i - 1;
+    while (j >= 0 && s[j].isSpace())
+        --j;
+    if (j < 0)
+        return false;
+    if (s[j] == QLatin1Char(')') || s[j] == QLatin1Char(']') || s[j] == QLatin1Char('"'))
+        return true;
+    if (!isNameChar(s[j]))
+        return false;
+    qsizetype k = j;
+    while (k > 0 && isNameChar(s[k - 1]))
+        --k;
+    return QStringView(s).mid(k, j - k + 1).compare(QLatin1String("ARRAY"), Qt::CaseInsensitive) !=
+           0;
+}
+
+struct Bracket {
+    bool subscript;
+    int parenDepth;
+    bool sliced; // its slice colon was seen
+};
+
 } // namespace
 
-QByteArray translateNamedParams(const QString& sql, QStringList* names) {
+QByteArray translateNamedParams(const QString& sql, QStringList* names,
+                                bool standardConformingStrings, int* statements) {
     QString out;
     out.reserve(sql.size() + 16);
     const qsizetype n = sql.size();
     qsizetype i = 0;
+    int count = 0;
+    bool content = false; // the current statement has something besides blanks and comments
+    int parenDepth = 0;
+    std::vector<Bracket> brackets;
     auto copyUntil = [&](qsizetype end) {
         out.append(QStringView(sql).mid(i, end - i));
         i = end;
     };
     while (i < n) {
         const QChar c = sql[i];
+        if (!c.isSpace() && c != QLatin1Char(';') &&
+            !(c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) &&
+            !(c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')))
+            content = true;
         if (c == QLatin1Char('\'')) {
-            // E'..' allows backslash escapes; '' is a quote in both forms.
+            // E'..' allows backslash escapes, and so does '..' while the server's
+            // standard_conforming_strings is off; '' is a quote in every form.
             const bool escapes =
-                i > 0 && (sql[i - 1] == QLatin1Char('E') || sql[i - 1] == QLatin1Char('e')) &&
-                (i < 2 || !isNameChar(sql[i - 2]));
+                !standardConformingStrings ||
+                (i > 0 && (sql[i - 1] == QLatin1Char('E') || sql[i - 1] == QLatin1Char('e')) &&
+                 (i < 2 || !isNameChar(sql[i - 2])));
             qsizetype j = i + 1;
             while (j < n) {
                 if (escapes && sql[j] == QLatin1Char('\\')) {
@@ -109,8 +145,11 @@ QByteArray translateNamedParams(const QString& sql, QStringList* names) {
             }
             copyUntil(qMin(j + 1, n));
         } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            copyUntil(j < 0 ? n : j);
+            // Up to the end of the line: a line feed or a carriage return, as the server reads it.
+            qsizetype j = i + 2;
+            while (j < n && sql[j] != QLatin1Char('\n') && sql[j] != QLatin1Char('\r'))
+                ++j;
+            copyUntil(j);
         } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
             int depth = 1;
             qsizetype j = i + 2;
@@ -136,13 +175,35 @@ QByteArray translateNamedParams(const QString& sql, QStringList* names) {
             const QString tag = sql.mid(i, tagLen);
             const qsizetype close = sql.indexOf(tag, i + tagLen);
             copyUntil(close < 0 ? n : close + tagLen);
+        } else if (c == QLatin1Char(';')) {
+            if (parenDepth == 0 && brackets.empty()) {
+                count += content ? 1 : 0;
+                content = false;
+            }
+            copyUntil(i + 1);
+        } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
+            parenDepth += c == QLatin1Char('(') ? 1 : -1;
+            copyUntil(i + 1);
+        } else if (c == QLatin1Char('[')) {
+            brackets.push_back({opensSubscript(sql, i), parenDepth, false});
+            copyUntil(i + 1);
+        } else if (c == QLatin1Char(']')) {
+            if (!brackets.empty())
+                brackets.pop_back();
+            copyUntil(i + 1);
         } else if (c == QLatin1Char(':')) {
             if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
                 copyUntil(i + 2); // a cast
                 continue;
             }
-            // A name, or a number (":1") where the colon does not end an operand, so an
-            // array slice such as a[1:2] or a[x:2] stays as written.
+            // The colon of an array slice (a[1:2], a[:n], a[n-1:n+1]) is never a parameter.
+            if (!brackets.empty() && brackets.back().subscript && !brackets.back().sliced &&
+                brackets.back().parenDepth == parenDepth) {
+                brackets.back().sliced = true;
+                copyUntil(i + 1);
+                continue;
+            }
+            // A name, or a number (":1") where the colon does not end an operand.
             const bool numbered =
                 i + 1 < n && sql[i + 1].isDigit() &&
                 (i == 0 || !(isNameChar(sql[i - 1]) || sql[i - 1] == QLatin1Char(']') ||
@@ -167,6 +228,8 @@ QByteArray translateNamedParams(const QString& sql, QStringList* names) {
             copyUntil(i + 1);
         }
     }
+    if (statements)
+        *statements = count + (content ? 1 : 0);
     return out.toUtf8();
 }
 
@@ -181,11 +244,27 @@ Query::Query(Connection& connection, const QString& sql, QObject* parent)
 
 Query::~Query() = default;
 
+namespace {
+
+// The server's standard_conforming_strings (on when the connection is closed: the default).
+bool standardConformingStrings(const Connection& conn) {
+    PGconn* c = conn.rawHandle();
+    const char* v = c ? PQparameterStatus(c, "standard_conforming_strings") : nullptr;
+    return !v || std::strcmp(v, "off") != 0;
+}
+
+} // namespace
+
 void Query::setSql(const QString& sql) {
     close();
     sql_ = sql;
+    translate(standardConformingStrings(*conn_));
+}
+
+void Query::translate(bool standardConformingStrings) {
     QStringList names;
-    prepared_ = translateNamedParams(sql, &names);
+    standardStrings_ = standardConformingStrings;
+    prepared_ = translateNamedParams(sql_, &names, standardConformingStrings, &statements_);
     std::vector<Param> params;
     params.reserve(size_t(names.size()));
     for (const QString& name : names) {
@@ -199,6 +278,10 @@ void Query::setSql(const QString& sql) {
     params_ = std::move(params);
 }
 
+QString Query::who() const {
+    return objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ");
+}
+
 Param* Query::findParam(const QString& name) {
     for (Param& p : params_) {
         if (p.name().compare(name, Qt::CaseInsensitive) == 0)
@@ -209,11 +292,8 @@ Param* Query::findParam(const QString& name) {
 
 Param& Query::paramByName(const QString& name) {
     Param* p = findParam(name);
-    if (!p) {
-        const QString who =
-            objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ");
-        throw DataError(who + QStringLiteral("Parameter '%1' not found").arg(name));
-    }
+    if (!p)
+        throw DataError(who() + QStringLiteral("Parameter '%1' not found").arg(name));
     return *p;
 }
 
@@ -223,6 +303,15 @@ std::shared_ptr<ResultData> Query::run(bool wantRows, int* affected) {
     const char* style = PQparameterStatus(c, "DateStyle");
     if (style && std::strncmp(style, "ISO", 3) != 0)
         conn_->execute(QStringLiteral("SET DateStyle TO 'ISO, YMD'"));
+    // The literals are read as the server reads them now (a SET may have changed it).
+    if (standardConformingStrings(*conn_) != standardStrings_)
+        translate(!standardStrings_);
+    if (statements_ == 0)
+        throw DataError(who() + QStringLiteral("O comando SQL está vazio."));
+    if (statements_ > 1 && !params_.empty())
+        throw DataError(who() + QStringLiteral("O comando SQL tem %1 instruções e parâmetros: "
+                                               "com parâmetros, envie uma instrução por vez.")
+                                    .arg(statements_));
 
     std::vector<QByteArray> texts;
     std::vector<const char*> values;
@@ -233,8 +322,12 @@ std::shared_ptr<ResultData> Query::run(bool wantRows, int* affected) {
         values.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
     }
     conn_->aboutToSend(prepared_);
-    PGresult* res = PQexecParams(c, prepared_.constData(), int(values.size()), nullptr,
-                                 values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
+    // Several statements (no parameters) go as one simple query; the last one's result counts.
+    PGresult* res =
+        statements_ > 1
+            ? PQexec(c, prepared_.constData())
+            : PQexecParams(c, prepared_.constData(), int(values.size()), nullptr,
+                           values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         DbError err = errorFromResult(res, *conn_);
@@ -251,9 +344,7 @@ std::shared_ptr<ResultData> Query::run(bool wantRows, int* affected) {
     }
     if (st != PGRES_TUPLES_OK) {
         PQclear(res);
-        const QString who =
-            objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ");
-        throw DataError(who + QStringLiteral("Cursor not returned from Query"));
+        throw DataError(who() + QStringLiteral("Cursor not returned from Query"));
     }
     return std::make_shared<ResultData>(res);
 }

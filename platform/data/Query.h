@@ -50,8 +50,12 @@ private:
 // the windows (a Query on the stack, released in every case).
 //
 // Parameters: ":NAME" (letters, digits, '_', '$', '#'; compared without regard to case) becomes
-// $n; string literals ('..', E'..', $tag$..$tag$), quoted identifiers, -- and /* */ comments and
-// "::" casts are left alone; every occurrence of a name binds the same $n.
+// $n; string literals ('..', E'..', $tag$..$tag$; backslash escapes in '..' too while the server's
+// standard_conforming_strings is off), quoted identifiers, -- and /* */ comments, "::" casts and
+// the colon of an array slice (a[1:2], a[:n], a[n-1:n+1]) are left alone; every occurrence of a
+// name binds the same $n.
+// A text with several statements runs them all (as one PQexec) when it has no parameters and is
+// refused with a DataError when it has some; an empty text (blanks, comments, ';') is refused.
 // Fields: the result's columns; names as the server gave them, in upper case when the server
 // gave them all in lower case; lookup ignores case.
 class Query : public DataSet {
@@ -109,10 +113,14 @@ public:
 
 private:
     std::shared_ptr<ResultData> run(bool wantRows, int* affected);
+    void translate(bool standardConformingStrings);
+    QString who() const;
 
     Connection* conn_;
     QString sql_;
     QByteArray prepared_;
+    int statements_ = 0;          // statements in the text
+    bool standardStrings_ = true; // how its plain literals were read
     std::vector<Param> params_;
     std::shared_ptr<const ResultData> result_;
     int row_ = 0;
@@ -121,7 +129,10 @@ private:
 };
 
 // Turns ":NAME" into "$n". names receives the distinct names (upper case) in order of first
-// appearance; $k stands for names[k-1].
-QByteArray translateNamedParams(const QString& sql, QStringList* names);
+// appearance; $k stands for names[k-1]. standardConformingStrings: the server's setting of that
+// name (off: a backslash escapes the next character in every '..' literal). statements receives
+// the number of statements that have more than blanks and comments.
+QByteArray translateNamedParams(const QString& sql, QStringList* names,
+                                bool standardConformingStrings = true, int* statements = nullptr);
 
 } // namespace korbe::data

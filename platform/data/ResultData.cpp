@@ -180,34 +180,66 @@ namespace {
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The cell of a numeric value that a double cannot hold: a NaN payload no parse produces (the
+// cell is written and compared as an integer, never through a floating-point register).
+constexpr qint64 kExactText = qint64(0x7ff44b4f52424544LL);
+
+// Significant digits of a plain decimal text (from the first non-zero digit to the last); -1 when
+// it is not plain decimal (exponent, NaN, Infinity). A double holds up to 15 exactly.
+int significantDigits(const char* s) {
+    const char* p = s;
+    if (*p == '-' || *p == '+')
+        ++p;
+    int first = -1;
+    int last = -1;
+    int count = 0;
+    bool dot = false;
+    for (; *p; ++p) {
+        if (*p == '.' && !dot) {
+            dot = true;
+            continue;
+        }
+        const unsigned c = unsigned(*p) - '0';
+        if (c > 9)
+            return -1;
+        if (c != 0) {
+            if (first < 0)
+                first = count;
+            last = count;
+        }
+        ++count;
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 // Plain decimal text ("-123.45") in one pass. A mantissa below 2^53 divided by an exact power of
 // ten is correctly rounded, so the result equals from_chars'; anything else (exponent, more
-// digits, NaN, Infinity) goes the slow way.
-double parseDouble(const char* s) {
+// digits, NaN, Infinity) goes the slow way. *exact is false when the text has more significant
+// digits than a double holds.
+inline double parseDouble(const char* s, bool* exact) {
     const char* p = s;
     const bool neg = *p == '-';
     if (neg || *p == '+')
         ++p;
     quint64 m = 0;
     int digits = 0;
+    for (unsigned c = unsigned(*p) - '0'; c <= 9; c = unsigned(*++p) - '0') {
+        m = m * 10 + c;
+        ++digits;
+    }
     int frac = 0;
-    bool dot = false;
-    for (;; ++p) {
-        const unsigned c = unsigned(*p) - '0';
-        if (c <= 9) {
+    if (*p == '.') {
+        for (unsigned c = unsigned(*++p) - '0'; c <= 9; c = unsigned(*++p) - '0') {
             m = m * 10 + c;
-            ++digits;
-            frac += dot;
-        } else if (*p == '.' && !dot) {
-            dot = true;
-        } else {
-            break;
+            ++frac;
         }
     }
-    if (*p == 0 && digits > 0 && digits <= 15 && frac <= 22) {
+    *exact = true;
+    if (*p == 0 && digits + frac > 0 && digits + frac <= 15) {
         const double v = double(m) / kPow10[frac];
         return neg ? -v : v;
     }
+    *exact = significantDigits(s) <= 15; // zeros counted above, or not plain decimal
     double d = 0;
     const auto rc = std::from_chars(s, s + std::strlen(s), d);
     if (rc.ec == std::errc())
@@ -218,7 +250,7 @@ double parseDouble(const char* s) {
                        : std::numeric_limits<double>::infinity();
 }
 
-qint64 parseInteger(const char* s) {
+inline qint64 parseInteger(const char* s) {
     const char* p = s;
     const bool neg = *p == '-';
     if (neg || *p == '+')
@@ -231,47 +263,162 @@ qint64 parseInteger(const char* s) {
     return neg ? -qint64(v) : qint64(v);
 }
 
+// s matches the pattern ('9' a digit, anything else itself), read left to right so that a shorter
+// text stops at its terminator.
+template <size_t N> inline bool matchesPattern(const char* s, const char (&pattern)[N]) {
+    for (size_t i = 0; i + 1 < N; ++i) {
+        if (pattern[i] == '9' ? unsigned(s[i]) - '0' > 9 : s[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+inline int twoDigits(const char* s) {
+    return (s[0] - '0') * 10 + (s[1] - '0');
+}
+
+// The last date text of a column and its day number: consecutive rows often share the day.
+struct DayCache {
+    char text[10] = {};
+    qint64 days = 0;
+};
+
+// "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss" (what date and timestamp(0) columns give); anything else
+// returns false for the general parser.
+inline bool parseCommonDateTime(const char* s, DayCache& cache, qint64* msecs) {
+    if (!matchesPattern(s, "9999-99-99"))
+        return false;
+    qint64 days = 0;
+    if (std::memcmp(s, cache.text, 10) == 0) {
+        days = cache.days;
+    } else {
+        const int m = twoDigits(s + 5);
+        const int d = twoDigits(s + 8);
+        if (m < 1 || m > 12 || d < 1 || d > 31)
+            return false;
+        days = daysFromCivil(twoDigits(s) * 100 + twoDigits(s + 2), unsigned(m), unsigned(d));
+        std::memcpy(cache.text, s, 10);
+        cache.days = days;
+    }
+    if (s[10] == 0) {
+        *msecs = days * 86400000;
+        return true;
+    }
+    if (!matchesPattern(s + 10, " 99:99:99") || s[19] != 0)
+        return false;
+    const qint64 secs =
+        qint64(twoDigits(s + 11)) * 3600 + twoDigits(s + 14) * 60 + twoDigits(s + 17);
+    *msecs = days * 86400000 + secs * 1000;
+    return true;
+}
+
+int cellWidth(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Int8:
+        return 1;
+    case FieldKind::Int16:
+        return 2;
+    case FieldKind::Int32:
+        return 4;
+    case FieldKind::Int64:
+    case FieldKind::Double:
+    case FieldKind::DateTime:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+template <typename T> inline void store(unsigned char* cells, int row, T v) {
+    std::memcpy(cells + size_t(row) * sizeof(T), &v, sizeof(T));
+}
+
 } // namespace
+
+template <typename T> T ResultData::cell(int row, int col) const {
+    T v;
+    std::memcpy(&v, columns_[size_t(col)].cells.get() + size_t(row) * sizeof(T), sizeof(T));
+    return v;
+}
 
 void ResultData::parseColumns() {
     // Row by row: a row's values lie together in the PGresult, so this walks memory in order.
+    // The columns are grouped by kind, so each group's loop knows what it parses.
     struct Target {
         int col;
-        FieldKind kind;
-        Cell* cells;
+        unsigned char* cells;
+        DayCache day;
     };
-    std::vector<Target> targets;
+    std::vector<Target> int8s, int16s, int32s, int64s, doubles, exactDoubles, dates;
     for (int c = 0; c < int(fields_.size()); ++c) {
-        const FieldKind kind = fields_[size_t(c)].kind;
-        if (kind == FieldKind::String || kind == FieldKind::Bytes || kind == FieldKind::Boolean)
+        const FieldDef& f = fields_[size_t(c)];
+        const int width = cellWidth(f.kind);
+        if (width == 0)
             continue;
-        columns_[size_t(c)].cells.reset(new Cell[size_t(rows_)]); // every cell is written below
-        targets.push_back({c, kind, columns_[size_t(c)].cells.get()});
+        Column& column = columns_[size_t(c)];
+        column.cells.reset(new unsigned char[size_t(rows_) * size_t(width)]); // all written below
+        column.exactNumeric = f.kind == FieldKind::Double && f.typeOid == NUMERICOID;
+        const Target t{c, column.cells.get(), {}};
+        switch (f.kind) {
+        case FieldKind::Int8:
+            int8s.push_back(t);
+            break;
+        case FieldKind::Int16:
+            int16s.push_back(t);
+            break;
+        case FieldKind::Int32:
+            int32s.push_back(t);
+            break;
+        case FieldKind::Int64:
+            int64s.push_back(t);
+            break;
+        case FieldKind::Double:
+            (column.exactNumeric ? exactDoubles : doubles).push_back(t);
+            break;
+        default:
+            dates.push_back(t);
+            break;
+        }
     }
+    // PQgetvalue gives "" for NULL; an empty text is never a number or a date.
     for (int r = 0; r < rows_; ++r) {
-        for (const Target& t : targets) {
-            // PQgetvalue gives "" for NULL; an empty text is never a number or a date.
+        for (const Target& t : int8s) {
             const char* s = PQgetvalue(res_, r, t.col);
-            Cell& cell = t.cells[r];
-            if (*s == 0) {
-                cell.i = 0;
-                continue;
-            }
-            switch (t.kind) {
-            case FieldKind::Double:
-                cell.d = parseDouble(s);
-                break;
-            case FieldKind::DateTime: {
-                qint64 ms = 0;
-                if (!parseDateTime(s, int(std::strlen(s)), &ms))
-                    ms = std::numeric_limits<qint64>::min(); // infinity and the like: invalid
-                cell.i = ms;
-                break;
-            }
-            default:
-                cell.i = parseInteger(s);
-                break;
-            }
+            store<qint8>(t.cells, r, qint8(*s ? parseInteger(s) : 0));
+        }
+        for (const Target& t : int16s) {
+            const char* s = PQgetvalue(res_, r, t.col);
+            store<qint16>(t.cells, r, qint16(*s ? parseInteger(s) : 0));
+        }
+        for (const Target& t : int32s) {
+            const char* s = PQgetvalue(res_, r, t.col);
+            store<qint32>(t.cells, r, qint32(*s ? parseInteger(s) : 0));
+        }
+        for (const Target& t : int64s) {
+            const char* s = PQgetvalue(res_, r, t.col);
+            store<qint64>(t.cells, r, *s ? parseInteger(s) : 0);
+        }
+        for (const Target& t : doubles) {
+            const char* s = PQgetvalue(res_, r, t.col);
+            bool exact = true;
+            store<double>(t.cells, r, *s ? parseDouble(s, &exact) : 0.0);
+        }
+        for (const Target& t : exactDoubles) {
+            const char* s = PQgetvalue(res_, r, t.col);
+            bool exact = true;
+            const double d = *s ? parseDouble(s, &exact) : 0.0;
+            if (exact)
+                store<double>(t.cells, r, d);
+            else
+                store<qint64>(t.cells, r, kExactText);
+        }
+        for (Target& t : dates) {
+            const char* s = PQgetvalue(res_, r, t.col);
+            qint64 ms = 0;
+            if (*s && !parseCommonDateTime(s, t.day, &ms) &&
+                !parseDateTime(s, int(std::strlen(s)), &ms))
+                ms = std::numeric_limits<qint64>::min(); // infinity and the like: invalid
+            store<qint64>(t.cells, r, ms);
         }
     }
 }
@@ -295,18 +442,19 @@ QVariant ResultData::value(int row, int col) const {
     case FieldKind::String:
         return QVariant(QString::fromUtf8(PQgetvalue(res_, row, col), PQgetlength(res_, row, col)));
     case FieldKind::Int8:
-        return QVariant::fromValue<signed char>(
-            static_cast<signed char>(columns_[size_t(col)].cells[row].i));
+        return QVariant::fromValue<signed char>(cell<qint8>(row, col));
     case FieldKind::Int16:
-        return QVariant::fromValue<short>(static_cast<short>(columns_[size_t(col)].cells[row].i));
+        return QVariant::fromValue<short>(cell<qint16>(row, col));
     case FieldKind::Int32:
-        return QVariant(static_cast<int>(columns_[size_t(col)].cells[row].i));
+        return QVariant(int(cell<qint32>(row, col)));
     case FieldKind::Int64:
-        return QVariant(static_cast<qlonglong>(columns_[size_t(col)].cells[row].i));
+        return QVariant(qlonglong(cell<qint64>(row, col)));
     case FieldKind::Double:
-        return QVariant(columns_[size_t(col)].cells[row].d);
+        if (columns_[size_t(col)].exactNumeric && cell<qint64>(row, col) == kExactText)
+            return exactDecimal(QString::fromLatin1(PQgetvalue(res_, row, col)));
+        return QVariant(cell<double>(row, col));
     case FieldKind::DateTime: {
-        const qint64 ms = columns_[size_t(col)].cells[row].i;
+        const qint64 ms = cell<qint64>(row, col);
         if (ms == std::numeric_limits<qint64>::min())
             return QVariant(QDateTime());
         return QVariant(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));

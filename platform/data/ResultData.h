@@ -19,8 +19,10 @@ class Connection;
 DbError errorFromResult(const PGresult* res, const Connection& conn);
 
 // The rows of one PGresult, kept compactly: the PGresult itself (texts are read from it on
-// demand) plus one 8-byte cell per value of a numeric or date-time column, parsed once when the
-// result arrives. Shared (read-only) between a Query and the RecordSet that read it.
+// demand) plus one cell per value of a numeric or date-time column, as wide as its kind needs
+// (1 byte for Int8 ... 8 for Int64, Double and DateTime), parsed once when the result arrives.
+// A numeric value a double cannot hold exactly is marked in its cell and read from its text as a
+// Decimal. Shared (read-only) between a Query and the RecordSet that read it.
 class ResultData {
 public:
     // Takes ownership of res (a PGRES_TUPLES_OK result).
@@ -44,14 +46,12 @@ public:
     static bool parseDateTime(const char* s, int len, qint64* msecs);
 
 private:
-    union Cell {
-        qint64 i;
-        double d;
-    };
     struct Column {
-        std::unique_ptr<Cell[]> cells; // null for String / Bytes / Boolean
+        std::unique_ptr<unsigned char[]> cells; // null for String / Bytes / Boolean
+        bool exactNumeric = false;              // a numeric column: cells may ask for the text
     };
     void parseColumns();
+    template <typename T> T cell(int row, int col) const;
 
     PGresult* res_;
     int rows_;

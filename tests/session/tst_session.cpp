@@ -3,6 +3,7 @@
 
 #include "framework/SharedRoutines.h"
 #include "platform/data/Query.h"
+#include "platform/data/Transaction.h"
 #include "session/RolePassword.h"
 
 #include <QtTest>
@@ -277,6 +278,69 @@ private Q_SLOTS:
             QVERIFY(!lib->DBXConnection.isOpen());
             QVERIFY(!error.contains(QString::fromUtf8(real)));
         }
+    }
+
+    // The lock wait: KORBE_LOCK_TIMEOUT seconds, 5 when it is not set; anything that is not a
+    // number of seconds refuses the connection with the setting's name.
+    void lockTimeoutSetting_data() {
+        QTest::addColumn<QByteArray>("value"); // empty: not set
+        QTest::addColumn<QString>("expected"); // lock_timeout, or the error
+        QTest::newRow("not set") << QByteArray() << "5s";
+        QTest::newRow("fraction") << QByteArray(" 0.25 ") << "250ms";
+        QTest::newRow("no limit") << QByteArray("0") << "0";
+        QTest::newRow("not a number") << QByteArray("cinco") << "KORBE_LOCK_TIMEOUT";
+        QTest::newRow("negative") << QByteArray("-1") << "KORBE_LOCK_TIMEOUT";
+        QTest::newRow("with a unit") << QByteArray("5s") << "KORBE_LOCK_TIMEOUT";
+    }
+    void lockTimeoutSetting() {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, expected);
+        EnvGuard wait("KORBE_LOCK_TIMEOUT",
+                      value.isEmpty() ? std::nullopt : std::optional<QByteArray>(value));
+        test::configure(*lib, *db, QStringLiteral("1"));
+        const QString error = openError();
+        if (expected.contains(QLatin1String("KORBE"))) {
+            QVERIFY2(error.contains(expected), qPrintable(error));
+            QVERIFY(!lib->DBXConnection.isOpen());
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        data::Query q(lib->DBXConnection, QStringLiteral("SELECT current_setting('lock_timeout')"));
+        q.open();
+        QCOMPARE(q.field(0).asString(), expected);
+    }
+
+    // A row another workstation holds: the statement gives up after the lock wait with the
+    // system's message instead of freezing the window, and works once the row is free.
+    void lockedRowGivesUp() {
+        EnvGuard wait("KORBE_LOCK_TIMEOUT", QByteArray("0.3"));
+        db->exec("CREATE TABLE trava (id int PRIMARY KEY, v int); INSERT INTO trava VALUES (1, 0);"
+                 "GRANT ALL ON trava TO korbe_user");
+        test::configure(*lib, *db, QStringLiteral("1"));
+        QCOMPARE(openError(), QString());
+        data::Connection other;
+        other.setServer(QString::fromStdString(db->adminConninfo()));
+        other.open();
+        auto holder = std::make_unique<data::Transaction>(other);
+        other.execute(QStringLiteral("SELECT * FROM trava WHERE id = 1 FOR UPDATE"));
+
+        data::Query q(lib->DBXConnection, QStringLiteral("UPDATE trava SET v = :V WHERE id = 1"));
+        q.paramByName(QStringLiteral("V")).setAsInteger(2);
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            q.execSql();
+            QFAIL("the row is held by another connection");
+        } catch (const data::DbError& e) {
+            QCOMPARE(e.sqlState(), QStringLiteral("55P03"));
+            QCOMPARE(data::errorText(e),
+                     QStringLiteral("O registro está em uso por outra estação. Tente novamente."));
+            QVERIFY(!e.connectionLost());
+        }
+        QVERIFY2(waited.elapsed() < 3000, qPrintable(QString::number(waited.elapsed())));
+        holder.reset(); // the other workstation lets go
+        QCOMPARE(q.execSql(), 1);
+        QCOMPARE(db->exec("SELECT v FROM trava"), std::string("2"));
     }
 
     void missingRolePasswordFile() {

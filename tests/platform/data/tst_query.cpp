@@ -4,6 +4,7 @@
 #include "platform/data/ResultData.h"
 #include "platform/data/Transaction.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -85,6 +86,21 @@ private Q_SLOTS:
                                                  << "call p($1, $1)" << QStringList{"ID_LOTE_1"};
         QTest::newRow("comment marker") << "select /*PRG# 7570*/ :a"
                                         << "select /*PRG# 7570*/ $1" << QStringList{"A"};
+        QTest::newRow("line comment ended by a lone carriage return")
+            << "select 1 -- :no\r, :yes"
+            << "select 1 -- :no\r, $1" << QStringList{"YES"};
+        QTest::newRow("slice without lower bound")
+            << "select a[:2], a[ :n] from t"
+            << "select a[:2], a[ :n] from t" << QStringList{};
+        QTest::newRow("slice bounds that are names or expressions")
+            << "select a[1:n], a[n-1:n+1], a[lo:hi][1], (b)[x:] from t"
+            << "select a[1:n], a[n-1:n+1], a[lo:hi][1], (b)[x:] from t" << QStringList{};
+        QTest::newRow("parameters inside a slice bound")
+            << "select a[f(:p, 1):n], a[:q + 1] from t where k = :p"
+            << "select a[f($1, 1):n], a[:q + 1] from t where k = $1" << QStringList{"P"};
+        QTest::newRow("array constructor")
+            << "select array[:a, :b], ARRAY [:c]"
+            << "select array[$1, $2], ARRAY [$3]" << QStringList{"A", "B", "C"};
     }
 
     void scanner() {
@@ -94,6 +110,139 @@ private Q_SLOTS:
         QStringList got;
         QCOMPARE(QString::fromUtf8(translateNamedParams(sql, &got)), expected);
         QCOMPARE(got, names);
+    }
+
+    // With the server's standard_conforming_strings off, a backslash escapes the next character in
+    // every plain literal, so "'\\' :no'" is one literal.
+    void scannerBackslashLiterals_data() {
+        QTest::addColumn<bool>("standard");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("off: escaped quote")
+            << false << "select 'a\\' :no', :yes" << QStringList{"YES"};
+        QTest::newRow("off: escaped backslash")
+            << false << "select 'a\\\\', :yes" << QStringList{"YES"};
+        QTest::newRow("on: a backslash is itself")
+            << true << "select 'a\\' :p, ':no'" << QStringList{"P"};
+    }
+
+    void scannerBackslashLiterals() {
+        QFETCH(bool, standard);
+        QFETCH(QString, sql);
+        QFETCH(QStringList, names);
+        QStringList got;
+        translateNamedParams(sql, &got, standard);
+        QCOMPARE(got, names);
+    }
+
+    void statementCount_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("statements");
+        QTest::newRow("one") << "select 1" << 1;
+        QTest::newRow("one with a final semicolon") << "select 1;  -- fim\n" << 1;
+        QTest::newRow("two") << "select 1; select 2" << 2;
+        QTest::newRow("semicolons in literals and comments")
+            << "select ';', \"a;b\", $$;$$ /* ; */ -- ;\n"
+            << 1;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("blanks, comments and semicolons") << " ;\n -- nada\r /* nada */ ;" << 0;
+    }
+
+    void statementCount() {
+        QFETCH(QString, sql);
+        QFETCH(int, statements);
+        QStringList names;
+        int got = -1;
+        translateNamedParams(sql, &names, true, &got);
+        QCOMPARE(got, statements);
+    }
+
+    // The scanner's readings against the server's: what it left alone the server parses.
+    void scannerAgainstServer_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected"); // the row's columns as text, joined by '|'
+        QTest::newRow("comment ended by a carriage return") << "select 1 -- :no\r, 2"
+                                                            << "1|2";
+        QTest::newRow("slices")
+            << "select a[:2]::text, a[1:n]::text, a[n-1:n+1]::text, a[n:]::text "
+               "from (select array[10,20,30,40] a, 2 n) s"
+            << "{10,20}|{10,20}|{10,20,30}|{20,30,40}";
+    }
+
+    void scannerAgainstServer() {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        Query q(*conn, sql);
+        QCOMPARE(q.paramCount(), 0);
+        DB_CHECK(q.open());
+        QStringList row;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            row << q.field(i).asString();
+        QCOMPARE(row.join(QLatin1Char('|')), expected);
+    }
+
+    void backslashLiteralsWhenNotStandard() {
+        DB_CHECK(conn->execute(QStringLiteral("SET standard_conforming_strings = off")));
+        auto restore = qScopeGuard(
+            [&] { conn->execute(QStringLiteral("SET standard_conforming_strings = on")); });
+        Query q(*conn, QStringLiteral("select 'it\\'s :no' t, :yes::text y"));
+        QCOMPARE(q.paramCount(), 1);
+        q.paramByName(QStringLiteral("yes")).setAsString(QStringLiteral("sim"));
+        DB_CHECK(q.open());
+        QCOMPARE(q.field(0).asString(), QStringLiteral("it's :no"));
+        QCOMPARE(q.field(1).asString(), QStringLiteral("sim"));
+        // A query set up before a change reads its literals as the server does when it runs.
+        DB_CHECK(conn->execute(QStringLiteral("SET standard_conforming_strings = on")));
+        Query later(*conn, QStringLiteral("select 'a\\' :p' t"));
+        QCOMPARE(later.paramCount(), 1);
+        DB_CHECK(conn->execute(QStringLiteral("SET standard_conforming_strings = off")));
+        DB_CHECK(later.open());
+        QCOMPARE(later.paramCount(), 0);
+        QCOMPARE(later.field(0).asString(), QStringLiteral("a' :p"));
+    }
+
+    void severalStatements() {
+        Query q(*conn, QStringLiteral("create table varias (i int); insert into varias values (1), "
+                                      "(2); select count(*) from varias"));
+        DB_CHECK(q.open());
+        QCOMPARE(q.field(0).asInteger(), 2);
+        Query withParams(*conn,
+                         QStringLiteral("insert into varias values (:i); delete from varias"));
+        withParams.paramByName(QStringLiteral("i")).setAsInteger(3);
+        try {
+            withParams.execSql();
+            QFAIL("several statements with parameters must be refused");
+        } catch (const DataError& e) {
+            QCOMPARE(e.message(), QStringLiteral("O comando SQL tem 2 instruções e parâmetros: com "
+                                                 "parâmetros, envie uma instrução por vez."));
+        }
+        QCOMPARE(scalar(QStringLiteral("select count(*) from varias")), QStringLiteral("2"));
+    }
+
+    void emptyStatement_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks") << " \r\n\t";
+        QTest::newRow("comments") << "-- nada\n/* nada */";
+        QTest::newRow("semicolons") << " ; ;";
+    }
+
+    void emptyStatement() {
+        QFETCH(QString, sql);
+        Query q(*conn, sql);
+        q.setObjectName(QStringLiteral("Q_Teste"));
+        for (bool rows : {true, false}) {
+            try {
+                if (rows)
+                    q.open();
+                else
+                    q.execSql();
+                QFAIL("an empty statement must be refused");
+            } catch (const DataError& e) {
+                QCOMPARE(e.message(), QStringLiteral("Q_Teste: O comando SQL está vazio."));
+            }
+        }
+        QVERIFY(conn->isOpen());
     }
 
     void binding_data() {
@@ -403,6 +552,11 @@ private Q_SLOTS:
             << "do $$ begin raise exception 'Sequence % não existe!', 'X'; end $$"
             << "P0001"
             << "Sequence X não existe!";
+        QTest::newRow("lock not available: the system's words")
+            << "do $$ begin raise exception using errcode = '55P03', message = 'could not obtain "
+               "lock on row in relation \"x\"'; end $$"
+            << "55P03"
+            << "O registro está em uso por outra estação. Tente novamente.";
     }
 
     void serverErrors() {

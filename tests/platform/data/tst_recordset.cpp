@@ -430,6 +430,143 @@ private Q_SLOTS:
                  QStringLiteral("BETA"));
     }
 
+    // Every field in the WHERE clause: values whose text does not come back the same (an empty
+    // text that is not null, time stamps with microseconds, numbers wider than a double) still
+    // find their row, for an update and for a delete.
+    void whereAllFindsHardValues_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("literal");
+        QTest::newRow("empty text") << "t"
+                                    << "''";
+        QTest::newRow("time stamp with microseconds") << "ts"
+                                                      << "'2024-05-06 07:08:09.123456'";
+        QTest::newRow("time stamp with zone and microseconds") << "tz"
+                                                               << "'2024-05-06 07:08:09.999999+00'";
+        QTest::newRow("numeric without precision, 20 digits") << "n"
+                                                              << "12345678901234567.891";
+        QTest::newRow("numeric(30,10), 20 digits") << "w"
+                                                   << "1234567890.1234567891";
+    }
+
+    void whereAllFindsHardValues() {
+        QFETCH(QString, column);
+        QFETCH(QString, literal);
+        db->exec("drop table if exists dificil;"
+                 "create table dificil (id int, t text, ts timestamp, tz timestamptz, n numeric, "
+                 "w numeric(30,10), v int);"
+                 "insert into dificil values (1, 'x', '2024-01-01', '2024-01-01', 1, 1, 0);" +
+                 QStringLiteral("update dificil set %1 = %2").arg(column, literal).toStdString());
+        for (const bool remove : {false, true}) {
+            Query q(*conn, QStringLiteral("select * from dificil"));
+            Provider p(q);
+            p.setTableName(QStringLiteral("dificil"));
+            p.setUpdateMode(UpdateMode::WhereAll);
+            RecordSet r;
+            r.setProvider(&p);
+            DB_CHECK(r.open());
+            if (remove) {
+                r.remove();
+            } else {
+                r.edit();
+                r.fieldByName(QStringLiteral("V")).setAsInteger(7);
+                r.post();
+            }
+            DB_CHECK(r.applyUpdates());
+            QVERIFY2(p.lastStatement().contains(QStringLiteral("\"%1\"").arg(column)),
+                     qPrintable(p.lastStatement()));
+            QCOMPARE(scalar(QStringLiteral("select count(*) || ':' || coalesce(max(v), -1) "
+                                           "from dificil")),
+                     remove ? QStringLiteral("0:-1") : QStringLiteral("1:7"));
+        }
+    }
+
+    // Exact numerics wider than a double are shown and written back digit for digit.
+    void exactNumerics_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");      // a new value typed into the field
+        QTest::addColumn<QString>("typedShown"); // as the field shows it
+        QTest::addColumn<QString>("stored");     // the server's text of it
+        QTest::newRow("numeric, 20 digits") << "numeric"
+                                            << "12345678901234567.891"
+                                            << "12345678901234567.891"
+                                            << "99999999999999999.999"
+                                            << "99999999999999999.999"
+                                            << "99999999999999999.999";
+        QTest::newRow("numeric(30,10), negative")
+            << "numeric(30,10)"
+            << "-98765432109876543.0123456789"
+            << "-98765432109876543.0123456789"
+            << "0.1234567890123456"
+            << "0.1234567890123456"
+            << "0.1234567890"; // the column's scale rounds it: the server's rule
+        QTest::newRow("numeric(25), 22 digits") << "numeric(25)"
+                                                << "1234567890123456789012"
+                                                << "1234567890123456789012"
+                                                << "-1000000000000000000001"
+                                                << "-1000000000000000000001"
+                                                << "-1000000000000000000001";
+        QTest::newRow("numeric(40,30), 16 significant among zeros")
+            << "numeric(40,30)"
+            << "0.0000123456789012345600"
+            << "0.00001234567890123456"
+            << "1.10"
+            << "1.1"
+            << "1.1" + QString(29, QLatin1Char('0'));
+        QTest::newRow("numeric, fifteen digits stay a double") << "numeric"
+                                                               << "123456789.012345"
+                                                               << "123456789.012345"
+                                                               << "0.30000000000000004"
+                                                               << "0.30000000000000004"
+                                                               << "0.30000000000000004";
+    }
+
+    void exactNumerics() {
+        QFETCH(QString, type);
+        QFETCH(QString, literal);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, typedShown);
+        QFETCH(QString, stored);
+        db->exec(QStringLiteral("drop table if exists exato;"
+                                "create table exato (id int primary key, x %1, y %1);"
+                                "insert into exato values (1, %2, %2)")
+                     .arg(type, literal)
+                     .toStdString());
+        Query q(*conn, QStringLiteral("select id, x, y from exato"));
+        q.afterOpen = [](Query& qq) { setFlagKey(qq, {QStringLiteral("ID")}); };
+        Provider p(q);
+        p.setTableName(QStringLiteral("exato"));
+        RecordSet r;
+        r.setProvider(&p);
+        DB_CHECK(r.open());
+        QCOMPARE(r.fieldByName(QStringLiteral("X")).asString(), shown);
+        QCOMPARE(r.fieldByName(QStringLiteral("X")).kind(), FieldKind::Double);
+        QVERIFY(qAbs(r.fieldByName(QStringLiteral("X")).asFloat() - literal.toDouble()) <=
+                qAbs(literal.toDouble()) * 1e-15);
+        // Written back: the unchanged field as it was, the typed one as typed.
+        r.edit();
+        r.fieldByName(QStringLiteral("Y")).setAsString(typed);
+        QCOMPARE(r.fieldByName(QStringLiteral("Y")).asString(), typedShown);
+        r.fieldByName(QStringLiteral("X")).setValue(r.fieldByName(QStringLiteral("X")).value());
+        r.post();
+        DB_CHECK(r.applyUpdates());
+        QCOMPARE(scalar(QStringLiteral("select x::text from exato")),
+                 scalar(QStringLiteral("select (%1)::%2::text").arg(literal, type)));
+        QCOMPARE(scalar(QStringLiteral("select y::text from exato")), stored);
+        // Every field in the WHERE clause still finds the row by the wide values as read.
+        r.close();
+        q.afterOpen = {}; // no key: every field finds the row
+        p.setUpdateMode(UpdateMode::WhereAll);
+        DB_CHECK(r.open());
+        r.edit();
+        r.fieldByName(QStringLiteral("ID")).setAsInteger(2);
+        r.post();
+        DB_CHECK(r.applyUpdates());
+        QCOMPARE(scalar(QStringLiteral("select id from exato")), QStringLiteral("2"));
+    }
+
     void refusedChange_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("state");
