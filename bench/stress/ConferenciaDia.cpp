@@ -150,6 +150,15 @@ int ConferenciaDia::confere(const QList<QByteArray>& etiquetas, std::FILE* saida
     const std::string duplicados = "SELECT count(*) FROM (SELECT R.SEQUENCIA_ABATE" + r +
                                    " GROUP BY R.SEQUENCIA_ABATE HAVING count(*) > 1) X";
     linha("slaughter sequences given twice after the run", conta(duplicados));
+    // The second record of the first lot goes ahead of the first, as a sequence move does, so
+    // the renumbering has something to change (a renumbering that changes nothing leaves no run,
+    // and the undo would take an earlier one).
+    db_->exec("DO $$ DECLARE v record; BEGIN SELECT R.ID_REGISTRO_ABATE, R.ID_LOTE_ABATE INTO v" +
+              r +
+              " ORDER BY (SELECT L.SEQUENCIA FROM KORBE_PEC.LOTE_ABATE L WHERE L.ID_LOTE_ABATE = "
+              "R.ID_LOTE_ABATE), R.SEQUENCIA_ABATE OFFSET 1 LIMIT 1; CALL "
+              "PKG_REGISTRO_ABATE.ADIANTA_SEQUENCIA(v.ID_REGISTRO_ABATE, DATE '" +
+              dia_ + "', 1, v.ID_LOTE_ABATE); END $$");
     db_->exec("CREATE TABLE STRESS.ANTES AS SELECT R.ID_REGISTRO_ABATE, R.SEQUENCIA_ABATE" + r);
     db_->exec("CALL PKG_REGISTRO_ABATE.REORGANIZA_SEQUENCIA(DATE '" + dia_ + "', 1)");
     linha("records out of lot order 1..n after renumbering the day",
