@@ -897,6 +897,37 @@ private Q_SLOTS:
         }
     }
 
+    // A label layout reads a carcass by its whole badge on the day: an index lookup of the badge,
+    // not a walk over the day's records (on a full day, a tenth of a second per label).
+    void consultaDoLayoutPorCracha() {
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        const std::string dia = korbe::test::diaDemo(admin, proximoDia_++);
+        admin.exigir("SELECT korbe_demo.gera_dia($1::date, 1, 4, 1500)", {dia});
+        admin.exigir("ANALYZE korbe_pec.registro_abate");
+        const std::string cracha =
+            admin
+                .exigir("SELECT cracha FROM korbe_pec.registro_abate WHERE data_abate = $1 "
+                        "ORDER BY sequencia_abate OFFSET 3000 LIMIT 1",
+                        {dia})
+                .valor();
+        const std::string sql =
+            admin
+                .exigir("SELECT L.SQL FROM KORBE_PEC.PARAMETROS P JOIN KORBE_VEN.LAYOUT_EXP L ON "
+                        "P.LAYOUT_ETIQUETA_CLASSIFICACAO = L.ID_LAYOUT_EXP WHERE "
+                        "P.CODIGO_EMPRESA = 1")
+                .valor();
+        ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "operador");
+        Resultado plano = s.exigir("EXPLAIN " + comParametrosPosicionais(sql), {dia, "1", cracha});
+        QString explicado;
+        for (const auto& linha : plano.linhas)
+            explicado += QString::fromStdString(linha.at(0).value_or("")) + '\n';
+        // The badge is in the index condition (not a filter over the day's or the table's rows).
+        QVERIFY2(explicado.contains(QRegularExpression("Index Cond: .*\\(cracha\\)::text = ")),
+                 qPrintable(explicado));
+        QCOMPARE(s.exigir(comParametrosPosicionais(sql), {dia, "1", cracha}).linhas.size(),
+                 std::size_t(6));
+    }
+
     void geradorDeDias() {
         ConexaoTeste admin = ConexaoTeste::administrador(*db_);
         const std::string data =
