@@ -8,7 +8,7 @@ cd "$root"
 
 scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORBE_BUILD_TESTS=ON -DKORBE_BUILD_BENCH=ON >/dev/null
-cmake --build build-bench -j "$(nproc)" --target bench_data bench_detalhe bench_anomalias bench_etiquetas bench_emissao
+cmake --build build-bench -j "$(nproc)" --target bench_data bench_detalhe bench_anomalias bench_etiquetas bench_emissao bench_dia
 
 source scripts/pg-cluster.sh
 run=$(mktemp -d /tmp/korbe-bench.XXXXXX)
@@ -25,3 +25,4 @@ QT_QPA_PLATFORM=offscreen build-bench/bench/detail/bench_detalhe
 QT_QPA_PLATFORM=offscreen build-bench/bench/anomalies/bench_anomalias
 QT_LOGGING_RULES="korbe.data.debug=false" build-bench/bench/labels/bench_etiquetas
 QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="korbe.data.debug=false" build-bench/bench/labels/bench_emissao
+QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="korbe.data.debug=false" build-bench/bench/day/bench_dia

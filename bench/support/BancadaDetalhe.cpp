@@ -10,11 +10,14 @@
 
 namespace korbe::bench {
 
-BancadaDetalhe::BancadaDetalhe(test::TestDatabase& db) {
+BancadaDetalhe::BancadaDetalhe(test::TestDatabase& db)
+    : BancadaDetalhe(db.serverConninfo(), QStringLiteral("supervisor")) {}
+
+BancadaDetalhe::BancadaDetalhe(const std::string& servidor, const QString& usuario) {
     // As the module does when it is loaded.
     ui::registerFontSubstitutions();
     Global_Library = &lib;
-    test::configure(lib, db, QStringLiteral("1"));
+    test::configure(lib, servidor, QStringLiteral("1"), usuario);
     lib.DBXConnection.open();
     conexao = lib.DBXConnection.handle();
     lote = std::make_unique<test::LoteDemo>(lib.DBXConnection);
@@ -40,6 +43,10 @@ void BancadaDetalhe::posiciona(const std::string& dia, double idLote) {
 std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> BancadaDetalhe::abre(const std::string& dia,
                                                                              double idLote) {
     posiciona(dia, idLote);
+    return abreJanela(idLote);
+}
+
+std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> BancadaDetalhe::abreJanela(double idLote) {
     std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> w(
         framework::createForm<slaughter::TF_ManutencaoBrincosDetalhe>(*lote));
     w->Q_Brincos->paramByName(QStringLiteral("ID_LOTE_ABATE")).setAsInteger(qint64(idLote));

@@ -15,10 +15,13 @@
 namespace korbe::bench {
 
 // What a benchmark on the lot detail window stands on: the fonts the module registers, the data
-// module logged in to a cloned database as the supervisor with company 1, a scripted prompter,
-// and the lot list as the window reads it.
+// module logged in to a cloned database (as the supervisor unless told) with company 1, a
+// scripted prompter, and the lot list as the window reads it.
 struct BancadaDetalhe {
     explicit BancadaDetalhe(test::TestDatabase& db);
+    // The same on a database of the test cluster that another process owns (its libpq
+    // connection text without user or password), logged in as a demo user.
+    BancadaDetalhe(const std::string& servidor, const QString& usuario);
     ~BancadaDetalhe();
     BancadaDetalhe(const BancadaDetalhe&) = delete;
     BancadaDetalhe& operator=(const BancadaDetalhe&) = delete;
@@ -29,6 +32,8 @@ struct BancadaDetalhe {
                                                                  double idLote);
     // Positions the lot list on that lot only.
     void posiciona(const std::string& dia, double idLote);
+    // The detail window opened on the lot the lot list is positioned on.
+    std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> abreJanela(double idLote);
 
     // The (first) lot of company 1 on a date.
     static double idLote(test::TestDatabase& db, const std::string& dia);

@@ -432,6 +432,9 @@ CREATE TABLE korbe_pec.registro_abate (
 CREATE INDEX ix_registro_abate_lote ON korbe_pec.registro_abate (id_lote_abate, sequencia_abate);
 CREATE INDEX ix_registro_abate_dia_empresa ON korbe_pec.registro_abate (data_abate, codigo_empresa, sequencia_abate);
 CREATE INDEX ix_registro_abate_cracha ON korbe_pec.registro_abate (data_abate, codigo_empresa, substr(cracha, 1, 4));
+-- The label layouts read a carcass by its whole badge on the day (R.CRACHA = :CRACHA); without
+-- this every label of a full day scanned the day's records.
+CREATE INDEX ix_registro_abate_cracha_inteiro ON korbe_pec.registro_abate (data_abate, codigo_empresa, cracha);
 CREATE INDEX ix_registro_abate_id_dia ON korbe_pec.registro_abate (id_dia);
 CREATE INDEX ix_registro_abate_brinco ON korbe_pec.registro_abate (numero_brinco, data_abate);
 

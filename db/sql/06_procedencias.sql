@@ -19,7 +19,10 @@
 -- that side. A lot without destination leaves every column empty.
 --
 -- The record's RESULTADO_CLASSIFICACAO is "NE" while one of its anomalies has the result "NE"
--- (condemnation); it is cleared when the last such anomaly goes, and left alone otherwise.
+-- (condemnation); it is cleared when the last such anomaly goes, and left alone otherwise. Its
+-- MOTIVO_DESCLASSIFICACAO is its main reason (korbe_pec.motivo_principal), whichever command
+-- changed its anomalies: a saved or removed row, a destination's condemnation, the chronology and
+-- pH classification.
 
 CREATE TYPE korbe_pec.t_procedencias AS (
     curral       numeric,
@@ -141,6 +144,39 @@ END
 $$;
 
 -- Brings the destination columns and the condemnation result of the given records up to date.
+-- The record's main reason: its first reason in priority order (the typifications' reasons,
+-- then "B#D.I.A.", then every other reason), each group by code; NULL without anomalies. The
+-- same order as the anomaly grid's (HistoricoAnomalia::VerificaDesclassificacaoSql).
+CREATE FUNCTION korbe_pec.motivo_principal(p_id_registro_abate numeric)
+RETURNS varchar
+LANGUAGE sql
+STABLE
+AS $$
+    SELECT x.motivo
+      FROM (SELECT 1 AS grupo, h.motivo_desclassificacao AS motivo
+              FROM korbe_pec.historico_anomalia h
+             WHERE h.id_registro_abate = p_id_registro_abate
+               AND h.motivo_desclassificacao IN (SELECT t.motivo_desclassificacao
+                                                   FROM korbe_pec.tipificacao_gado t)
+            UNION
+            SELECT 2, h.motivo_desclassificacao
+              FROM korbe_pec.historico_anomalia h
+             WHERE h.id_registro_abate = p_id_registro_abate
+               AND h.motivo_desclassificacao = 'B#D.I.A.'
+            UNION
+            SELECT 3, h.motivo_desclassificacao
+              FROM korbe_pec.historico_anomalia h
+             WHERE h.id_registro_abate = p_id_registro_abate
+               AND h.motivo_desclassificacao NOT IN (SELECT t.motivo_desclassificacao
+                                                       FROM korbe_pec.tipificacao_gado t
+                                                      WHERE t.motivo_desclassificacao IS NOT NULL)) x
+     ORDER BY x.grupo, x.motivo COLLATE "C"
+     LIMIT 1
+$$;
+
+-- The records are locked first, and derived in the next statement: a session that changes the
+-- anomalies of a carcass another session is changing waits for that one to end and then derives
+-- from both sessions' rows (a derivation read before the wait would miss the other's).
 CREATE FUNCTION korbe_pec.atualiza_procedencias(p_ids numeric[])
 RETURNS integer
 LANGUAGE plpgsql
@@ -148,15 +184,20 @@ AS $$
 DECLARE
     v_alterados integer;
 BEGIN
+    PERFORM 1 FROM korbe_pec.registro_abate r
+      WHERE r.id_registro_abate = ANY (p_ids)
+      ORDER BY r.id_registro_abate
+        FOR UPDATE;
     WITH c AS (
-        SELECT r.id_registro_abate, p.*
+        SELECT r.id_registro_abate, p.*, korbe_pec.motivo_principal(r.id_registro_abate) AS motivo
           FROM korbe_pec.registro_abate r
          CROSS JOIN LATERAL korbe_pec.calcula_procedencias(r.id_lote_abate, r.codigo_empresa,
                                                            r.id_registro_abate) p
          WHERE r.id_registro_abate = ANY (p_ids)
     )
     UPDATE korbe_pec.registro_abate r
-       SET procedencia_curral = c.curral, procedencia_calha = c.calha,
+       SET motivo_desclassificacao = c.motivo,
+           procedencia_curral = c.curral, procedencia_calha = c.calha,
            procedencia_cronologia = c.cronologia, procedencia_dif = c.dif,
            procedencia_dif_b = c.dif_b, procedencia_classfinal = c.classfinal,
            procedencia_classfinal_b = c.classfinal_b, procedencia_ph = c.ph,
@@ -168,13 +209,15 @@ BEGIN
                                           ELSE r.resultado_classificacao END
       FROM c
      WHERE r.id_registro_abate = c.id_registro_abate
-       AND (r.procedencia_curral, r.procedencia_calha, r.procedencia_cronologia, r.procedencia_dif,
+       AND (r.motivo_desclassificacao,
+            r.procedencia_curral, r.procedencia_calha, r.procedencia_cronologia, r.procedencia_dif,
             r.procedencia_dif_b, r.procedencia_classfinal, r.procedencia_classfinal_b,
             r.procedencia_ph, r.procedencia_ph_b, r.procedencia_camara, r.procedencia_camara_b,
             r.procedencia_final, r.procedencia_final_b,
             r.resultado_classificacao = 'NE')
            IS DISTINCT FROM
-           (c.curral, c.calha, c.cronologia, c.dif, c.dif_b, c.classfinal, c.classfinal_b, c.ph,
+           (c.motivo,
+            c.curral, c.calha, c.cronologia, c.dif, c.dif_b, c.classfinal, c.classfinal_b, c.ph,
             c.ph_b, c.camara, c.camara_b, c.final, c.final_b, c.condenado);
     GET DIAGNOSTICS v_alterados = ROW_COUNT;
     RETURN v_alterados;
@@ -219,7 +262,8 @@ CREATE TRIGGER registro_abate_procedencias_upd
           OR OLD.codigo_empresa IS DISTINCT FROM NEW.codigo_empresa)
     EXECUTE FUNCTION korbe_pec.tg_registro_abate_procedencias();
 
--- Every change of a record's anomalies re-derives its destinations (one statement at a time).
+-- Every change of a record's anomalies re-derives its destinations and its main reason (one
+-- statement at a time).
 CREATE FUNCTION korbe_pec.tg_historico_anomalia_procedencias()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 using korbe::test::ConexaoTeste;
 using korbe::test::Resultado;
@@ -193,6 +194,97 @@ private Q_SLOTS:
             "UPDATE korbe_pec.lote_abate SET id_destino_abate = NULL WHERE id_lote_abate = $1",
             {lote.id});
         QCOMPARE(procedencias(admin, lote.registro), QString("- - - - - - - - - - - - - | -"));
+    }
+
+    // The record's main reason follows its anomalies, whichever statement changes them: the
+    // typifications' reasons first, then "B#D.I.A.", then the others, each group by code; the
+    // last one removed clears it.
+    void motivoPrincipal_data() {
+        QTest::addColumn<QString>("anomalias");
+        QTest::addColumn<QString>("principal");
+        QTest::addColumn<QString>("removido"); // the reason removed afterwards
+        QTest::addColumn<QString>("restante"); // the main reason then
+        QTest::newRow("uma só") << "HEMATOMA@DIF/A"
+                                << "HEMATOMA"
+                                << "HEMATOMA"
+                                << "-";
+        QTest::newRow("por código") << "TUBERCULOSE@FIN/AB;ABSCESSO@CAL/AB"
+                                    << "ABSCESSO"
+                                    << "ABSCESSO"
+                                    << "TUBERCULOSE";
+        QTest::newRow("tipificação primeiro") << "ABSCESSO@CAL/AB;CONDENACAO@FIN/A"
+                                              << "CONDENACAO"
+                                              << "CONDENACAO"
+                                              << "ABSCESSO";
+        QTest::newRow("B#D.I.A. antes dos outros") << "ABSCESSO@CAL/AB;B#D.I.A.@CAL/AB"
+                                                   << "B#D.I.A."
+                                                   << "B#D.I.A."
+                                                   << "ABSCESSO";
+        QTest::newRow("outro motivo sai") << "ABSCESSO@CAL/AB;HEMATOMA@DIF/A"
+                                          << "ABSCESSO"
+                                          << "HEMATOMA"
+                                          << "ABSCESSO";
+    }
+    void motivoPrincipal() {
+        QFETCH(QString, anomalias);
+        QFETCH(QString, principal);
+        QFETCH(QString, removido);
+        QFETCH(QString, restante);
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        const Lote lote = criaLote(admin, proximoDia_++, "1", "HIL");
+        const std::string motivo = "SELECT coalesce(motivo_desclassificacao, '-') FROM "
+                                   "korbe_pec.registro_abate WHERE id_registro_abate = $1";
+        ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "supervisor");
+        insereAnomalias(s, lote.registro, anomalias);
+        QCOMPARE(texto(admin.exigir(motivo, {lote.registro}).valor()), principal);
+        s.exigir("DELETE FROM korbe_pec.historico_anomalia WHERE id_registro_abate = $1 AND "
+                 "motivo_desclassificacao = $2",
+                 {lote.registro, removido.toStdString()});
+        QCOMPARE(texto(admin.exigir(motivo, {lote.registro}).valor()), restante);
+    }
+
+    // Two workstations changing one carcass's anomalies at once: the second waits until the
+    // first has ended and derives the destinations and the main reason from both sessions' rows.
+    void duasSessoesNoMesmoRegistro() {
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        const Lote lote = criaLote(admin, proximoDia_++, "1", "HIL");
+        ConexaoTeste a = korbe::test::sessaoHabilitada(*db_, "supervisor");
+        ConexaoTeste b = korbe::test::sessaoHabilitada(*db_, "operador");
+        a.exigir("BEGIN");
+        insereAnomalias(a, lote.registro, "HEMATOMA@DIF/A");
+        b.exigir("BEGIN");
+        std::string erro;
+        std::thread segunda([&] {
+            try {
+                insereAnomalias(b, lote.registro, "TUBERCULOSE@FIN/AB");
+                b.exigir("COMMIT");
+            } catch (const std::exception& e) {
+                erro = e.what();
+            }
+        });
+        auto termina = qScopeGuard([&] {
+            a.exec("COMMIT");
+            segunda.join();
+        });
+        // The second session waits for the carcass the first one holds.
+        QTRY_COMPARE(texto(admin
+                               .exigir("SELECT count(*) FROM pg_stat_activity WHERE pid = $1 AND "
+                                       "wait_event_type = 'Lock'",
+                                       {std::to_string(b.pid())})
+                               .valor()),
+                     QString("1"));
+        a.exigir("COMMIT");
+        termina.dismiss();
+        segunda.join();
+        QVERIFY2(erro.empty(), erro.c_str());
+        QCOMPARE(procedencias(admin, lote.registro),
+                 QString("HIL HIL HIL UE HIL GRX GRX GRX GRX GRX GRX GRX GRX | NE"));
+        QCOMPARE(texto(admin
+                           .exigir("SELECT motivo_desclassificacao FROM korbe_pec.registro_abate "
+                                   "WHERE id_registro_abate = $1",
+                                   {lote.registro})
+                           .valor()),
+                 QString("HEMATOMA"));
     }
 
     void proximaProcedencia_data() {
@@ -803,6 +895,37 @@ private Q_SLOTS:
             for (std::size_t c = 0; c < 3; ++c)
                 QVERIFY(texto(t.valor(0, c)).contains("<<CRACHA>>"));
         }
+    }
+
+    // A label layout reads a carcass by its whole badge on the day: an index lookup of the badge,
+    // not a walk over the day's records (on a full day, a tenth of a second per label).
+    void consultaDoLayoutPorCracha() {
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        const std::string dia = korbe::test::diaDemo(admin, proximoDia_++);
+        admin.exigir("SELECT korbe_demo.gera_dia($1::date, 1, 4, 1500)", {dia});
+        admin.exigir("ANALYZE korbe_pec.registro_abate");
+        const std::string cracha =
+            admin
+                .exigir("SELECT cracha FROM korbe_pec.registro_abate WHERE data_abate = $1 "
+                        "ORDER BY sequencia_abate OFFSET 3000 LIMIT 1",
+                        {dia})
+                .valor();
+        const std::string sql =
+            admin
+                .exigir("SELECT L.SQL FROM KORBE_PEC.PARAMETROS P JOIN KORBE_VEN.LAYOUT_EXP L ON "
+                        "P.LAYOUT_ETIQUETA_CLASSIFICACAO = L.ID_LAYOUT_EXP WHERE "
+                        "P.CODIGO_EMPRESA = 1")
+                .valor();
+        ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "operador");
+        Resultado plano = s.exigir("EXPLAIN " + comParametrosPosicionais(sql), {dia, "1", cracha});
+        QString explicado;
+        for (const auto& linha : plano.linhas)
+            explicado += QString::fromStdString(linha.at(0).value_or("")) + '\n';
+        // The badge is in the index condition (not a filter over the day's or the table's rows).
+        QVERIFY2(explicado.contains(QRegularExpression("Index Cond: .*\\(cracha\\)::text = ")),
+                 qPrintable(explicado));
+        QCOMPARE(s.exigir(comParametrosPosicionais(sql), {dia, "1", cracha}).linhas.size(),
+                 std::size_t(6));
     }
 
     void geradorDeDias() {

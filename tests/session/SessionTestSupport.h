@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <string>
 
 namespace korbe::test {
 
@@ -51,16 +52,25 @@ inline QString writeSecret(const QTemporaryDir& dir, const QString& name, const 
     return path;
 }
 
+// Points the data module's connection at a database of the test cluster (its libpq connection
+// text without user or password) as a demo user.
+inline void
+configure(TGlobal_Library& lib, const std::string& serverConninfo,
+          const std::optional<QString>& company, const QString& user = QStringLiteral("supervisor"),
+          const QString& password = QString::fromStdString(TestDatabase::loginPassword())) {
+    lib.DBXConnection.close();
+    lib.DBXConnection.setServer(QString::fromStdString(serverConninfo));
+    lib.DBXConnection.setUserName(user);
+    lib.DBXConnection.setPassword(password);
+    lib.DBXConnection.setParam(session::DefaultCompanyParam, company.value_or(QString()));
+}
+
 // Points the data module's connection at the test database as a demo user.
 inline void
 configure(TGlobal_Library& lib, const TestDatabase& db, const std::optional<QString>& company,
           const QString& user = QStringLiteral("supervisor"),
           const QString& password = QString::fromStdString(TestDatabase::loginPassword())) {
-    lib.DBXConnection.close();
-    lib.DBXConnection.setServer(QString::fromStdString(db.serverConninfo()));
-    lib.DBXConnection.setUserName(user);
-    lib.DBXConnection.setPassword(password);
-    lib.DBXConnection.setParam(session::DefaultCompanyParam, company.value_or(QString()));
+    configure(lib, db.serverConninfo(), company, user, password);
 }
 
 // "SET TIME ZONE INTERVAL '+hh:mm' HOUR TO MINUTE" that puts the session's clock `minutes`

@@ -239,7 +239,7 @@ private Q_SLOTS:
                                            << "NUMERO_BRINCO"
                                            << "SBEX-UE"
                                            << "S#D.I.A. CAL AB"
-                                           << "S#D.I.A.";
+                                           << "CRONOLOGIA";
         QTest::newRow("raça do documento") << 499 << ""
                                            << "NUMERO_BRINCO"
                                            << "SBEX-UE"
@@ -249,12 +249,12 @@ private Q_SLOTS:
                                             << "NUMERO_BRINCO"
                                             << "SBEX-UE"
                                             << "I#D.I.A. CAL AB"
-                                            << "I#D.I.A.";
+                                            << "CRONOLOGIA";
         QTest::newRow("de volta ao documento") << 531 << "S#D.I.A.,B#D.I.A."
                                                << "NUMERO_BRINCO"
                                                << "="
                                                << ""
-                                               << "";
+                                               << "CRONOLOGIA";
         QTest::newRow("Sem DIA") << 506 << "S#D.I.A.,I#D.I.A."
                                  << "NUMERO_DIA"
                                  << "Sem DIA"
@@ -269,7 +269,9 @@ private Q_SLOTS:
         QFETCH(QString, esperado);
         QFETCH(QString, motivo);
         const QString id = registro(sequencia);
-        // The record carries no other anomaly, so its main reason is the divergence's.
+        // The record carries no other anomaly: its main reason is the divergence's, or
+        // "CRONOLOGIA" where the post's chronology check finds the animal over the lot's age
+        // limit (that reason sorts first).
         sql(QStringLiteral("DELETE FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1")
                 .arg(id));
         const QString numeroDia = valor(
