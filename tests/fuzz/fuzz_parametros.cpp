@@ -22,27 +22,36 @@ bool nomeValido(const QString& nome) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    QStringList nomes;
-    const QByteArray preparado = data::translateNamedParams(sql, &nomes);
+    // Both readings of '..' literals: the server's standard_conforming_strings on and off.
+    for (const bool padrao : {true, false}) {
+        QStringList nomes;
+        int comandos = -1;
+        const QByteArray preparado = data::translateNamedParams(sql, &nomes, padrao, &comandos);
 
-    // Names are distinct, in upper case, and each was written after a colon of the text.
-    FUZZ_CHECK(nomes.size() <= sql.count(QLatin1Char(':')));
-    for (int i = 0; i < nomes.size(); ++i) {
-        FUZZ_CHECK(nomeValido(nomes[i]));
-        FUZZ_CHECK_EQ(nomes[i], nomes[i].toUpper());
-        FUZZ_CHECK_EQ(nomes.indexOf(nomes[i]), i);
-        FUZZ_CHECK(preparado.contains("$" + QByteArray::number(i + 1)));
+        // Names are distinct, in upper case, and each was written after a colon of the text.
+        FUZZ_CHECK(nomes.size() <= sql.count(QLatin1Char(':')));
+        for (int i = 0; i < nomes.size(); ++i) {
+            FUZZ_CHECK(nomeValido(nomes[i]));
+            FUZZ_CHECK_EQ(nomes[i], nomes[i].toUpper());
+            FUZZ_CHECK_EQ(nomes.indexOf(nomes[i]), i);
+            FUZZ_CHECK(preparado.contains("$" + QByteArray::number(i + 1)));
+        }
+        // Statements are counted at the semicolons.
+        FUZZ_CHECK(comandos >= 0 && comandos <= sql.count(QLatin1Char(';')) + 1);
+        // A text without parameters goes to the server as it is.
+        if (nomes.isEmpty())
+            FUZZ_CHECK(preparado == sql.toUtf8());
+
+        // The text sent is read the same way again: every name was replaced, and no "$n" opens
+        // or closes a literal, comment or identifier that the first reading did not see (a text
+        // the scanner and the server read differently binds values where the server sees none).
+        QStringList outros;
+        int outraContagem = -1;
+        const QByteArray outraVez = data::translateNamedParams(QString::fromUtf8(preparado),
+                                                               &outros, padrao, &outraContagem);
+        FUZZ_CHECK(outros.isEmpty());
+        FUZZ_CHECK(outraVez == preparado);
+        FUZZ_CHECK_EQ(outraContagem, comandos);
     }
-    // A text without parameters goes to the server as it is.
-    if (nomes.isEmpty())
-        FUZZ_CHECK(preparado == sql.toUtf8());
-
-    // The text sent is read the same way again: every name was replaced, and no "$n" opens or
-    // closes a literal, comment or identifier that the first reading did not see (a text the
-    // scanner and the server read differently binds values where the server sees none).
-    QStringList outros;
-    const QByteArray outraVez = data::translateNamedParams(QString::fromUtf8(preparado), &outros);
-    FUZZ_CHECK(outros.isEmpty());
-    FUZZ_CHECK(outraVez == preparado);
     return 0;
 }
