@@ -111,14 +111,17 @@ QStringList LayoutEtiqueta::linhas(const data::DataSet& resultado) {
     QStringList saida;
     if (resultado.fieldCount() == 0)
         return saida;
+    // The register of a column: its name up to the first "_".
+    auto registro = [](QStringView nome) {
+        const qsizetype sublinhado = nome.indexOf(QLatin1Char('_'));
+        return sublinhado < 0 ? nome : nome.left(sublinhado);
+    };
     QString pendente;
-    QStringView chaveAtual = resultado.field(0).name();
+    QStringView chaveAtual = registro(resultado.field(0).name());
     for (int i = 0; i < resultado.fieldCount(); ++i) {
         const data::Field& f = resultado.field(i);
         const QString texto = f.asString();
-        const QStringView nome = f.name();
-        const qsizetype sublinhado = nome.indexOf(QLatin1Char('_'));
-        const QStringView chave = sublinhado < 0 ? nome : nome.left(sublinhado);
+        const QStringView chave = registro(f.name());
         if (chave != chaveAtual) {
             saida << trimControl(pendente);
             pendente = texto;

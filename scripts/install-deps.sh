@@ -12,6 +12,7 @@ packages=(
   cups cups-daemon cups-client
   locales fonts-dejavu-core fonts-liberation
   xvfb
+  clang libclang-rt-14-dev  # scripts/fuzz.sh: libFuzzer, ASan and UBSan
 )
 
 missing=()

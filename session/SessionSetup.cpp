@@ -6,12 +6,15 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <cmath>
+
 namespace korbe::session {
 
 double companyFromText(const QString& text) {
     bool ok = false;
     const double value = QLocale().toDouble(text.trimmed(), &ok);
-    return ok ? value : 0.0;
+    // "nan" and "inf" read as numbers, but no company has such a code.
+    return ok && std::isfinite(value) ? value : 0.0;
 }
 
 QByteArray clientTimeZone() {

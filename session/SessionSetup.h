@@ -10,7 +10,7 @@ namespace korbe::session {
 inline const QString DefaultCompanyParam = QStringLiteral("DEFAULT COMPANY");
 
 // The company code of a "DEFAULT COMPANY" text, read with the locale's number format; an empty
-// or non-numeric text gives 0.
+// or non-numeric text, and "nan" or "inf", give 0.
 double companyFromText(const QString& text);
 
 // The time zone the session is given: the workstation's, so that the server's LOCALTIMESTAMP is

@@ -110,11 +110,13 @@ QByteArray translateNamedParams(const QString& sql, QStringList* names,
             content = true;
         if (c == QLatin1Char('\'')) {
             // E'..' allows backslash escapes, and so does '..' while the server's
-            // standard_conforming_strings is off; '' is a quote in every form.
+            // standard_conforming_strings is off; '' is a quote in every form. The prefix is
+            // read from the text being sent: the E of a parameter's name (":E'..'") is gone there.
+            const qsizetype o = out.size();
             const bool escapes =
                 !standardConformingStrings ||
-                (i > 0 && (sql[i - 1] == QLatin1Char('E') || sql[i - 1] == QLatin1Char('e')) &&
-                 (i < 2 || !isNameChar(sql[i - 2])));
+                (o > 0 && (out[o - 1] == QLatin1Char('E') || out[o - 1] == QLatin1Char('e')) &&
+                 (o < 2 || !isNameChar(out[o - 2])));
             qsizetype j = i + 1;
             while (j < n) {
                 if (escapes && sql[j] == QLatin1Char('\\')) {
@@ -218,6 +220,10 @@ QByteArray translateNamedParams(const QString& sql, QStringList* names,
                     names->append(name);
                     k = names->size() - 1;
                 }
+                // "$n" right after a name or a "$" would be read as part of it ("a$1") or open
+                // a dollar quote ("$$1"): it is kept apart.
+                if (!out.isEmpty() && isNameChar(out.back()))
+                    out.append(QLatin1Char(' '));
                 out.append(QLatin1Char('$'));
                 out.append(QString::number(k + 1));
                 i = j;

@@ -959,7 +959,11 @@ int RecordSet::applyUpdates(int maxErrors) {
     int errors = 0;
     bool reverted = false;
     const int keep = view_.empty() ? -1 : view_[size_t(cur_)];
-    for (const auto& [seq, slotId] : pending) {
+    for (const auto& entry : pending) {
+        // Plain names: the lambdas below capture the slot (clang 14, used for the fuzz build,
+        // cannot capture a structured binding).
+        const auto seq = entry.first;
+        const auto slotId = entry.second;
         const RowSlot& s = d->slots[size_t(slotId)];
         if (s.gone || s.seq != seq || s.status == UpdateStatus::Unmodified)
             continue; // undone meanwhile (by a reconcile handler)

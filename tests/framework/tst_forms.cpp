@@ -13,6 +13,7 @@
 #include "platform/ui/ReconcileErrorDialog.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
+#include "support/TextosHostis.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void search_data();
     void search();
     void searchWithoutMainTable();
+    void filterTextIsOnlyAValue_data();
+    void filterTextIsOnlyAValue();
     void clearKeepsTheLookupValue();
     void printOpensThePreview();
     void hiddenPrintButtonKeepsCtrlPFromRunning();
@@ -499,6 +502,26 @@ void TestForms::hiddenPrintButtonKeepsCtrlPFromRunning() {
     w->Imprime1->trigger();
     QVERIFY(!openPreview());
     QVERIFY((*prompter_)->records.isEmpty());
+}
+
+void TestForms::filterTextIsOnlyAValue_data() {
+    test::linhasHostis();
+}
+
+// Whatever is typed into the filter panel reaches the list's statement as a value: the search
+// finds no animal, shows no message and changes no table.
+void TestForms::filterTextIsOnlyAValue() {
+    QFETCH(QString, texto);
+    const std::string antes = db_->retrato();
+    TF_ExemploLista* w = openList();
+    QVERIFY(w->Main_CDS->recordCount() > 0);
+    w->edCracha->setText(texto);
+    w->Panel1->Button->click();
+    QVERIFY(w->Main_CDS->isActive());
+    QCOMPARE(w->Main_CDS->recordCount(), 0);
+    QVERIFY2((*prompter_)->records.isEmpty(),
+             qPrintable((*prompter_)->texts().join(QLatin1Char('|'))));
+    QCOMPARE(db_->retrato(), antes);
 }
 
 void TestForms::lookupColumnPostsAndWritesBack() {

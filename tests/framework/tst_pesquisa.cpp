@@ -12,6 +12,7 @@
 #include "platform/ui/DataGrid.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
+#include "support/TextosHostis.h"
 
 #include <dlfcn.h>
 #include <libpq-fe.h>
@@ -198,6 +199,10 @@ private Q_SLOTS:
     void f3NoReturnAbreAPesquisa();
     void saidaDoReturnConfereOCodigo_data();
     void saidaDoReturnConfereOCodigo();
+
+    // hostile text
+    void textoHostil_data();
+    void textoHostil();
 
 private:
     test::ScriptedPrompter& p() { return **prompter_; }
@@ -932,4 +937,44 @@ void TestPesquisa::saidaDoReturnConfereOCodigo() {
 }
 
 QTEST_MAIN(TestPesquisa)
+// ---------------------------------------------------------------- hostile text
+
+void TestPesquisa::textoHostil_data() {
+    test::linhasHostis();
+}
+
+// What the user types reaches the database as a value only: the search among the fetched rows,
+// the search that asks the database and the check of a typed code find no row, show no error
+// and change no table.
+void TestPesquisa::textoHostil() {
+    QFETCH(QString, texto);
+    const std::string antes = db_->retrato();
+    for (const int pacote : {-1, 50}) {
+        for (const char* radio : {"RadioIdentico", "RadioMaiuscula"}) {
+            auto d = novoDialogo();
+            QStringList vistos{QStringLiteral("não pesquisou")};
+            p().onModal = [&](QDialog& w) {
+                mostra(w);
+                d->findChild<QRadioButton*>(QLatin1String(radio))->setChecked(true);
+                d->Word_Search->setText(texto);
+                d->Word_Search->setFocus();
+                QTest::keyClick(d->Word_Search, Qt::Key_Return);
+                vistos = codigosDaGrade(*d);
+                return int(QDialog::Rejected);
+            };
+            // Column 2 (the description), "Contendo".
+            d->Open(kMotivos, 1, 2, 3, pgStyle::pgWordSearch, pacote, QString());
+            QCOMPARE(vistos, QStringList());
+            QVERIFY2(p().records.isEmpty(), qPrintable(p().texts().join(QLatin1Char('|'))));
+        }
+    }
+    {
+        JanelaComPesquisa j(*conn_);
+        j.codigo->setText(texto);
+        QVERIFY(!j.botao->ValidaCodigo());
+        QCOMPARE(p().texts(), QStringList{QStringLiteral("...Não Encontrado")});
+    }
+    QCOMPARE(db_->retrato(), antes);
+}
+
 #include "tst_pesquisa.moc"

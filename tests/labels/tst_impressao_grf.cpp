@@ -6,6 +6,7 @@
 #include "session/SessionTestSupport.h"
 #include "support/CupsPrivado.h"
 #include "support/OuvinteTcp.h"
+#include "support/TextosHostis.h"
 
 #include "labels/ImpressaoEtiqueta.h"
 #include "labels/ImpressaoGRF.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -303,6 +305,45 @@ private Q_SLOTS:
             QCOMPARE((*prompter)->records.value(0).kind, ui::PromptKind::Error);
             QCOMPARE((*prompter)->modalCount, 1);
         });
+    }
+
+    // A port name is a value wherever it goes: PORT.INI gives it back as written, the port
+    // table leads it to its file, and the send log stores it as typed, with nothing else changed.
+    void portaHostil_data() { test::linhasHostis(); }
+    void portaHostil() {
+        QFETCH(QString, texto);
+        const QString saida = dir.filePath(QStringLiteral("hostil.grf"));
+        const QString tabela = dir.filePath(QStringLiteral("portas.conf"));
+        {
+            QFile f(tabela);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write((texto + QStringLiteral(" = ") + saida + QLatin1Char('\n')).toUtf8());
+        }
+        EnvGuard portas("KORBE_PORTAS", QFile::encodeName(tabela));
+        print::PortTable::reload();
+        const auto recarrega = qScopeGuard([] { print::PortTable::reload(); });
+        QFile::remove(saida);
+        const std::vector<std::pair<std::string, std::string>> envio{
+            {"korbe_pcp.arquivos_grf_impressao",
+             "porta_impressao = '" + QString(texto).replace('\'', "''").toStdString() + "'"}};
+        std::string antes, depois;
+        carregaGrf([&](TF_ImpressaoGRF7& p) {
+            arquivos(p, texto, [&](TF_ImpressaoGRF7_Enviar& a) {
+                QCOMPARE(a.sPorta, texto);
+                antes = db->retrato(envio);
+                a.btnConfirmar->click();
+                depois = db->retrato(envio);
+                QCOMPARE((*prompter)->texts(),
+                         QStringList{QStringLiteral("Procedimento de Envio concluído!")});
+            });
+        });
+        QVERIFY(!antes.empty());
+        QCOMPARE(depois, antes);
+        QVERIFY(QFile::exists(saida));
+        QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM korbe_pcp.arquivos_grf_impressao "
+                                      "WHERE porta_impressao = '%1'")
+                           .arg(QString(texto).replace('\'', "''"))),
+                 QStringLiteral("3"));
     }
 
     // A typed path: every file written to it in turn (the last one stays), each sent file

@@ -79,6 +79,10 @@ private Q_SLOTS:
         QTest::newRow("non-numeric") << QStringLiteral("abc") << 0;
         QTest::newRow("number and letters") << QStringLiteral("12abc") << 0;
         QTest::newRow("zero") << QStringLiteral("0") << 0;
+        // Read as numbers by the locale, but never a company's code.
+        QTest::newRow("nan") << QStringLiteral("nan") << 0;
+        QTest::newRow("inf") << QStringLiteral("inf") << 0;
+        QTest::newRow("-inf") << QStringLiteral(" -inf ") << 0;
     }
     void defaultCompany() {
         QFETCH(QString, text);

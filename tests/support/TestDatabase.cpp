@@ -102,6 +102,36 @@ std::string TestDatabase::exec(const std::string& sql) const {
     return c.exec(sql);
 }
 
+std::string
+TestDatabase::retrato(const std::vector<std::pair<std::string, std::string>>& excluidas) const {
+    auto literal = [](const std::string& t) {
+        std::string out = "'";
+        for (char c : t) {
+            if (c == '\'')
+                out += '\'';
+            out += c;
+        }
+        return out + "'";
+    };
+    std::string valores = "(NULL, NULL)";
+    for (const auto& [tabela, condicao] : excluidas)
+        valores += ", (" + literal(tabela) + ", " + literal(condicao) + ")";
+    // Each table's rows as text, sorted and hashed, with their count.
+    return exec(
+        "SELECT string_agg(n.nspname || '.' || c.relname || ' ' || "
+        "  (xpath('/row/x/text()', query_to_xml(format("
+        "    'SELECT count(*) || '' '' || md5(COALESCE(string_agg(t::text, E''\\n'' ORDER BY "
+        "t::text), '''')) AS x FROM %I.%I t WHERE NOT (%s)', n.nspname, c.relname, "
+        "    COALESCE(e.condicao, 'false')), false, true, '')))[1]::text, E'\\n' "
+        "  ORDER BY n.nspname, c.relname) "
+        "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "LEFT JOIN (VALUES " +
+        valores +
+        ") e(tabela, condicao) ON e.tabela = n.nspname || '.' || c.relname "
+        "WHERE c.relkind IN ('r', 'p') AND n.nspname <> 'information_schema' "
+        "  AND n.nspname NOT LIKE 'pg\\_%'");
+}
+
 std::string TestDatabase::rolePassword() {
     return readSetting("KORBE_ROLE_PASSWORD_FILE");
 }

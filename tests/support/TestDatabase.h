@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace korbe::test {
 
@@ -24,6 +26,13 @@ public:
     // Runs SQL as the cluster owner on this database; throws std::runtime_error with the
     // server's message on failure. Returns the first column of the first row, or "".
     std::string exec(const std::string& sql) const;
+
+    // Every table of the database's own schemas, one line each in name order:
+    // "schema.table rows md5-of-its-rows". `excluidas` leaves rows out of a table's line: pairs
+    // of "schema.table" (lower case) and a condition on its columns. Two snapshots that compare
+    // equal saw the same data outside the rows left out.
+    std::string
+    retrato(const std::vector<std::pair<std::string, std::string>>& excluidas = {}) const;
 
     // The local cluster's role password and the demo users' login password (settings files).
     static std::string rolePassword();

@@ -101,6 +101,14 @@ private Q_SLOTS:
         QTest::newRow("array constructor")
             << "select array[:a, :b], ARRAY [:c]"
             << "select array[$1, $2], ARRAY [$3]" << QStringList{"A", "B", "C"};
+        // The text sent must read as the scanner read it.
+        QTest::newRow("parameter after a dollar") << "select $:z $$:no$$"
+                                                  << "select $ $1 $$:no$$" << QStringList{"Z"};
+        QTest::newRow("parameter after a name") << "select a$:z, b:y"
+                                                << "select a$ $1, b $2" << QStringList{"Z", "Y"};
+        QTest::newRow("parameter named E before a literal")
+            << "select :e'\\' :no, :yes'"
+            << "select $1'\\' $2, $3'" << QStringList{"E", "NO", "YES"};
     }
 
     void scanner() {
