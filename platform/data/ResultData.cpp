@@ -167,8 +167,8 @@ ResultData::ResultData(PGresult* res) : res_(res), rows_(PQntuples(res)) {
         f.kind = kindOf(f.typeOid, f.typeMod, &f.precision, &f.scale);
         f.tableOid = PQftable(res, c);
         f.tableColumn = PQftablecol(res, c);
+        columns_[size_t(c)].exactNumeric = f.kind == FieldKind::Double && f.typeOid == NUMERICOID;
     }
-    parseColumns();
 }
 
 ResultData::~ResultData() {
@@ -336,90 +336,71 @@ template <typename T> inline void store(unsigned char* cells, int row, T v) {
 } // namespace
 
 template <typename T> T ResultData::cell(int row, int col) const {
+    if (!columns_[size_t(col)].parsed)
+        parseColumn(col);
     T v;
     std::memcpy(&v, columns_[size_t(col)].cells.get() + size_t(row) * sizeof(T), sizeof(T));
     return v;
 }
 
-void ResultData::parseColumns() {
-    // Row by row: a row's values lie together in the PGresult, so this walks memory in order.
-    // The columns are grouped by kind, so each group's loop knows what it parses.
-    struct Target {
-        int col;
-        unsigned char* cells;
-        DayCache day;
-    };
-    std::vector<Target> int8s, int16s, int32s, int64s, doubles, exactDoubles, dates;
-    for (int c = 0; c < int(fields_.size()); ++c) {
-        const FieldDef& f = fields_[size_t(c)];
-        const int width = cellWidth(f.kind);
-        if (width == 0)
-            continue;
-        Column& column = columns_[size_t(c)];
-        column.cells.reset(new unsigned char[size_t(rows_) * size_t(width)]); // all written below
-        column.exactNumeric = f.kind == FieldKind::Double && f.typeOid == NUMERICOID;
-        const Target t{c, column.cells.get(), {}};
-        switch (f.kind) {
-        case FieldKind::Int8:
-            int8s.push_back(t);
-            break;
-        case FieldKind::Int16:
-            int16s.push_back(t);
-            break;
-        case FieldKind::Int32:
-            int32s.push_back(t);
-            break;
-        case FieldKind::Int64:
-            int64s.push_back(t);
-            break;
-        case FieldKind::Double:
-            (column.exactNumeric ? exactDoubles : doubles).push_back(t);
-            break;
-        default:
-            dates.push_back(t);
-            break;
-        }
-    }
+void ResultData::parseColumn(int c) const {
+    const FieldDef& f = fields_[size_t(c)];
+    Column& column = columns_[size_t(c)];
+    column.parsed = true;
+    const int width = cellWidth(f.kind);
+    if (width == 0)
+        return;
+    unsigned char* cells = new unsigned char[size_t(rows_) * size_t(width)]; // all written below
+    column.cells.reset(cells);
     // PQgetvalue gives "" for NULL; an empty text is never a number or a date.
-    for (int r = 0; r < rows_; ++r) {
-        for (const Target& t : int8s) {
-            const char* s = PQgetvalue(res_, r, t.col);
-            store<qint8>(t.cells, r, qint8(*s ? parseInteger(s) : 0));
+    switch (f.kind) {
+    case FieldKind::Int8:
+        for (int r = 0; r < rows_; ++r) {
+            const char* s = PQgetvalue(res_, r, c);
+            store<qint8>(cells, r, qint8(*s ? parseInteger(s) : 0));
         }
-        for (const Target& t : int16s) {
-            const char* s = PQgetvalue(res_, r, t.col);
-            store<qint16>(t.cells, r, qint16(*s ? parseInteger(s) : 0));
+        break;
+    case FieldKind::Int16:
+        for (int r = 0; r < rows_; ++r) {
+            const char* s = PQgetvalue(res_, r, c);
+            store<qint16>(cells, r, qint16(*s ? parseInteger(s) : 0));
         }
-        for (const Target& t : int32s) {
-            const char* s = PQgetvalue(res_, r, t.col);
-            store<qint32>(t.cells, r, qint32(*s ? parseInteger(s) : 0));
+        break;
+    case FieldKind::Int32:
+        for (int r = 0; r < rows_; ++r) {
+            const char* s = PQgetvalue(res_, r, c);
+            store<qint32>(cells, r, qint32(*s ? parseInteger(s) : 0));
         }
-        for (const Target& t : int64s) {
-            const char* s = PQgetvalue(res_, r, t.col);
-            store<qint64>(t.cells, r, *s ? parseInteger(s) : 0);
+        break;
+    case FieldKind::Int64:
+        for (int r = 0; r < rows_; ++r) {
+            const char* s = PQgetvalue(res_, r, c);
+            store<qint64>(cells, r, *s ? parseInteger(s) : 0);
         }
-        for (const Target& t : doubles) {
-            const char* s = PQgetvalue(res_, r, t.col);
-            bool exact = true;
-            store<double>(t.cells, r, *s ? parseDouble(s, &exact) : 0.0);
-        }
-        for (const Target& t : exactDoubles) {
-            const char* s = PQgetvalue(res_, r, t.col);
+        break;
+    case FieldKind::Double:
+        for (int r = 0; r < rows_; ++r) {
+            const char* s = PQgetvalue(res_, r, c);
             bool exact = true;
             const double d = *s ? parseDouble(s, &exact) : 0.0;
-            if (exact)
-                store<double>(t.cells, r, d);
+            if (exact || !column.exactNumeric)
+                store<double>(cells, r, d);
             else
-                store<qint64>(t.cells, r, kExactText);
+                store<qint64>(cells, r, kExactText);
         }
-        for (Target& t : dates) {
-            const char* s = PQgetvalue(res_, r, t.col);
+        break;
+    default: {
+        DayCache day;
+        for (int r = 0; r < rows_; ++r) {
+            const char* s = PQgetvalue(res_, r, c);
             qint64 ms = 0;
-            if (*s && !parseCommonDateTime(s, t.day, &ms) &&
+            if (*s && !parseCommonDateTime(s, day, &ms) &&
                 !parseDateTime(s, int(std::strlen(s)), &ms))
                 ms = std::numeric_limits<qint64>::min(); // infinity and the like: invalid
-            store<qint64>(t.cells, r, ms);
+            store<qint64>(cells, r, ms);
         }
+        break;
+    }
     }
 }
 

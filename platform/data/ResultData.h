@@ -20,7 +20,8 @@ DbError errorFromResult(const PGresult* res, const Connection& conn);
 
 // The rows of one PGresult, kept compactly: the PGresult itself (texts are read from it on
 // demand) plus one cell per value of a numeric or date-time column, as wide as its kind needs
-// (1 byte for Int8 ... 8 for Int64, Double and DateTime), parsed once when the result arrives.
+// (1 byte for Int8 ... 8 for Int64, Double and DateTime). A column is parsed once, whole, the
+// first time one of its values is asked for: columns nobody reads cost nothing.
 // A numeric value a double cannot hold exactly is marked in its cell and read from its text as a
 // Decimal. Shared (read-only) between a Query and the RecordSet that read it.
 class ResultData {
@@ -49,14 +50,15 @@ private:
     struct Column {
         std::unique_ptr<unsigned char[]> cells; // null for String / Bytes / Boolean
         bool exactNumeric = false;              // a numeric column: cells may ask for the text
+        bool parsed = false;                    // cells filled (or none needed)
     };
-    void parseColumns();
+    void parseColumn(int col) const;
     template <typename T> T cell(int row, int col) const;
 
     PGresult* res_;
     int rows_;
     std::vector<FieldDef> fields_;
-    std::vector<Column> columns_;
+    mutable std::vector<Column> columns_; // filled column by column, on first read
 };
 
 } // namespace korbe::data
