@@ -53,16 +53,14 @@ void prepareSession(data::Connection& connection) {
         q.close();
     });
 
-    // 2. The session's language and formats, then the workstation's time zone.
+    // 2. The session's language and formats, then the workstation's time zone and the lock wait
+    //    (a row another workstation holds makes the statement fail after it instead of freezing
+    //    the window), in one statement.
     q.setSql(QStringLiteral("CALL korbe.set_nls_parameters()"));
     q.execSql();
-    q.setSql(QStringLiteral("SELECT set_config('TimeZone', :ZONA, false)"));
+    q.setSql(QStringLiteral("SELECT set_config('TimeZone', :ZONA, false), "
+                            "set_config('lock_timeout', :ESPERA, false)"));
     q.paramByName(QStringLiteral("ZONA")).setAsString(QString::fromLatin1(clientTimeZone()));
-    q.open();
-    q.close();
-    // A row another workstation holds makes the statement fail after this wait instead of
-    // freezing the window.
-    q.setSql(QStringLiteral("SELECT set_config('lock_timeout', :ESPERA, false)"));
     q.paramByName(QStringLiteral("ESPERA")).setAsString(QString::number(lockWait));
     q.open();
     q.close();

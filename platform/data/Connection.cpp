@@ -126,19 +126,17 @@ PGconn* Connection::handle() {
 // lost one was.
 void Connection::reconnect() {
     qCInfo(lcData) << "the session was lost; connecting again";
+    lost_ = true; // until open() goes through
     reconnecting_ = true;
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{reconnecting_};
     try {
         open();
     } catch (const DbError& e) {
-        reconnecting_ = false;
-        lost_ = true;
         throw reconnectError(e);
-    } catch (...) {
-        reconnecting_ = false;
-        lost_ = true;
-        throw;
     }
-    reconnecting_ = false;
 }
 
 DbError Connection::connectionError(const QString& fallback) const {

@@ -41,9 +41,12 @@ QStringList DataSet::fieldNames() const {
     return out;
 }
 
+QString DataSet::who() const {
+    return objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ");
+}
+
 void DataSet::setValue(int, const QVariant&) {
-    const QString who = objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ");
-    throw DataError(who + QStringLiteral("Cannot modify a read-only dataset"));
+    throw DataError(who() + QStringLiteral("Cannot modify a read-only dataset"));
 }
 
 void DataSet::setFieldDefs(const std::vector<FieldDef>& defs) {

@@ -54,6 +54,8 @@ public:
 
     // The component name, or "" ("Q_Brincos").
     QString name() const { return objectName(); }
+    // What the layer's messages about this data set start with: "Q_Brincos: ", or "".
+    QString who() const;
 
     // Descriptions of the fields, flags included.
     std::vector<FieldDef> fieldDefs() const;

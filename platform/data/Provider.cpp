@@ -1,6 +1,7 @@
 #include "platform/data/Provider.h"
 
 #include "platform/data/ResultData.h"
+#include "platform/data/TypeOids.h"
 #include "platform/data/ValueText.h"
 
 #include <libpq-fe.h>
@@ -11,14 +12,10 @@ namespace korbe::data {
 
 namespace {
 
-// Type OIDs of the time stamps (pg_type).
-constexpr unsigned TimestampOid = 1114;
-constexpr unsigned TimestampTzOid = 1184;
-
 // A time stamp column that can hold more than the milliseconds a QDateTime keeps (timestamp,
 // timestamp(4..6)): its value is compared at the milliseconds it was read with.
 bool finerThanMilliseconds(const FieldDef& f) {
-    return (f.typeOid == TimestampOid || f.typeOid == TimestampTzOid) &&
+    return (f.typeOid == TIMESTAMPOID || f.typeOid == TIMESTAMPTZOID) &&
            (f.typeMod < 0 || f.typeMod > 3);
 }
 
@@ -117,9 +114,11 @@ QString Provider::whereClause(const std::vector<FieldDef>& fields,
         const QString col = quoteIdentifier(fields[f].serverName);
         const QVariant& v = oldValues[f];
         const bool text = fields[f].kind == FieldKind::String || fields[f].kind == FieldKind::Bytes;
-        if (!v.isValid() || v.isNull() || (!text && canonicalText(v).isNull())) {
+        const bool null = !v.isValid() || v.isNull();
+        const bool noText = null || canonicalText(v).isNull();
+        if (null || (noText && !text)) {
             terms << col + QStringLiteral(" IS NULL");
-        } else if (canonicalText(v).isNull()) {
+        } else if (noText) {
             // An empty text that is not null (bound, it would be sent as NULL).
             terms << col + QStringLiteral(" = ''");
         } else {

@@ -284,10 +284,6 @@ void Query::translate(bool standardConformingStrings) {
     params_ = std::move(params);
 }
 
-QString Query::who() const {
-    return objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ");
-}
-
 Param* Query::findParam(const QString& name) {
     for (Param& p : params_) {
         if (p.name().compare(name, Qt::CaseInsensitive) == 0)

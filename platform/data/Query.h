@@ -114,7 +114,6 @@ public:
 private:
     std::shared_ptr<ResultData> run(bool wantRows, int* affected);
     void translate(bool standardConformingStrings);
-    QString who() const;
 
     Connection* conn_;
     QString sql_;

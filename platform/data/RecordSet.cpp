@@ -105,9 +105,7 @@ struct RecordSet::Impl {
 namespace {
 
 [[noreturn]] void fail(const RecordSet& rs, const QString& text) {
-    const QString who =
-        rs.objectName().isEmpty() ? QString() : rs.objectName() + QStringLiteral(": ");
-    throw DataError(who + text);
+    throw DataError(rs.who() + text);
 }
 
 bool isNullValue(const QVariant& v) {

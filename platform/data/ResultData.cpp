@@ -1,5 +1,7 @@
 #include "platform/data/ResultData.h"
 
+#include "platform/data/TypeOids.h"
+
 #include <libpq-fe.h>
 
 #include <charconv>
@@ -10,24 +12,6 @@
 namespace korbe::data {
 
 namespace {
-
-// Type OIDs of pg_type (stable across releases).
-enum : unsigned {
-    BOOLOID = 16,
-    BYTEAOID = 17,
-    INT8OID = 20,
-    INT2OID = 21,
-    INT4OID = 23,
-    OIDOID = 26,
-    FLOAT4OID = 700,
-    FLOAT8OID = 701,
-    DATEOID = 1082,
-    TIMESTAMPOID = 1114,
-    TIMESTAMPTZOID = 1184,
-    NUMERICOID = 1700,
-    BPCHAROID = 1042,
-    VARCHAROID = 1043,
-};
 
 // Days from 1970-01-01 to y-m-d (proleptic Gregorian).
 constexpr qint64 daysFromCivil(qint64 y, unsigned m, unsigned d) {
@@ -333,6 +317,15 @@ template <typename T> inline void store(unsigned char* cells, int row, T v) {
     std::memcpy(cells + size_t(row) * sizeof(T), &v, sizeof(T));
 }
 
+// One integer column into cells of T (PQgetvalue gives "" for NULL: stored as 0).
+template <typename T>
+void parseIntegers(const PGresult* res, int rows, int col, unsigned char* cells) {
+    for (int r = 0; r < rows; ++r) {
+        const char* s = PQgetvalue(res, r, col);
+        store<T>(cells, r, T(*s ? parseInteger(s) : 0));
+    }
+}
+
 } // namespace
 
 template <typename T> T ResultData::cell(int row, int col) const {
@@ -355,28 +348,16 @@ void ResultData::parseColumn(int c) const {
     // PQgetvalue gives "" for NULL; an empty text is never a number or a date.
     switch (f.kind) {
     case FieldKind::Int8:
-        for (int r = 0; r < rows_; ++r) {
-            const char* s = PQgetvalue(res_, r, c);
-            store<qint8>(cells, r, qint8(*s ? parseInteger(s) : 0));
-        }
+        parseIntegers<qint8>(res_, rows_, c, cells);
         break;
     case FieldKind::Int16:
-        for (int r = 0; r < rows_; ++r) {
-            const char* s = PQgetvalue(res_, r, c);
-            store<qint16>(cells, r, qint16(*s ? parseInteger(s) : 0));
-        }
+        parseIntegers<qint16>(res_, rows_, c, cells);
         break;
     case FieldKind::Int32:
-        for (int r = 0; r < rows_; ++r) {
-            const char* s = PQgetvalue(res_, r, c);
-            store<qint32>(cells, r, qint32(*s ? parseInteger(s) : 0));
-        }
+        parseIntegers<qint32>(res_, rows_, c, cells);
         break;
     case FieldKind::Int64:
-        for (int r = 0; r < rows_; ++r) {
-            const char* s = PQgetvalue(res_, r, c);
-            store<qint64>(cells, r, *s ? parseInteger(s) : 0);
-        }
+        parseIntegers<qint64>(res_, rows_, c, cells);
         break;
     case FieldKind::Double:
         for (int r = 0; r < rows_; ++r) {
