@@ -1,6 +1,7 @@
 #include "platform/data/RecordSet.h"
 
 #include "platform/data/Provider.h"
+#include "platform/data/RecordFilter.h"
 #include "platform/data/ResultData.h"
 
 #include <QRegularExpression>
@@ -25,16 +26,6 @@ const char* stateName(RecordState state) {
 }
 
 namespace {
-
-enum class FilterOp { Eq, Ne, Lt, Le, Gt, Ge, Like, IsNull, NotNull };
-
-struct Filter {
-    bool active = false;
-    int field = -1;
-    FilterOp op = FilterOp::Eq;
-    QVariant value; // converted to the field's kind (String fields: text)
-    QRegularExpression like;
-};
 
 struct RowSlot {
     int base = -1;    // row of the fetched result, -1 for a row added here
@@ -62,7 +53,7 @@ struct RecordSet::Impl {
     int insertedSlot = -1;        // row of an insert not yet posted
     int rowBeforeInsert = 0;      // current row to return to when the insert is cancelled
     quint32 nextSeq = 1;
-    Filter filter;
+    RecordFilter filter;
     std::vector<FieldKind> kinds; // of the fields, for the value paths
 
     QVariant cur(int slot, int field) const {
@@ -110,205 +101,6 @@ namespace {
 
 bool isNullValue(const QVariant& v) {
     return !v.isValid() || v.isNull();
-}
-
-// -1 / 0 / 1, for two non-null values of a field's kind.
-int compareValues(FieldKind kind, const QVariant& a, const QVariant& b, bool caseInsensitive) {
-    if (isNumeric(kind)) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    if (kind == FieldKind::DateTime) {
-        const QDateTime x = a.toDateTime(), y = b.toDateTime();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    if (kind == FieldKind::Boolean)
-        return int(a.toBool()) - int(b.toBool());
-    const int c = a.toString().compare(b.toString(),
-                                       caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-QRegularExpression likePattern(const QString& pattern, bool caseInsensitive) {
-    QString rx = QStringLiteral("\\A");
-    for (QChar c : pattern) {
-        if (c == QLatin1Char('%'))
-            rx += QStringLiteral(".*");
-        else if (c == QLatin1Char('_'))
-            rx += QLatin1Char('.');
-        else
-            rx += QRegularExpression::escape(QString(c));
-    }
-    rx += QStringLiteral("\\z");
-    QRegularExpression::PatternOptions opts = QRegularExpression::DotMatchesEverythingOption;
-    if (caseInsensitive)
-        opts |= QRegularExpression::CaseInsensitiveOption;
-    return QRegularExpression(rx, opts);
-}
-
-Filter parseFilter(const RecordSet& rs, const QString& text, bool caseInsensitive) {
-    Filter f;
-    const QString s = text.trimmed();
-    if (s.isEmpty())
-        return f;
-    auto invalid = [&](const QString& why) -> void {
-        fail(rs, QStringLiteral("Invalid filter expression '%1': %2").arg(text, why));
-    };
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    auto skipBlanks = [&] {
-        while (i < n && s[i].isSpace())
-            ++i;
-    };
-    // field name: NAME, [NAME] or "NAME"
-    QString name;
-    if (s[0] == QLatin1Char('[') || s[0] == QLatin1Char('"')) {
-        const QChar close = s[0] == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
-        const qsizetype j = s.indexOf(close, 1);
-        if (j < 0)
-            invalid(QStringLiteral("unterminated field name"));
-        name = s.mid(1, j - 1);
-        i = j + 1;
-    } else {
-        while (i < n && (s[i].isLetterOrNumber() || s[i] == QLatin1Char('_') ||
-                         s[i] == QLatin1Char('$') || s[i] == QLatin1Char('#')))
-            ++i;
-        name = s.left(i);
-    }
-    if (name.isEmpty())
-        invalid(QStringLiteral("field name expected"));
-    const Field& field = rs.fieldByName(name);
-    f.field = field.index();
-    skipBlanks();
-    // operator
-    const QString rest = s.mid(i);
-    struct OpText {
-        const char* text;
-        FilterOp op;
-    };
-    static const OpText ops[] = {{"<=", FilterOp::Le}, {">=", FilterOp::Ge}, {"<>", FilterOp::Ne},
-                                 {"!=", FilterOp::Ne}, {"=", FilterOp::Eq},  {"<", FilterOp::Lt},
-                                 {">", FilterOp::Gt}};
-    bool found = false;
-    for (const OpText& o : ops) {
-        if (rest.startsWith(QLatin1String(o.text))) {
-            f.op = o.op;
-            i += qsizetype(qstrlen(o.text));
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
-        static const QRegularExpression word(
-            QStringLiteral("\\A(LIKE|IS\\s+NOT\\s+NULL|IS\\s+NULL)\\b"),
-            QRegularExpression::CaseInsensitiveOption);
-        const auto m = word.match(rest);
-        if (!m.hasMatch())
-            invalid(QStringLiteral("operator expected"));
-        const QString w = m.captured(1).toUpper().simplified();
-        f.op = w == QLatin1String("LIKE")      ? FilterOp::Like
-               : w == QLatin1String("IS NULL") ? FilterOp::IsNull
-                                               : FilterOp::NotNull;
-        i += m.capturedLength(0);
-    }
-    skipBlanks();
-    f.active = true;
-    if (f.op == FilterOp::IsNull || f.op == FilterOp::NotNull) {
-        if (i != n)
-            invalid(QStringLiteral("unexpected text after the expression"));
-        return f;
-    }
-    // value: 'text', a number or NULL
-    QString literal;
-    bool quoted = false;
-    if (i < n && s[i] == QLatin1Char('\'')) {
-        quoted = true;
-        qsizetype j = i + 1;
-        bool closed = false;
-        while (j < n) {
-            if (s[j] == QLatin1Char('\'')) {
-                if (j + 1 < n && s[j + 1] == QLatin1Char('\'')) {
-                    literal += QLatin1Char('\'');
-                    j += 2;
-                    continue;
-                }
-                closed = true;
-                break;
-            }
-            literal += s[j++];
-        }
-        if (!closed)
-            invalid(QStringLiteral("unterminated string"));
-        i = j + 1;
-    } else {
-        literal = s.mid(i).trimmed();
-        i = n;
-        if (literal.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
-            if (f.op == FilterOp::Eq)
-                f.op = FilterOp::IsNull;
-            else if (f.op == FilterOp::Ne)
-                f.op = FilterOp::NotNull;
-            else
-                invalid(QStringLiteral("NULL compares only with = or <>"));
-            return f;
-        }
-        static const QRegularExpression number(
-            QStringLiteral("\\A[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?\\z"));
-        if (!number.match(literal).hasMatch())
-            fail(rs, QStringLiteral("Type mismatch in expression"));
-    }
-    skipBlanks();
-    if (i != n)
-        invalid(QStringLiteral("unexpected text after the value"));
-    if (f.op == FilterOp::Like) {
-        f.like = likePattern(literal, caseInsensitive);
-        return f;
-    }
-    if (field.kind() == FieldKind::String || field.kind() == FieldKind::Bytes) {
-        f.value = literal;
-        return f;
-    }
-    if (!quoted && !isNumeric(field.kind()))
-        fail(rs, QStringLiteral("Type mismatch in expression"));
-    try {
-        f.value = convertTo(field.kind(), literal);
-    } catch (const DataError&) {
-        fail(rs, QStringLiteral("Type mismatch in expression"));
-    }
-    if (isNullValue(f.value))
-        fail(rs, QStringLiteral("Type mismatch in expression"));
-    return f;
-}
-
-bool matches(const Filter& f, FieldKind kind, const QVariant& v, bool caseInsensitive) {
-    if (!f.active)
-        return true;
-    const bool null = isNullValue(v);
-    if (f.op == FilterOp::IsNull)
-        return null;
-    if (f.op == FilterOp::NotNull)
-        return !null;
-    if (null)
-        return false;
-    if (f.op == FilterOp::Like)
-        return f.like.match(displayText(kind, v)).hasMatch();
-    const int c = compareValues(kind, v, f.value, caseInsensitive);
-    switch (f.op) {
-    case FilterOp::Eq:
-        return c == 0;
-    case FilterOp::Ne:
-        return c != 0;
-    case FilterOp::Lt:
-        return c < 0;
-    case FilterOp::Le:
-        return c <= 0;
-    case FilterOp::Gt:
-        return c > 0;
-    case FilterOp::Ge:
-        return c >= 0;
-    default:
-        return false;
-    }
 }
 
 // A value to look for, converted once to the field's kind.
@@ -460,7 +252,7 @@ void RecordSet::open() {
     cur_ = 0;
     try {
         if (filtered_)
-            d->filter = parseFilter(*this, filterText_, filterCi_);
+            d->filter = RecordFilter::parse(*this, filterText_, filterCi_);
     } catch (...) {
         state_ = RecordState::Inactive;
         *d = Impl{};
@@ -528,7 +320,7 @@ void RecordSet::refresh() {
     setFieldDefs(defs);
     d->load(std::move(data), defs);
     if (filtered_)
-        d->filter = parseFilter(*this, filterText_, filterCi_);
+        d->filter = RecordFilter::parse(*this, filterText_, filterCi_);
     rebuildView();
     cur_ = qBound(0, oldPos, qMax(0, int(view_.size()) - 1));
     if (!keyFields.empty() && keyFields.back() < fieldCount()) {
@@ -789,8 +581,8 @@ void RecordSet::post() {
     KORBE_EMIT(rowChanged(cur_));
     KORBE_EMIT(stateChanged(state_));
     // A posted row that the filter no longer lets through leaves the view.
-    if (d->filter.active && !matches(d->filter, field(d->filter.field).kind(),
-                                     d->cur(slotId, d->filter.field), filterCi_)) {
+    if (d->filter.active() && !d->filter.matches(field(d->filter.field()).kind(),
+                                                 d->cur(slotId, d->filter.field()), filterCi_)) {
         KORBE_EMIT(aboutToRemoveRow(cur_));
         view_.erase(view_.begin() + cur_);
         const int removed = cur_;
@@ -1095,8 +887,8 @@ void RecordSet::refreshRecord() {
         fail(*this, QStringLiteral("Must apply updates before refreshing data"));
     if (reloadSlot(slotId)) {
         // A row the filter no longer lets through leaves the view.
-        if (d->filter.active && !matches(d->filter, field(d->filter.field).kind(),
-                                         d->cur(slotId, d->filter.field), filterCi_))
+        if (d->filter.active() && !d->filter.matches(field(d->filter.field()).kind(),
+                                                     d->cur(slotId, d->filter.field()), filterCi_))
             resetView(-1);
         else
             KORBE_EMIT(rowChanged(cur_));
@@ -1109,14 +901,14 @@ void RecordSet::refreshRecord() {
 
 void RecordSet::rebuildView() {
     view_.clear();
-    if (!d->filter.active) {
+    if (!d->filter.active()) {
         view_ = d->order;
         return;
     }
-    const FieldKind kind = d->kinds[size_t(d->filter.field)];
+    const FieldKind kind = d->kinds[size_t(d->filter.field())];
     view_.reserve(d->order.size());
     for (int slotId : d->order) {
-        if (matches(d->filter, kind, d->cur(slotId, d->filter.field), filterCi_))
+        if (d->filter.matches(kind, d->cur(slotId, d->filter.field()), filterCi_))
             view_.push_back(slotId);
     }
 }
@@ -1125,7 +917,7 @@ void RecordSet::applyFilter() {
     if (!isActive())
         return;
     checkBrowseMode();
-    d->filter = filtered_ ? parseFilter(*this, filterText_, filterCi_) : Filter{};
+    d->filter = filtered_ ? RecordFilter::parse(*this, filterText_, filterCi_) : RecordFilter{};
     KORBE_EMIT(aboutToReset());
     rebuildView();
     cur_ = 0;
