@@ -12,6 +12,7 @@ namespace {
 QFont verdana8() {
     QFont f(QStringLiteral("Verdana"));
     f.setPointSize(8);
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 GridStyle style(const char* background, const char* text) {
