@@ -152,19 +152,78 @@ void GridDelegate::postOnChoice() const {
         guarded([rs] { rs->post(); });
 }
 
+namespace {
+
+// A plain text cell, drawn the way the style draws an item-view item (background, text inside
+// the focus-frame margins, elided on the right, focus frame), but measured and laid out once:
+// the style's own item painter lays the text out three times per cell.
+void paintText(QPainter* painter, const QStyleOptionViewItem& opt, const QStyle* style) {
+    const QWidget* w = opt.widget;
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, w);
+    if (!opt.text.isEmpty()) {
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const QRect r = opt.rect.adjusted(margin, 0, -margin, 0);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active)
+                                               ? QPalette::Normal
+                                               : QPalette::Inactive;
+        const bool selected = opt.state & QStyle::State_Selected;
+        painter->save();
+        painter->setPen(
+            opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(opt.font);
+        // One line, placed as the style places it: its size rounded to whole pixels, aligned in
+        // the rectangle, the text drawn from the line's top on its baseline.
+        const QFontMetricsF fm(opt.font);
+        QString text = opt.text;
+        qreal width = fm.horizontalAdvance(text);
+        if (width > r.width()) {
+            text = QFontMetrics(opt.font).elidedText(text, opt.textElideMode, r.width());
+            width = fm.horizontalAdvance(text);
+        }
+        const QSize size = QSizeF(width, fm.ascent() + fm.descent()).toSize();
+        const QPoint at =
+            QStyle::alignedRect(opt.direction, opt.displayAlignment, size, r).topLeft();
+        painter->drawText(QPointF(at.x(), at.y() + fm.ascent()), text);
+        painter->restore();
+    }
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, w);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        const QPalette::ColorGroup group =
+            (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        focus.backgroundColor = opt.palette.color(
+            group, (opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, w);
+    }
+}
+
+} // namespace
+
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
-    if (col_->editor() != GridColumn::Editor::CheckBox) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
+    const QWidget* w = opt.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    if (col_->editor() != GridColumn::Editor::CheckBox) {
+        // Icons, check marks, the cell under an editor and text on several lines are left to
+        // the style.
+        constexpr auto others = QStyleOptionViewItem::HasDecoration |
+                                QStyleOptionViewItem::HasCheckIndicator |
+                                QStyleOptionViewItem::WrapText;
+        if ((opt.features & others) || (opt.state & QStyle::State_Editing) ||
+            opt.text.contains(QLatin1Char('\n')))
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        else
+            paintText(painter, opt, style);
+        return;
+    }
     const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     opt.text.clear();
     opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-    const QWidget* w = opt.widget;
-    QStyle* style = w ? w->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
 
     QStyleOptionButton box;

@@ -14,7 +14,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 using namespace korbe;
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void currentRowFollowsBothWays();
     void refusedPostKeepsTheRow();
     void nextColumnWraps();
+    void cellsDrawAsTheStyleDraws_data();
+    void cellsDrawAsTheStyleDraws();
 
 private:
     int idAt(int recordRow) const;
@@ -497,5 +501,65 @@ void TestDataGrid::nextColumnWraps() {
     QCOMPARE(animals_->cds.currentRow(), 1);
 }
 
+// The grid draws its text cells itself, laying each text out once; the picture must be the one
+// the style draws for the same cell.
+void TestDataGrid::cellsDrawAsTheStyleDraws_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("state");
+    const int on = QStyle::State_Enabled | QStyle::State_Active;
+    QTest::newRow("text") << QStringLiteral("CRACHA") << 0 << 90 << on;
+    QTest::newRow("number, to the right") << QStringLiteral("ID_ANIMAL") << 0 << 60 << on;
+    QTest::newRow("lookup text") << QStringLiteral("ID_RACA") << 0 << 150 << on;
+    QTest::newRow("no text") << QStringLiteral("ID_RACA") << 4 << 150 << on;
+    QTest::newRow("cut short") << QStringLiteral("ID_RACA") << 1 << 24 << on;
+    QTest::newRow("number cut short") << QStringLiteral("ID_ANIMAL") << 1 << 14 << on;
+    QTest::newRow("selected") << QStringLiteral("CRACHA") << 1 << 90
+                              << (on | QStyle::State_Selected);
+    QTest::newRow("selected, window inactive")
+        << QStringLiteral("CRACHA") << 1 << 90
+        << int(QStyle::State_Enabled | QStyle::State_Selected);
+    QTest::newRow("disabled") << QStringLiteral("CRACHA") << 2 << 90 << 0;
+    QTest::newRow("current cell") << QStringLiteral("ID_RACA") << 2 << 150
+                                  << (on | QStyle::State_Selected | QStyle::State_HasFocus);
+}
+
+void TestDataGrid::cellsDrawAsTheStyleDraws() {
+    QFETCH(QString, field);
+    QFETCH(int, row);
+    QFETCH(int, width);
+    QFETCH(int, state);
+    const int column = animals_->dts.columnOf(field);
+    const QModelIndex index = grid_->filterModel()->index(row, column);
+    QVERIFY(index.isValid());
+    QStyleOptionViewItem option;
+    option.initFrom(grid_->viewport());
+    option.widget = grid_.get();
+    option.font = grid_->font();
+    option.state = QStyle::State(state);
+    option.rect = QRect(0, 0, width, grid_->verticalHeader()->defaultSectionSize());
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = Qt::ElideRight;
+    option.showDecorationSelected = true; // as a table view asks
+    const auto picture = [&](const QAbstractItemDelegate& delegate) {
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        delegate.paint(&p, option, index);
+        return image;
+    };
+    const QImage ours = picture(*grid_->itemDelegateForColumn(column));
+    const QImage styles = picture(QStyledItemDelegate());
+    QVERIFY(ours.convertToFormat(QImage::Format_RGB32) !=
+            QImage(ours.size(), QImage::Format_RGB32)); // something was drawn
+    int differ = 0;
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x)
+            differ += ours.pixel(x, y) != styles.pixel(x, y);
+    QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
+}
+
 QTEST_MAIN(TestDataGrid)
+
 #include "tst_datagrid.moc"
