@@ -47,6 +47,7 @@ RecordSetModel::RecordSetModel(RecordSet* recordSet, QObject* parent)
     connect(rs_, &QObject::destroyed, this, [this] {
         beginResetModel();
         fieldNames_.clear();
+        columnSettings_.clear();
         rows_ = 0;
         endResetModel();
     });
@@ -62,8 +63,10 @@ void RecordSetModel::onResetDone() {
     // A closed record set keeps the columns it last had, without rows, so that a view over it
     // keeps its column titles.
     const QStringList fields = rs_ ? rs_->fieldNames() : QStringList();
-    if (!fields.isEmpty() || (rs_ && rs_->isActive()))
+    if (!fields.isEmpty() || (rs_ && rs_->isActive())) {
         fieldNames_ = fields;
+        columnSettings_.clear();
+    }
     rows_ = rs_ ? rs_->recordCount() : 0;
     endResetModel();
 }
@@ -81,14 +84,22 @@ QString RecordSetModel::fieldNameOf(int column) const {
 }
 
 RecordSetModel::Column& RecordSetModel::settingsFor(const QString& fieldName) {
+    columnSettings_.clear(); // an insertion may move every column's settings
     return settings_[fieldName.toUpper()];
 }
 
 const RecordSetModel::Column* RecordSetModel::settings(int column) const {
     if (column < 0 || column >= fieldNames_.size())
         return nullptr;
-    auto it = settings_.constFind(fieldNames_[column].toUpper());
-    return it == settings_.constEnd() ? nullptr : &it.value();
+    if (columnSettings_.size() != size_t(fieldNames_.size())) {
+        columnSettings_.assign(size_t(fieldNames_.size()), nullptr);
+        for (qsizetype i = 0; i < fieldNames_.size(); ++i) {
+            auto it = settings_.constFind(fieldNames_[i].toUpper());
+            if (it != settings_.constEnd())
+                columnSettings_[size_t(i)] = &it.value();
+        }
+    }
+    return columnSettings_[size_t(column)];
 }
 
 void RecordSetModel::setCaption(const QString& fieldName, const QString& caption) {
@@ -128,7 +139,9 @@ void RecordSetModel::setLookup(const QString& fieldName, RecordSet* lookupSet,
     lookupCache_.remove(key);
     if (lookupSet) {
         auto invalidate = [this, key] {
-            lookupCache_.remove(key);
+            // Texts never looked up are shown nowhere yet: nothing to refresh.
+            if (!lookupCache_.remove(key))
+                return;
             const int col = columnOf(key);
             if (col >= 0 && rows_ > 0)
                 Q_EMIT dataChanged(index(0, col), index(rows_ - 1, col));
@@ -146,13 +159,14 @@ void RecordSetModel::setDateFormat(const QString& fieldName, const QString& form
 
 QString RecordSetModel::lookupText(const QString& fieldKey, const Column& c,
                                    const QVariant& key) const {
-    if (!c.lookup || !c.lookup->isActive())
+    if (!c.lookup)
         return {};
+    // Remembered even while the list is closed (no texts): its opening then refreshes them.
     auto it = lookupCache_.find(fieldKey);
     if (it == lookupCache_.end()) {
         QHash<QString, QString> map;
-        const Field* k = c.lookup->findField(c.lookupKey);
-        const Field* dsp = c.lookup->findField(c.lookupDisplay);
+        const Field* k = c.lookup->isActive() ? c.lookup->findField(c.lookupKey) : nullptr;
+        const Field* dsp = c.lookup->isActive() ? c.lookup->findField(c.lookupDisplay) : nullptr;
         if (k && dsp) {
             const int n = c.lookup->recordCount();
             for (int r = 0; r < n; ++r) {
@@ -174,23 +188,54 @@ int RecordSetModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(fieldNames_.size());
 }
 
+namespace {
+// The roles a cell answers; a view asks for several more on every paint.
+bool answers(int role) {
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case RecordSetModel::SortRole:
+    case Qt::CheckStateRole:
+    case Qt::TextAlignmentRole:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
+    if (!answers(role))
+        return {};
+    const Field* f = fieldAt(index);
+    return f ? cellData(index, role, *f, settings(index.column())) : QVariant();
+}
+
+void RecordSetModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    const Field* f = fieldAt(index);
+    const Column* c = f ? settings(index.column()) : nullptr;
+    for (QModelRoleData& d : roleDataSpan)
+        d.setData(f && answers(d.role()) ? cellData(index, d.role(), *f, c) : QVariant());
+}
+
+const Field* RecordSetModel::fieldAt(const QModelIndex& index) const {
     if (!rs_ || !index.isValid() || index.row() >= rows_ || index.column() >= fieldNames_.size())
-        return {};
-    const Field* f = rs_->findField(fieldNames_[index.column()]);
-    if (!f)
-        return {};
-    const QVariant v = rs_->valueAt(index.row(), f->index());
-    const Column* c = settings(index.column());
+        return nullptr;
+    return rs_->findField(fieldNames_[index.column()]);
+}
+
+QVariant RecordSetModel::cellData(const QModelIndex& index, int role, const Field& f,
+                                  const Column* c) const {
+    const QVariant v = rs_->valueAt(index.row(), f.index());
     switch (role) {
     case Qt::DisplayRole: {
         if (c && c->checkBox)
-            return displayText(f->kind(), v);
+            return displayText(f.kind(), v);
         if (c && c->lookup)
             return lookupText(fieldNames_[index.column()].toUpper(), *c, v);
-        if (c && !c->dateFormat.isEmpty() && f->kind() == FieldKind::DateTime)
+        if (c && !c->dateFormat.isEmpty() && f.kind() == FieldKind::DateTime)
             return v.isNull() ? QString() : v.toDateTime().toString(c->dateFormat);
-        return displayText(f->kind(), v);
+        return displayText(f.kind(), v);
     }
     case Qt::EditRole:
     case SortRole:
@@ -202,7 +247,7 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
         }
         return {};
     case Qt::TextAlignmentRole:
-        if (isNumeric(f->kind()) && !(c && c->lookup))
+        if (isNumeric(f.kind()) && !(c && c->lookup))
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     default:

@@ -58,6 +58,7 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -82,14 +83,17 @@ private:
         QString dateFormat;
     };
     const Column* settings(int column) const;
+    const Field* fieldAt(const QModelIndex& index) const;
+    QVariant cellData(const QModelIndex& index, int role, const Field& f, const Column* c) const;
     Column& settingsFor(const QString& fieldName);
     QString lookupText(const QString& fieldKey, const Column& c, const QVariant& key) const;
     void onAboutToReset();
     void onResetDone();
 
     QPointer<RecordSet> rs_;
-    QStringList fieldNames_;          // columns as of the last reset
-    QHash<QString, Column> settings_; // by upper-case field name
+    QStringList fieldNames_;                            // columns as of the last reset
+    QHash<QString, Column> settings_;                   // by upper-case field name
+    mutable std::vector<const Column*> columnSettings_; // per column; empty when out of date
     mutable QHash<QString, QHash<QString, QString>>
         lookupCache_; // field -> key text -> description
     int rows_ = 0;

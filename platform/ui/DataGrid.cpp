@@ -94,6 +94,16 @@ GridFilterModel::GridFilterModel(QObject* parent) : QSortFilterProxyModel(parent
     setDynamicSortFilter(true);
 }
 
+void GridFilterModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    const QModelIndex source = mapToSource(index);
+    if (source.isValid() && sourceModel()) {
+        sourceModel()->multiData(source, roleDataSpan);
+        return;
+    }
+    for (QModelRoleData& d : roleDataSpan)
+        d.clearData();
+}
+
 void GridFilterModel::setColumnFilter(const QString& fieldName, const QStringList& shownValues) {
     filters_.insert(fieldName.toUpper(), QSet<QString>(shownValues.begin(), shownValues.end()));
     invalidateFilter();

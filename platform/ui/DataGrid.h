@@ -124,6 +124,8 @@ public:
     void clearFilters();
     QStringList columnFilter(const QString& fieldName) const;
     bool hasFilters() const { return !filters_.isEmpty(); }
+    // All the roles of a cell in one call to the source (a painted cell asks for nine).
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;

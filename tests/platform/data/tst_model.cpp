@@ -131,6 +131,54 @@ private Q_SLOTS:
         QCOMPARE(cds_Brincos->currentRow(), 1);
     }
 
+    // A view asks for all the roles of a cell at once; the answers are those of data().
+    void multiDataAnswersAsData() {
+        DB_CHECK(CDS_Tipificacao->open());
+        DB_CHECK(cds_Brincos->open());
+        // Settings changed after the columns were read are followed.
+        const QModelIndex date = model->index(0, model->columnOf(QStringLiteral("DATA_ABATE")));
+        QCOMPARE(date.data().toString(), QStringLiteral("02/01/2024"));
+        model->setDateFormat(QStringLiteral("DATA_ABATE"), QStringLiteral("dd/MM/yy"));
+        QCOMPARE(date.data().toString(), QStringLiteral("02/01/24"));
+        const QList<int> roles = {
+            Qt::DisplayRole,       Qt::EditRole,   RecordSetModel::SortRole, Qt::CheckStateRole,
+            Qt::TextAlignmentRole, Qt::FontRole,   Qt::DecorationRole,       Qt::ForegroundRole,
+            Qt::BackgroundRole,    Qt::ToolTipRole};
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                std::vector<QModelRoleData> all(roles.begin(), roles.end());
+                model->multiData(index, all);
+                for (const QModelRoleData& d : all)
+                    QCOMPARE(d.data(), index.data(d.role()));
+            }
+        }
+        // Outside the rows: nothing.
+        QModelRoleData display(Qt::DisplayRole);
+        display.setData(QStringLiteral("stale"));
+        model->multiData(model->index(0, 0).siblingAtRow(7), QModelRoleDataSpan(display));
+        QVERIFY(!display.data().isValid());
+    }
+
+    // A re-read lookup list refreshes its column once the column's texts have been shown;
+    // texts nobody has asked for yet need no refresh.
+    void lookupListRefreshesShownTexts() {
+        DB_CHECK(cds_Brincos->open());
+        QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+        DB_CHECK(CDS_Tipificacao->open());
+        QCOMPARE(changed.count(), 0);
+        const int tip = model->columnOf(QStringLiteral("ID_TIPIFICACAO"));
+        QCOMPARE(model->index(1, tip).data().toString(), QStringLiteral("Condenado"));
+        CDS_Tipificacao->close();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed[0][0].toModelIndex(), model->index(0, tip));
+        QCOMPARE(changed[0][1].toModelIndex(), model->index(model->rowCount() - 1, tip));
+        QCOMPARE(model->index(1, tip).data().toString(), QString());
+        DB_CHECK(CDS_Tipificacao->open());
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(model->index(1, tip).data().toString(), QStringLiteral("Condenado"));
+    }
+
     void followsStructuralChanges() {
         DB_CHECK(cds_Brincos->open());
         QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
