@@ -5,6 +5,9 @@
 
 #include <libpq-fe.h>
 
+#include <QHash>
+#include <QMutex>
+
 #include <cstring>
 
 namespace korbe::data {
@@ -267,10 +270,43 @@ void Query::setSql(const QString& sql) {
     translate(standardConformingStrings(*conn_));
 }
 
-void Query::translate(bool standardConformingStrings) {
+namespace {
+
+// A window builds the same queries each time it opens: the scan of a text is done once per
+// process and remembered (up to a bound, for texts built with their values inside).
+struct Translation {
+    QByteArray sql;
     QStringList names;
+    int statements = 0;
+};
+
+Translation translation(const QString& sql, bool standardConformingStrings) {
+    static QMutex mutex;
+    static QHash<QString, Translation> byText[2];
+    QHash<QString, Translation>& cache = byText[standardConformingStrings ? 1 : 0];
+    {
+        const QMutexLocker lock(&mutex);
+        auto it = cache.constFind(sql);
+        if (it != cache.constEnd())
+            return *it;
+    }
+    Translation t;
+    t.sql = translateNamedParams(sql, &t.names, standardConformingStrings, &t.statements);
+    const QMutexLocker lock(&mutex);
+    if (cache.size() >= 1024)
+        cache.clear();
+    cache.insert(sql, t);
+    return t;
+}
+
+} // namespace
+
+void Query::translate(bool standardConformingStrings) {
     standardStrings_ = standardConformingStrings;
-    prepared_ = translateNamedParams(sql_, &names, standardConformingStrings, &statements_);
+    Translation t = translation(sql_, standardConformingStrings);
+    prepared_ = std::move(t.sql);
+    statements_ = t.statements;
+    const QStringList& names = t.names;
     std::vector<Param> params;
     params.reserve(size_t(names.size()));
     for (const QString& name : names) {
