@@ -85,7 +85,10 @@ QString RecordSetModel::fieldNameOf(int column) const {
 
 RecordSetModel::Column& RecordSetModel::settingsFor(const QString& fieldName) {
     columnSettings_.clear(); // an insertion may move every column's settings
-    return settings_[fieldName.toUpper()];
+    const QString key = fieldName.toUpper();
+    Column& c = settings_[key];
+    c.key = key;
+    return c;
 }
 
 const RecordSetModel::Column* RecordSetModel::settings(int column) const {
@@ -157,12 +160,11 @@ void RecordSetModel::setDateFormat(const QString& fieldName, const QString& form
     settingsFor(fieldName).dateFormat = format;
 }
 
-QString RecordSetModel::lookupText(const QString& fieldKey, const Column& c,
-                                   const QVariant& key) const {
+QString RecordSetModel::lookupText(const Column& c, const QVariant& key) const {
     if (!c.lookup)
         return {};
     // Remembered even while the list is closed (no texts): its opening then refreshes them.
-    auto it = lookupCache_.find(fieldKey);
+    auto it = lookupCache_.find(c.key);
     if (it == lookupCache_.end()) {
         QHash<QString, QString> map;
         const Field* k = c.lookup->isActive() ? c.lookup->findField(c.lookupKey) : nullptr;
@@ -175,7 +177,7 @@ QString RecordSetModel::lookupText(const QString& fieldKey, const Column& c,
                     map.insert(kt, displayText(dsp->kind(), c.lookup->valueAt(r, dsp->index())));
             }
         }
-        it = lookupCache_.insert(fieldKey, map);
+        it = lookupCache_.insert(c.key, map);
     }
     return it->value(keyText(key));
 }
@@ -208,14 +210,16 @@ QVariant RecordSetModel::data(const QModelIndex& index, int role) const {
     if (!answers(role))
         return {};
     const Field* f = fieldAt(index);
-    return f ? cellData(index, role, *f, settings(index.column())) : QVariant();
+    return f ? cellData(role, *f, settings(index.column()), rs_->valueAt(index.row(), f->index()))
+             : QVariant();
 }
 
 void RecordSetModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
     const Field* f = fieldAt(index);
     const Column* c = f ? settings(index.column()) : nullptr;
+    const QVariant v = f ? rs_->valueAt(index.row(), f->index()) : QVariant();
     for (QModelRoleData& d : roleDataSpan)
-        d.setData(f && answers(d.role()) ? cellData(index, d.role(), *f, c) : QVariant());
+        d.setData(f && answers(d.role()) ? cellData(d.role(), *f, c, v) : QVariant());
 }
 
 const Field* RecordSetModel::fieldAt(const QModelIndex& index) const {
@@ -224,15 +228,14 @@ const Field* RecordSetModel::fieldAt(const QModelIndex& index) const {
     return rs_->findField(fieldNames_[index.column()]);
 }
 
-QVariant RecordSetModel::cellData(const QModelIndex& index, int role, const Field& f,
-                                  const Column* c) const {
-    const QVariant v = rs_->valueAt(index.row(), f.index());
+QVariant RecordSetModel::cellData(int role, const Field& f, const Column* c,
+                                  const QVariant& v) const {
     switch (role) {
     case Qt::DisplayRole: {
         if (c && c->checkBox)
             return displayText(f.kind(), v);
         if (c && c->lookup)
-            return lookupText(fieldNames_[index.column()].toUpper(), *c, v);
+            return lookupText(*c, v);
         if (c && !c->dateFormat.isEmpty() && f.kind() == FieldKind::DateTime)
             return v.isNull() ? QString() : v.toDateTime().toString(c->dateFormat);
         return displayText(f.kind(), v);

@@ -73,6 +73,7 @@ Q_SIGNALS:
 
 private:
     struct Column {
+        QString key; // the field's name, upper case
         QString caption;
         bool readOnly = false;
         bool checkBox = false;
@@ -84,9 +85,10 @@ private:
     };
     const Column* settings(int column) const;
     const Field* fieldAt(const QModelIndex& index) const;
-    QVariant cellData(const QModelIndex& index, int role, const Field& f, const Column* c) const;
+    // v: the cell's value.
+    QVariant cellData(int role, const Field& f, const Column* c, const QVariant& v) const;
     Column& settingsFor(const QString& fieldName);
-    QString lookupText(const QString& fieldKey, const Column& c, const QVariant& key) const;
+    QString lookupText(const Column& c, const QVariant& key) const;
     void onAboutToReset();
     void onResetDone();
 
