@@ -65,6 +65,7 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget* parent)
     // Resolved through the module's font substitutions (platform/ui/Fonts.h).
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPointSize(8);
+    f.setStyleStrategy(QFont::PreferNoShaping);
     setFont(f);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, Qt::black);
