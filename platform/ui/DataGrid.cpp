@@ -4,6 +4,7 @@
 #include "platform/data/RecordSetModel.h"
 #include "platform/data/ShortDate.h"
 #include "platform/ui/GridDelegate.h"
+#include "platform/ui/GridHeader.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/StyleSheet.h"
@@ -172,6 +173,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), proxy_(new GridFilterM
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     QHeaderView* h = horizontalHeader();

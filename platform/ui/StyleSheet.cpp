@@ -1,5 +1,7 @@
 #include "platform/ui/StyleSheet.h"
 
+#include "platform/ui/GridHeader.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
@@ -60,15 +62,22 @@ void StyleSheet::applyTo(QAbstractItemView& view) const {
         const QColor headerText = header.text.isValid()
                                       ? header.text
                                       : QApplication::palette().color(QPalette::WindowText);
-        const QString css =
-            QStringLiteral("QHeaderView::section { background-color: %1; color: %2; "
-                           "border: 1px solid %3; padding: 2px; }")
-                .arg(header.background.name(), headerText.name(), footer.background.name());
-        table->horizontalHeader()->setStyleSheet(css);
         table->horizontalHeader()->setFont(header.font);
-        table->verticalHeader()->setStyleSheet(
-            QStringLiteral("QHeaderView::section { background-color: %1; color: %2; }")
-                .arg(indicator.background.name(), indicator.text.name()));
+        if (auto* titles = qobject_cast<GridHeader*>(table->horizontalHeader())) {
+            titles->setColours(header.background, headerText, footer.background);
+        } else {
+            table->horizontalHeader()->setStyleSheet(
+                QStringLiteral("QHeaderView::section { background-color: %1; color: %2; "
+                               "border: %4px solid %3; padding: %5px; }")
+                    .arg(header.background.name(), headerText.name(), footer.background.name())
+                    .arg(GridHeader::Border)
+                    .arg(GridHeader::Padding));
+        }
+        // A hidden row indicator (the module's grids hide it) is not styled.
+        if (!table->verticalHeader()->isHidden())
+            table->verticalHeader()->setStyleSheet(
+                QStringLiteral("QHeaderView::section { background-color: %1; color: %2; }")
+                    .arg(indicator.background.name(), indicator.text.name()));
     }
 }
 

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void nextColumnWraps();
     void cellsDrawAsTheStyleDraws_data();
     void cellsDrawAsTheStyleDraws();
+    void styledTitlesAreFlat();
 
 private:
     int idAt(int recordRow) const;
@@ -558,6 +559,40 @@ void TestDataGrid::cellsDrawAsTheStyleDraws() {
         for (int x = 0; x < ours.width(); ++x)
             differ += ours.pixel(x, y) != styles.pixel(x, y);
     QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
+}
+
+// With the grid style sheet the titles are flat: border, background and caption in the sheet's
+// colours, the section grown by the border and padding, the sort arrow drawn in its section.
+void TestDataGrid::styledTitlesAreFlat() {
+    const ui::StyleSheet& sheet = ui::StyleSheet::standard();
+    QHeaderView* titles = grid_->horizontalHeader();
+    QHeaderView plain(Qt::Horizontal);
+    plain.setFont(titles->font());
+    plain.setModel(titles->model());
+    QCOMPARE(titles->sizeHint().height(), plain.sizeHint().height() + 6);
+
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    const int cracha = titles->logicalIndex(2); // "Crachá"
+    QCOMPARE(animals_->dts.fieldNameOf(cracha), QStringLiteral("CRACHA"));
+    const int x = titles->sectionViewportPosition(cracha);
+    const int w = titles->sectionSize(cracha);
+    const auto inkIn = [&](const QImage& image, int from, int to) {
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int px = from; px < to; ++px)
+                ink += qGray(image.pixel(px, y)) < 128;
+        return ink;
+    };
+    QImage picture = titles->grab().toImage();
+    QCOMPARE(QColor(picture.pixel(x + 2, 2)), sheet.header.background);
+    QCOMPARE(QColor(picture.pixel(x, picture.height() / 2)), sheet.footer.background);
+    QVERIFY(inkIn(picture, x + 3, x + w / 2) > 0); // the caption
+    const int rightQuarter = inkIn(picture, x + w * 3 / 4, x + w - 3);
+
+    grid_->sortByField(QStringLiteral("CRACHA"), Qt::AscendingOrder);
+    picture = titles->grab().toImage();
+    QVERIFY(inkIn(picture, x + w * 3 / 4, x + w - 3) > rightQuarter); // the arrow
 }
 
 QTEST_MAIN(TestDataGrid)
