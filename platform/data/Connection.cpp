@@ -1,11 +1,13 @@
 #include "platform/data/Connection.h"
 
+#include "platform/data/Query.h"
 #include "platform/data/ResultData.h"
 #include "platform/data/Transaction.h"
 
 #include <libpq-fe.h>
 
 #include <QLoggingCategory>
+#include <QSocketNotifier>
 
 #include <memory>
 
@@ -96,6 +98,9 @@ void Connection::close() {
 }
 
 void Connection::finish() {
+    takePendingAnswer();
+    delete readable_;
+    readable_ = nullptr;
     if (conn_) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -111,6 +116,7 @@ int Connection::backendPid() const {
 }
 
 PGconn* Connection::handle() {
+    takePendingAnswer();
     if (conn_ && PQstatus(conn_) == CONNECTION_OK)
         return conn_;
     if (conn_ && transactions_ > 0)
@@ -137,6 +143,46 @@ void Connection::reconnect() {
     } catch (const DbError& e) {
         throw reconnectError(e);
     }
+}
+
+void Connection::sentAhead(Query* query) {
+    ahead_ = query;
+    const int socket = PQsocket(conn_);
+    if (readable_ && readable_->socket() != socket) {
+        delete readable_;
+        readable_ = nullptr;
+    }
+    if (!readable_) {
+        readable_ = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+        connect(readable_, &QSocketNotifier::activated, this, &Connection::onReadable);
+    }
+    readable_->setEnabled(true);
+}
+
+void Connection::takePendingAnswer() {
+    if (!ahead_)
+        return;
+    Query* query = ahead_;
+    ahead_ = nullptr;
+    if (readable_)
+        readable_->setEnabled(false);
+    query->receiveAnswer();
+}
+
+void Connection::forgetAhead(Query* query) {
+    if (ahead_ == query)
+        takePendingAnswer();
+}
+
+// The server has sent something: the answer awaited, once it is whole.
+void Connection::onReadable() {
+    if (!ahead_) {
+        readable_->setEnabled(false);
+        return;
+    }
+    if (PQconsumeInput(conn_) && PQisBusy(conn_))
+        return;
+    takePendingAnswer();
 }
 
 DbError Connection::connectionError(const QString& fallback) const {

@@ -11,7 +11,11 @@
 
 typedef struct pg_conn PGconn;
 
+class QSocketNotifier;
+
 namespace korbe::data {
+
+class Query;
 
 // The one libpq connection of the module (`Global_Library.DBXConnection`).
 //
@@ -99,12 +103,24 @@ public:
     // Builds a DbError from the connection's state (lost connection, no result).
     DbError connectionError(const QString& fallback = {}) const;
 
+    // A query sent ahead (Query::sendAhead) is waiting for its answer: at most one at a time.
+    // Every statement sent after it, closing and the connection's own handle() take the
+    // answer first (waiting for it); the event loop takes it as soon as the server answers.
+    bool hasAnswerPending() const { return ahead_ != nullptr; }
+    void takePendingAnswer();
+
 private:
     friend class Transaction;
+    friend class Query;
     void finish();
     void reconnect();
+    void sentAhead(Query* query);
+    void forgetAhead(Query* query);
+    void onReadable();
 
     PGconn* conn_ = nullptr;
+    Query* ahead_ = nullptr;              // sent ahead, answer not read yet
+    QSocketNotifier* readable_ = nullptr; // the session's socket, while an answer is awaited
     // Transactions (and savepoints) open on the connection.
     int transactions_ = 0;
     // Dropped by the server and not yet open again: the next statement connects.

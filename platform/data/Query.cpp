@@ -251,7 +251,10 @@ Query::Query(Connection& connection, const QString& sql, QObject* parent)
     setSql(sql);
 }
 
-Query::~Query() = default;
+Query::~Query() {
+    conn_->forgetAhead(this);
+    dropAnswer();
+}
 
 namespace {
 
@@ -335,8 +338,7 @@ Param& Query::paramByName(const QString& name) {
     return *p;
 }
 
-std::shared_ptr<ResultData> Query::run(bool wantRows, int* affected) {
-    PGconn* c = conn_->handle();
+std::vector<QByteArray> Query::prepareToSend(PGconn* c) {
     // The layer reads ISO dates; session set-up code may have changed the style.
     const char* style = PQparameterStatus(c, "DateStyle");
     if (style && std::strncmp(style, "ISO", 3) != 0)
@@ -350,22 +352,92 @@ std::shared_ptr<ResultData> Query::run(bool wantRows, int* affected) {
         throw DataError(who() + QStringLiteral("O comando SQL tem %1 instruções e parâmetros: "
                                                "com parâmetros, envie uma instrução por vez.")
                                     .arg(statements_));
-
     std::vector<QByteArray> texts;
-    std::vector<const char*> values;
     texts.reserve(params_.size());
-    values.reserve(params_.size());
-    for (const Param& p : params_) {
+    for (const Param& p : params_)
         texts.push_back(p.text());
-        values.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
-    }
+    return texts;
+}
+
+namespace {
+std::vector<const char*> pointers(const std::vector<QByteArray>& texts) {
+    std::vector<const char*> values;
+    values.reserve(texts.size());
+    for (const QByteArray& t : texts)
+        values.push_back(t.isNull() ? nullptr : t.constData());
+    return values;
+}
+} // namespace
+
+void Query::sendAhead() {
+    close();
+    conn_->forgetAhead(this);
+    dropAnswer();
+    PGconn* c = conn_->handle();
+    std::vector<QByteArray> texts = prepareToSend(c);
+    if (statements_ > 1)
+        throw DataError(who() + QStringLiteral("O comando SQL tem %1 instruções: envie uma "
+                                               "instrução por vez.")
+                                    .arg(statements_));
+    const std::vector<const char*> values = pointers(texts);
     conn_->aboutToSend(prepared_);
-    // Several statements (no parameters) go as one simple query; the last one's result counts.
-    PGresult* res =
-        statements_ > 1
-            ? PQexec(c, prepared_.constData())
-            : PQexecParams(c, prepared_.constData(), int(values.size()), nullptr,
-                           values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
+    if (!PQsendQueryParams(c, prepared_.constData(), int(values.size()), nullptr,
+                           values.empty() ? nullptr : values.data(), nullptr, nullptr, 0))
+        throw errorFromResult(nullptr, *conn_);
+    answer_ = Answer{prepared_, std::move(texts), nullptr, false, std::nullopt};
+    conn_->sentAhead(this);
+}
+
+void Query::receiveAnswer() {
+    if (!answer_ || answer_->read)
+        return;
+    // One statement: one result, then the end of the answer (kept: the last result).
+    PGconn* c = conn_->rawHandle();
+    while (PGresult* r = c ? PQgetResult(c) : nullptr) {
+        PQclear(answer_->result);
+        answer_->result = r;
+    }
+    answer_->read = true;
+    if (!c || PQstatus(c) != CONNECTION_OK) {
+        // Told now, while the broken session still says why; the next statement connects again.
+        answer_->lost = errorFromResult(answer_->result, *conn_);
+        PQclear(answer_->result);
+        answer_->result = nullptr;
+    }
+    QMetaObject::invokeMethod(this, &Query::answerArrived, Qt::QueuedConnection);
+}
+
+void Query::dropAnswer() {
+    if (answer_)
+        PQclear(answer_->result);
+    answer_.reset();
+}
+
+std::shared_ptr<ResultData> Query::run(bool wantRows, int* affected) {
+    PGconn* c = conn_->handle(); // takes the answer of a query sent ahead (this one's too)
+    const std::vector<QByteArray> texts = prepareToSend(c);
+    PGresult* res = nullptr;
+    if (answer_ && answer_->sql == prepared_ && answer_->values == texts) {
+        // Sent ahead with these values: its answer stands for the statement.
+        if (answer_->lost) {
+            const DbError lost = *answer_->lost;
+            answer_.reset();
+            throw lost;
+        }
+        res = answer_->result;
+        answer_->result = nullptr;
+        answer_.reset();
+    } else {
+        dropAnswer();
+        const std::vector<const char*> values = pointers(texts);
+        conn_->aboutToSend(prepared_);
+        // Several statements (no parameters) go as one simple query; the last one's result
+        // counts.
+        res = statements_ > 1
+                  ? PQexec(c, prepared_.constData())
+                  : PQexecParams(c, prepared_.constData(), int(values.size()), nullptr,
+                                 values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
+    }
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         DbError err = errorFromResult(res, *conn_);

@@ -9,7 +9,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+typedef struct pg_result PGresult;
 
 namespace korbe::data {
 
@@ -104,6 +107,16 @@ public:
     // Value of any row (no move).
     QVariant valueAt(int row, int fieldIndex) const;
 
+    // Sends the statement with the parameters' present values and returns at once, so that
+    // the server works while the caller goes on (one query ahead per connection). The answer is
+    // taken by the next open() with the same statement and parameter values (other values: the
+    // answer is dropped and the statement runs again); the connection takes it beforehand when
+    // another statement goes out, and tells answerArrived() once it is here. A statement sent
+    // ahead must be a single row-returning statement. Throws DbError when it cannot be sent.
+    void sendAhead();
+    // An answer of sendAhead() is here (or still on its way) for open() to take.
+    bool hasAnswer() const { return answer_.has_value(); }
+
     // Events (a handler may throw; the exception propagates out of open()).
     std::function<void(Query&)> beforeOpen;
     std::function<void(Query&)> afterOpen; // setFlagKey / setFlagField go here
@@ -111,8 +124,26 @@ public:
     // The parsed rows of the open result, shared with a RecordSet (Provider).
     std::shared_ptr<const ResultData> result() const { return result_; }
 
+Q_SIGNALS:
+    // The answer of sendAhead() has been read (queued: emitted from the event loop).
+    void answerArrived();
+
 private:
+    friend class Connection;
+    // A statement sent ahead: what was sent and, once read, the server's answer.
+    struct Answer {
+        QByteArray sql;
+        std::vector<QByteArray> values;
+        PGresult* result = nullptr;
+        bool read = false;
+        std::optional<DbError> lost; // the session went away before the answer was whole
+    };
     std::shared_ptr<ResultData> run(bool wantRows, int* affected);
+    // Checks the session and the text before sending; returns the parameters' texts.
+    std::vector<QByteArray> prepareToSend(PGconn* c);
+    // Reads the answer of the statement sent ahead (the connection calls this).
+    void receiveAnswer();
+    void dropAnswer();
     void translate(bool standardConformingStrings);
 
     Connection* conn_;
@@ -122,6 +153,7 @@ private:
     bool standardStrings_ = true; // how its plain literals were read
     std::vector<Param> params_;
     std::shared_ptr<const ResultData> result_;
+    std::optional<Answer> answer_;
     int row_ = 0;
     bool eof_ = true;
     bool bof_ = true;

@@ -50,6 +50,7 @@ void Transaction::rollback() noexcept {
         return;
     active_ = false;
     --conn_->transactions_;
+    conn_->takePendingAnswer();
     PGconn* c = conn_->rawHandle();
     if (!c || PQstatus(c) != CONNECTION_OK || PQtransactionStatus(c) == PQTRANS_IDLE)
         return;

@@ -5,6 +5,7 @@
 #include "platform/data/Transaction.h"
 
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -666,6 +667,106 @@ private Q_SLOTS:
             QCOMPARE(e.sqlState(), QStringLiteral("08003"));
         }
         DB_CHECK(c.open());
+    }
+
+    // A statement sent ahead: its answer stands for the next open() with the same values, is
+    // taken before any other statement, and comes to the event loop by itself.
+    void sentAhead() {
+        Connection c;
+        c.setServer(QString::fromStdString(db->adminConninfo()));
+        QByteArrayList sent;
+        c.beforeStatement = [&sent](const QByteArray& sql) { sent << sql; };
+        DB_CHECK(c.open());
+        sent.clear();
+        const QString slow =
+            QStringLiteral("select n, pg_sleep(0.05) from generate_series(1, :n) n");
+
+        // Same values: one statement, the rows of the answer.
+        Query q(c, slow);
+        QSignalSpy told(&q, &Query::answerArrived);
+        q.paramByName(QStringLiteral("N")).setAsInteger(3);
+        DB_CHECK(q.sendAhead());
+        QVERIFY(c.hasAnswerPending());
+        QVERIFY(q.hasAnswer());
+        QVERIFY(told.wait(5000)); // the event loop takes it once the server answers
+        QVERIFY(!c.hasAnswerPending());
+        DB_CHECK(q.open());
+        QCOMPARE(q.recordCount(), 3);
+        QVERIFY(!q.hasAnswer());
+        QCOMPARE(sent.count(), 1);
+
+        // Other values: the answer is dropped and the statement runs again.
+        sent.clear();
+        q.paramByName(QStringLiteral("N")).setAsInteger(2);
+        DB_CHECK(q.sendAhead());
+        q.paramByName(QStringLiteral("N")).setAsInteger(1);
+        DB_CHECK(q.open());
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(sent.count(), 2);
+
+        // Another statement while the server still works: the answer is taken first, then
+        // the other statement runs; the answer is still there for its query.
+        sent.clear();
+        q.paramByName(QStringLiteral("N")).setAsInteger(4);
+        DB_CHECK(q.sendAhead());
+        Query other(c, QStringLiteral("select 7"));
+        DB_CHECK(other.open());
+        QCOMPARE(other.field(0).asInteger(), 7);
+        QVERIFY(!c.hasAnswerPending());
+        QVERIFY(q.hasAnswer());
+        DB_CHECK(c.execute(QStringLiteral("select 1")));
+        DB_CHECK(q.open());
+        QCOMPARE(q.recordCount(), 4);
+        QCOMPARE(sent.count(), 3);
+
+        // Inside a transaction too.
+        q.paramByName(QStringLiteral("N")).setAsInteger(2);
+        DB_CHECK(q.sendAhead());
+        DB_CHECK(c.inTransaction([&] { c.execute(QStringLiteral("select 1")); }));
+        DB_CHECK(q.open());
+        QCOMPARE(q.recordCount(), 2);
+
+        // A failing statement: open() reports the server's error; the session goes on.
+        Query bad(c, QStringLiteral("select 1 / (:n - 1)"));
+        bad.paramByName(QStringLiteral("N")).setAsInteger(1);
+        DB_CHECK(bad.sendAhead());
+        try {
+            bad.open();
+            QFAIL("division by zero");
+        } catch (const DbError& e) {
+            QCOMPARE(e.sqlState(), QStringLiteral("22012"));
+        }
+        QCOMPARE(scalar(QStringLiteral("select 2")), QStringLiteral("2"));
+
+        // Released while its answer is on the way: the session is left clean.
+        {
+            Query gone(c, slow);
+            gone.paramByName(QStringLiteral("N")).setAsInteger(2);
+            DB_CHECK(gone.sendAhead());
+        }
+        QVERIFY(!c.hasAnswerPending());
+        Query after(c, QStringLiteral("select 8"));
+        DB_CHECK(after.open());
+        QCOMPARE(after.field(0).asInteger(), 8);
+
+        // The session ends while the server works on it: open() says the connection was lost,
+        // the next statement runs on a new session.
+        q.paramByName(QStringLiteral("N")).setAsInteger(20);
+        DB_CHECK(q.sendAhead());
+        db->exec("select pg_terminate_backend(" + std::to_string(c.backendPid()) + ", 10000)");
+        try {
+            q.open();
+            QFAIL("the session was ended");
+        } catch (const DbError& e) {
+            QVERIFY(e.connectionLost());
+        }
+        DB_CHECK(after.open());
+        QCOMPARE(after.field(0).asInteger(), 8);
+
+        // Only single statements go ahead.
+        Query two(c, QStringLiteral("select 1; select 2"));
+        QVERIFY_THROWS_EXCEPTION(DataError, two.sendAhead());
+        QVERIFY(!c.hasAnswerPending());
     }
 
     // A session lost while the server cannot be reached: each statement says that the
