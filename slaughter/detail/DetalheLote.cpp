@@ -3,6 +3,7 @@
 #include "framework/SharedRoutines.h"
 #include "framework/TCF_Global_Form7.h"
 #include "platform/data/DataChain.h"
+#include "platform/ui/Guard.h"
 #include "slaughter/lots/LotContext.h"
 
 namespace korbe::slaughter {
@@ -326,6 +327,13 @@ DetalheLote::DetalheLote(data::Connection& connection, LotContext& lotList, QObj
         consulta(QStringLiteral("Q_ParametrosCompraGado"), ParametrosCompraGadoSql);
     Q_SiglaRastreabilidade =
         consulta(QStringLiteral("Q_SiglaRastreabilidade"), SiglaRastreabilidadeSql);
+
+    // The ear-tag list sent ahead at the opening opens as soon as its answer is here (unless
+    // the list was read again meanwhile).
+    connect(Q_NumeroBrinco, &data::Query::answerArrived, this, [this] {
+        if (Q_NumeroBrinco->hasAnswer() && !cds_NumeroBrinco->isActive())
+            ui::guarded([this] { cds_NumeroBrinco->open(); });
+    });
 }
 
 DetalheLote::~DetalheLote() {
@@ -372,8 +380,9 @@ void DetalheLote::FormShow(VistaDetalhe& vista) {
         vista.mostraOcorrencias(true);
         reabre(*cds_Ocorrencia);
     }
-    // 8.
-    ReabreCandidatos();
+    // 8. The DIA list; the ear-tag list, the slower to compute, is asked for last (below).
+    preparaCandidatos(*cds_Dia);
+    cds_Dia->open();
     // 9.
     for (data::RecordSet* rs : {cdsIdade, CDS_Raca, CDS_Tipificacao, CDS_TipificacaoB})
         reabre(*rs);
@@ -401,6 +410,10 @@ void DetalheLote::FormShow(VistaDetalhe& vista) {
     Q_ParametrosCompraGado->paramByName(QStringLiteral("CODIGO_EMPRESA"))
         .setValue(lotList_->selectedCompany());
     Q_ParametrosCompraGado->open();
+    // 8, the ear-tag list: nothing above depends on it and it serves only its drop-down, so it
+    // is sent last and read while the window draws itself.
+    preparaCandidatos(*cds_NumeroBrinco);
+    Q_NumeroBrinco->sendAhead();
 }
 
 void DetalheLote::CarregaSiglasRastreabilidade(const QVariant& idDestinoAbate) {
@@ -470,19 +483,21 @@ void DetalheLote::AtualizaOcorrenciaQualidade() {
 }
 
 void DetalheLote::ReabreCandidatos() {
-    const QVariant lote = cds_Brincos->fieldByName(QStringLiteral("ID_LOTE_ABATE")).value();
-    const QVariant registro = cds_Brincos->fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value();
-    const QVariant empresa = lotList_->selectedCompany();
-    const QDate data = lotList_->selectedDate();
     for (data::RecordSet* lista : {cds_Dia, cds_NumeroBrinco}) {
-        lista->close();
-        data::Query& q = lista->provider()->query();
-        q.paramByName(QStringLiteral("LOTE")).setValue(lote);
-        q.paramByName(QStringLiteral("EMPRESA")).setValue(empresa);
-        q.paramByName(QStringLiteral("DATA")).setAsDate(data);
-        q.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(registro);
+        preparaCandidatos(*lista);
         lista->open();
     }
+}
+
+void DetalheLote::preparaCandidatos(data::RecordSet& lista) {
+    lista.close();
+    data::Query& q = lista.provider()->query();
+    q.paramByName(QStringLiteral("LOTE"))
+        .setValue(cds_Brincos->fieldByName(QStringLiteral("ID_LOTE_ABATE")).value());
+    q.paramByName(QStringLiteral("EMPRESA")).setValue(lotList_->selectedCompany());
+    q.paramByName(QStringLiteral("DATA")).setAsDate(lotList_->selectedDate());
+    q.paramByName(QStringLiteral("ID_REGISTRO_ABATE"))
+        .setValue(cds_Brincos->fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value());
 }
 
 void DetalheLote::OcorrenciasAtivadas() {

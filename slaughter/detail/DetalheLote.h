@@ -184,6 +184,8 @@ public:
     void AtualizaOcorrenciaQualidade();
     // Reopens both candidate lists for the current record, the selected company and date.
     void ReabreCandidatos();
+    // Closes a candidate list and sets its parameters for the current record.
+    void preparaCandidatos(data::RecordSet& lista);
 
     // The occurrences tab became the active page: catalogue and list read again.
     void OcorrenciasAtivadas();

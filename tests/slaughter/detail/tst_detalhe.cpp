@@ -165,6 +165,8 @@ private Q_SLOTS:
         QVERIFY(a.dados().cds_Dia->isActive());
         QCOMPARE(a.dados().cds_Dia->valueAt(a.dados().cds_Dia->recordCount() - 1, 0).toString(),
                  QStringLiteral("Sem DIA"));
+        // The ear-tag list is asked for last and opens once its answer is here.
+        QTRY_VERIFY(a.dados().cds_NumeroBrinco->isActive());
         QVERIFY(a.dados().cds_NumeroBrinco->recordCount() >= 3);
         QCOMPARE(a.dados().CDS_Tipificacao->recordCount(), 7);
         QCOMPARE(a.dados().cdsPontoControle->recordCount(), 7);
