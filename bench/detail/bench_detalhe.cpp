@@ -13,6 +13,7 @@
 #include "framework/TCF_Global_Form7.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
+#include "slaughter/detail/DetalheLote.h"
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 
 #include "CapturaLibpq.h"
@@ -43,6 +44,8 @@ using bench::BancadaDetalhe;
 double constructionMs = 0; // of the last abre(): creating the window, before its show
 double loadedMs = 0;       // of the last abre(): until the opening sequence ended (before painting)
 
+// Opens the window and returns once it has drawn itself and the list it asked for last (read
+// while it draws) is open too.
 std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> abre(test::LoteDemo& lote, double id) {
     QElapsedTimer t;
     t.start();
@@ -53,6 +56,14 @@ std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> abre(test::LoteDemo& lot
     w->show();
     loadedMs = double(t.nsecsElapsed()) / 1e6;
     QCoreApplication::processEvents();
+    const slaughter::DetalheLote& d = w->Dados();
+    while (!d.cds_NumeroBrinco->isActive()) {
+        if (t.elapsed() > 10000) {
+            std::fprintf(stderr, "the ear-tag list did not open\n");
+            std::exit(1);
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
     return w;
 }
 
@@ -131,7 +142,7 @@ int main(int argc, char** argv) {
     std::printf("  of which inside libpq  %8.1f ms\n", median(inside));
     std::printf("  same statements, bare  %8.1f ms\n", median(bare));
     std::printf("  ratio                  %8.2f\n", median(wall) / median(bare));
-    std::printf("  loaded, before the first paint %8.1f ms (ratio %.2f)\n", median(loaded),
+    std::printf("  shown, before the first paint %8.1f ms (ratio %.2f)\n", median(loaded),
                 median(loaded) / median(bare));
 
     // A relevant post that changes a destination: the checks, the anomalies and the weighing

@@ -16,9 +16,16 @@ qint64 insideLibpqNs = 0;
 using ExecParamsFn = PGresult* (*)(PGconn*, const char*, int, const Oid*, const char* const*,
                                    const int*, const int*, int);
 using ExecFn = PGresult* (*)(PGconn*, const char*);
+using SendParamsFn = int (*)(PGconn*, const char*, int, const Oid*, const char* const*, const int*,
+                             const int*, int);
 
 ExecParamsFn realExecParams() {
     static auto fn = reinterpret_cast<ExecParamsFn>(dlsym(RTLD_NEXT, "PQexecParams"));
+    return fn;
+}
+
+SendParamsFn realSendParams() {
+    static auto fn = reinterpret_cast<SendParamsFn>(dlsym(RTLD_NEXT, "PQsendQueryParams"));
     return fn;
 }
 
@@ -72,28 +79,59 @@ using korbe::bench::insideLibpqNs;
 using korbe::bench::recording;
 using korbe::bench::Statement;
 
+namespace {
+
+// libpq's PQexecParams sends through PQsendQueryParams: that inner call is not a statement of
+// its own.
+thread_local bool insideExecParams = false;
+
+void note(const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues) {
+    Statement s;
+    s.sql = command;
+    for (int i = 0; i < nParams; ++i) {
+        s.types.push_back(paramTypes ? paramTypes[i] : 0);
+        s.values.push_back(paramValues && paramValues[i]
+                               ? std::optional<std::string>(paramValues[i])
+                               : std::nullopt);
+    }
+    captured.push_back(std::move(s));
+}
+
+} // namespace
+
 extern "C" PGresult* PQexecParams(PGconn* conn, const char* command, int nParams,
                                   const Oid* paramTypes, const char* const* paramValues,
                                   const int* paramLengths, const int* paramFormats,
                                   int resultFormat) {
-    if (recording) {
-        Statement s;
-        s.sql = command;
-        for (int i = 0; i < nParams; ++i) {
-            s.types.push_back(paramTypes ? paramTypes[i] : 0);
-            s.values.push_back(paramValues && paramValues[i]
-                                   ? std::optional<std::string>(paramValues[i])
-                                   : std::nullopt);
-        }
-        captured.push_back(std::move(s));
-    }
+    const bool own = recording && !insideExecParams;
+    if (own)
+        note(command, nParams, paramTypes, paramValues);
     QElapsedTimer t;
     t.start();
+    insideExecParams = true;
     PGresult* r = korbe::bench::realExecParams()(conn, command, nParams, paramTypes, paramValues,
                                                  paramLengths, paramFormats, resultFormat);
+    insideExecParams = false;
     if (recording)
         insideLibpqNs += t.nsecsElapsed();
     return r;
+}
+
+// A statement sent ahead counts as any other: the bare replay runs it and waits for it.
+extern "C" int PQsendQueryParams(PGconn* conn, const char* command, int nParams,
+                                 const Oid* paramTypes, const char* const* paramValues,
+                                 const int* paramLengths, const int* paramFormats,
+                                 int resultFormat) {
+    const bool own = recording && !insideExecParams;
+    if (own)
+        note(command, nParams, paramTypes, paramValues);
+    QElapsedTimer t;
+    t.start();
+    const int sent = korbe::bench::realSendParams()(conn, command, nParams, paramTypes, paramValues,
+                                                    paramLengths, paramFormats, resultFormat);
+    if (own)
+        insideLibpqNs += t.nsecsElapsed();
+    return sent;
 }
 
 extern "C" PGresult* PQexec(PGconn* conn, const char* query) {

@@ -9,9 +9,10 @@
 #include <vector>
 
 // Statements captured where they leave the process: a benchmark linking this provides its own
-// PQexec and PQexecParams, which, while `recording` is on, note the text and parameter values
-// and the time spent inside libpq, and hand every call on to libpq's. The captured statements
-// can then be sent again, bare, on the same connection.
+// PQexec, PQexecParams and PQsendQueryParams, which, while `recording` is on, note the text and
+// parameter values and the time spent inside libpq, and hand every call on to libpq's (the wait
+// for the answer of a statement sent ahead is not counted as time inside libpq). The captured
+// statements can then be sent again, bare, on the same connection.
 namespace korbe::bench {
 
 struct Statement {
