@@ -16,7 +16,10 @@ inline std::string sqlTexto(const QString& s) {
         return "NULL";
     QString t = s;
     t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return "'" + t.toStdString() + "'";
+    std::string literal(1, '\'');
+    literal += t.toStdString();
+    literal += '\'';
+    return literal;
 }
 
 // The label tests' own data: a table of label values of every kind the layouts meet, with a
