@@ -146,6 +146,7 @@ void Connection::reconnect() {
 }
 
 void Connection::sentAhead(Query* query) {
+    awaiting_ = true;
     ahead_ = query;
     const int socket = PQsocket(conn_);
     if (readable_ && readable_->socket() != socket) {
@@ -160,23 +161,28 @@ void Connection::sentAhead(Query* query) {
 }
 
 void Connection::takePendingAnswer() {
-    if (!ahead_)
+    if (!awaiting_)
         return;
+    awaiting_ = false;
     Query* query = ahead_;
     ahead_ = nullptr;
     if (readable_)
         readable_->setEnabled(false);
-    query->receiveAnswer();
-}
-
-void Connection::forgetAhead(Query* query) {
-    if (ahead_ == query)
-        takePendingAnswer();
+    // One statement: one result, then the end of the answer (the last result is kept).
+    PGresult* last = nullptr;
+    while (PGresult* r = conn_ ? PQgetResult(conn_) : nullptr) {
+        PQclear(last);
+        last = r;
+    }
+    if (query)
+        query->receiveAnswer(last);
+    else
+        PQclear(last);
 }
 
 // The server has sent something: the answer awaited, once it is whole.
 void Connection::onReadable() {
-    if (!ahead_) {
+    if (!awaiting_) {
         readable_->setEnabled(false);
         return;
     }

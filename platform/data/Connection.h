@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -106,7 +107,7 @@ public:
     // A query sent ahead (Query::sendAhead) is waiting for its answer: at most one at a time.
     // Every statement sent after it, closing and the connection's own handle() take the
     // answer first (waiting for it); the event loop takes it as soon as the server answers.
-    bool hasAnswerPending() const { return ahead_ != nullptr; }
+    bool hasAnswerPending() const { return awaiting_; }
     void takePendingAnswer();
 
 private:
@@ -115,11 +116,11 @@ private:
     void finish();
     void reconnect();
     void sentAhead(Query* query);
-    void forgetAhead(Query* query);
     void onReadable();
 
     PGconn* conn_ = nullptr;
-    Query* ahead_ = nullptr;              // sent ahead, answer not read yet
+    bool awaiting_ = false; // a statement was sent ahead and its answer is not read yet
+    QPointer<Query> ahead_; // its query (gone if released meanwhile: the answer is dropped)
     QSocketNotifier* readable_ = nullptr; // the session's socket, while an answer is awaited
     // Transactions (and savepoints) open on the connection.
     int transactions_ = 0;

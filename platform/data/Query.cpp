@@ -251,8 +251,8 @@ Query::Query(Connection& connection, const QString& sql, QObject* parent)
     setSql(sql);
 }
 
+// An answer still on its way is dropped by the connection.
 Query::~Query() {
-    conn_->forgetAhead(this);
     dropAnswer();
 }
 
@@ -371,9 +371,8 @@ std::vector<const char*> pointers(const std::vector<QByteArray>& texts) {
 
 void Query::sendAhead() {
     close();
-    conn_->forgetAhead(this);
     dropAnswer();
-    PGconn* c = conn_->handle();
+    PGconn* c = conn_->handle(); // takes any answer awaited, this query's own included
     std::vector<QByteArray> texts = prepareToSend(c);
     if (statements_ > 1)
         throw DataError(who() + QStringLiteral("O comando SQL tem %1 instruções: envie uma "
@@ -388,16 +387,14 @@ void Query::sendAhead() {
     conn_->sentAhead(this);
 }
 
-void Query::receiveAnswer() {
-    if (!answer_ || answer_->read)
+void Query::receiveAnswer(PGresult* result) {
+    if (!answer_ || answer_->read) {
+        PQclear(result); // sent ahead again meanwhile, or dropped
         return;
-    // One statement: one result, then the end of the answer (kept: the last result).
-    PGconn* c = conn_->rawHandle();
-    while (PGresult* r = c ? PQgetResult(c) : nullptr) {
-        PQclear(answer_->result);
-        answer_->result = r;
     }
+    answer_->result = result;
     answer_->read = true;
+    PGconn* c = conn_->rawHandle();
     if (!c || PQstatus(c) != CONNECTION_OK) {
         // Told now, while the broken session still says why; the next statement connects again.
         answer_->lost = errorFromResult(answer_->result, *conn_);

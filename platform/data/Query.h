@@ -141,8 +141,8 @@ private:
     std::shared_ptr<ResultData> run(bool wantRows, int* affected);
     // Checks the session and the text before sending; returns the parameters' texts.
     std::vector<QByteArray> prepareToSend(PGconn* c);
-    // Reads the answer of the statement sent ahead (the connection calls this).
-    void receiveAnswer();
+    // The answer of the statement sent ahead, read by the connection (taken over).
+    void receiveAnswer(PGresult* result);
     void dropAnswer();
     void translate(bool standardConformingStrings);
 

@@ -695,14 +695,16 @@ private Q_SLOTS:
         QVERIFY(!q.hasAnswer());
         QCOMPARE(sent.count(), 1);
 
-        // Other values: the answer is dropped and the statement runs again.
+        // Other values: the answer is dropped and the statement runs again (also when the
+        // query is sent ahead again before its first answer came).
         sent.clear();
         q.paramByName(QStringLiteral("N")).setAsInteger(2);
+        DB_CHECK(q.sendAhead());
         DB_CHECK(q.sendAhead());
         q.paramByName(QStringLiteral("N")).setAsInteger(1);
         DB_CHECK(q.open());
         QCOMPARE(q.recordCount(), 1);
-        QCOMPARE(sent.count(), 2);
+        QCOMPARE(sent.count(), 3);
 
         // Another statement while the server still works: the answer is taken first, then
         // the other statement runs; the answer is still there for its query.
@@ -738,16 +740,17 @@ private Q_SLOTS:
         }
         QCOMPARE(scalar(QStringLiteral("select 2")), QStringLiteral("2"));
 
-        // Released while its answer is on the way: the session is left clean.
+        // Released while its answer is on the way: the next statement drops the answer.
         {
             Query gone(c, slow);
             gone.paramByName(QStringLiteral("N")).setAsInteger(2);
             DB_CHECK(gone.sendAhead());
         }
-        QVERIFY(!c.hasAnswerPending());
+        QVERIFY(c.hasAnswerPending());
         Query after(c, QStringLiteral("select 8"));
         DB_CHECK(after.open());
         QCOMPARE(after.field(0).asInteger(), 8);
+        QVERIFY(!c.hasAnswerPending());
 
         // The session ends while the server works on it: open() says the connection was lost,
         // the next statement runs on a new session.
