@@ -48,8 +48,8 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
                                 : QStyleOptionHeader::SortUp;
         const int side = qMin(text.height(), 9);
         QStyleOptionHeader arrow(opt);
-        arrow.rect = QRect(text.right() - side + 1, text.top() + (text.height() - side) / 2, side,
-                           side);
+        arrow.rect =
+            QRect(text.right() - side + 1, text.top() + (text.height() - side) / 2, side, side);
         style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
         text.setRight(arrow.rect.left() - Padding - 1);
     }
