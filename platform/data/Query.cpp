@@ -383,17 +383,16 @@ void Query::sendAhead() {
     if (!PQsendQueryParams(c, prepared_.constData(), int(values.size()), nullptr,
                            values.empty() ? nullptr : values.data(), nullptr, nullptr, 0))
         throw errorFromResult(nullptr, *conn_);
-    answer_ = Answer{prepared_, std::move(texts), nullptr, false, std::nullopt};
+    answer_ = Answer{prepared_, std::move(texts), nullptr, std::nullopt};
     conn_->sentAhead(this);
 }
 
 void Query::receiveAnswer(PGresult* result) {
-    if (!answer_ || answer_->read) {
-        PQclear(result); // sent ahead again meanwhile, or dropped
+    if (!answer_) {
+        PQclear(result); // dropped meanwhile
         return;
     }
     answer_->result = result;
-    answer_->read = true;
     PGconn* c = conn_->rawHandle();
     if (!c || PQstatus(c) != CONNECTION_OK) {
         // Told now, while the broken session still says why; the next statement connects again.

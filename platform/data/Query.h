@@ -134,8 +134,7 @@ private:
     struct Answer {
         QByteArray sql;
         std::vector<QByteArray> values;
-        PGresult* result = nullptr;
-        bool read = false;
+        PGresult* result = nullptr;  // null until the connection hands it over
         std::optional<DbError> lost; // the session went away before the answer was whole
     };
     std::shared_ptr<ResultData> run(bool wantRows, int* affected);

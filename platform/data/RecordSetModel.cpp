@@ -167,8 +167,9 @@ QString RecordSetModel::lookupText(const Column& c, const QVariant& key) const {
     auto it = lookupCache_.find(c.key);
     if (it == lookupCache_.end()) {
         QHash<QString, QString> map;
-        const Field* k = c.lookup->isActive() ? c.lookup->findField(c.lookupKey) : nullptr;
-        const Field* dsp = c.lookup->isActive() ? c.lookup->findField(c.lookupDisplay) : nullptr;
+        const bool open = c.lookup->isActive();
+        const Field* k = open ? c.lookup->findField(c.lookupKey) : nullptr;
+        const Field* dsp = open ? c.lookup->findField(c.lookupDisplay) : nullptr;
         if (k && dsp) {
             const int n = c.lookup->recordCount();
             for (int r = 0; r < n; ++r) {
