@@ -37,17 +37,15 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     painter->fillRect(inside, background_);
     QRect text = inside.adjusted(Padding, Padding, -Padding, -Padding);
 
-    QStyleOptionHeader opt;
-    initStyleOption(&opt);
-    opt.rect = rect;
-    opt.section = logicalIndex;
     if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
         // The arrow points the way the rows go, as the desktop style draws it.
-        opt.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder
-                                ? QStyleOptionHeader::SortDown
-                                : QStyleOptionHeader::SortUp;
+        QStyleOptionHeader arrow;
+        initStyleOption(&arrow);
+        arrow.section = logicalIndex;
+        arrow.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder
+                                  ? QStyleOptionHeader::SortDown
+                                  : QStyleOptionHeader::SortUp;
         const int side = qMin(text.height(), 9);
-        QStyleOptionHeader arrow(opt);
         arrow.rect =
             QRect(text.right() - side + 1, text.top() + (text.height() - side) / 2, side, side);
         style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);

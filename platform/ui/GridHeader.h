@@ -18,14 +18,13 @@ public:
     void setColours(const QColor& background, const QColor& text, const QColor& border);
     bool isFlat() const { return background_.isValid(); }
 
-    static constexpr int Border = 1;
-    static constexpr int Padding = 2;
-
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
+    static constexpr int Border = 1;
+    static constexpr int Padding = 2;
     QColor background_, text_, border_;
 };
 

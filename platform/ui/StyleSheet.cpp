@@ -63,16 +63,8 @@ void StyleSheet::applyTo(QAbstractItemView& view) const {
                                       ? header.text
                                       : QApplication::palette().color(QPalette::WindowText);
         table->horizontalHeader()->setFont(header.font);
-        if (auto* titles = qobject_cast<GridHeader*>(table->horizontalHeader())) {
+        if (auto* titles = qobject_cast<GridHeader*>(table->horizontalHeader()))
             titles->setColours(header.background, headerText, footer.background);
-        } else {
-            table->horizontalHeader()->setStyleSheet(
-                QStringLiteral("QHeaderView::section { background-color: %1; color: %2; "
-                               "border: %4px solid %3; padding: %5px; }")
-                    .arg(header.background.name(), headerText.name(), footer.background.name())
-                    .arg(GridHeader::Border)
-                    .arg(GridHeader::Padding));
-        }
         // A hidden row indicator (the module's grids hide it) is not styled.
         if (!table->verticalHeader()->isHidden())
             table->verticalHeader()->setStyleSheet(
