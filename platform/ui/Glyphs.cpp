@@ -8,9 +8,8 @@ namespace korbe::ui {
 
 namespace {
 
-// Both glyph states of a speed button: normal and disabled (greyed by QIcon itself). Drawn
-// once per process: every window shows the same icon (implicitly shared).
-template <typename Draw> QIcon drawn(Draw draw) {
+// Both glyph states of a speed button: normal and disabled (greyed by QIcon itself).
+template <typename Draw> QIcon paint(Draw draw) {
     QIcon icon;
     for (int size : {16, 20, 32}) {
         QPixmap pm(size, size);
@@ -25,33 +24,38 @@ template <typename Draw> QIcon drawn(Draw draw) {
     return icon;
 }
 
+// Drawn once per process (each glyph's drawing is a type of its own): every window shows the
+// same icon, implicitly shared.
+template <typename Draw> QIcon drawn(Draw draw) {
+    static const QIcon* const icon = new QIcon(paint(draw));
+    return *icon;
+}
+
 } // namespace
 
 QIcon searchGlyph() {
-    static const QIcon* const icon = new QIcon(drawn([](QPainter& p) {
+    return drawn([](QPainter& p) {
         p.setPen(QPen(QColor(0x0A, 0x24, 0x6A), 2.0));
         p.setBrush(QColor(0xCF, 0xE3, 0xF7));
         p.drawEllipse(QRectF(2, 2, 8.5, 8.5));
         p.setPen(QPen(QColor(0x60, 0x40, 0x20), 3.0, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(10, 10), QPointF(14, 14));
-    }));
-    return *icon;
+    });
 }
 
 QIcon clearGlyph() {
-    static const QIcon* const icon = new QIcon(drawn([](QPainter& p) {
+    return drawn([](QPainter& p) {
         p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1.0));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(2.5, 1.5, 9, 12));
         p.setPen(QPen(QColor(0xC0, 0x10, 0x10), 2.2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(7, 7), QPointF(14, 14));
         p.drawLine(QPointF(14, 7), QPointF(7, 14));
-    }));
-    return *icon;
+    });
 }
 
 QIcon exitGlyph() {
-    static const QIcon* const icon = new QIcon(drawn([](QPainter& p) {
+    return drawn([](QPainter& p) {
         p.setPen(QPen(QColor(0x60, 0x40, 0x20), 1.0));
         p.setBrush(QColor(0xB0, 0x80, 0x50));
         p.drawRect(QRectF(1.5, 1.5, 8, 13));
@@ -67,8 +71,7 @@ QIcon exitGlyph() {
         arrow.lineTo(6, 9);
         arrow.closeSubpath();
         p.drawPath(arrow);
-    }));
-    return *icon;
+    });
 }
 
 } // namespace korbe::ui
