@@ -12,7 +12,6 @@
 
 #include "framework/TF_Mensagem7.h"
 #include "platform/data/RecordSet.h"
-#include "platform/print/PortTable.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/LookupComboBox.h"
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
@@ -25,9 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <cstdio>
@@ -108,17 +105,8 @@ int main(int argc, char** argv) {
     db.exec("UPDATE KORBE_PEC.LOTE_ABATE SET SEQUENCIA = 51 - SEQUENCIA WHERE DATA = DATE '" + dia +
             "'");
 
-    QTemporaryDir dir;
-    test::OuvinteTcp impressora;
-    {
-        QFile f(dir.filePath(QStringLiteral("portas.conf")));
-        f.open(QIODevice::WriteOnly);
-        f.write("COM1 = " + impressora.endereco() + "\n");
-    }
-    qputenv("KORBE_PORTAS", QFile::encodeName(dir.filePath(QStringLiteral("portas.conf"))));
-    qputenv("KORBE_SOM_ALERTA", QFile::encodeName(dir.filePath(QStringLiteral("sem.wav"))));
-    qputenv("ClientName", "ESTACAO01"); // its scale row: 203 dpi
-    print::PortTable::reload();
+    bench::ImpressoraBancada bancadaImpressora;
+    test::OuvinteTcp& impressora = bancadaImpressora.ouvinte;
 
     bench::BancadaDetalhe bancada(db);
     test::ScriptedPrompter& p = *bancada.prompter;

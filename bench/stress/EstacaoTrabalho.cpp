@@ -287,10 +287,15 @@ bool EstacaoTrabalho::anomalia(bool emLote) {
 }
 
 bool EstacaoTrabalho::removeAnomalia(bool emLote) {
-    mostraAba(janela_->tabAnomalias);
-    data::RecordSet& rs = *janela_->Dados().cds_HistoricoAnomalia;
-    // The current record has the anomaly; for the command over the ticked records it is one of
-    // them, with others at random.
+    return removeDaLista(janela_->tabAnomalias, *janela_->Dados().cds_HistoricoAnomalia,
+                         janela_->b_excluiAnomalia, emLote);
+}
+
+// Removes a row of the tab's list: the current record has one; for the command over the
+// ticked records it is one of them, with others at random.
+bool EstacaoTrabalho::removeDaLista(QWidget* aba, data::RecordSet& rs, QAbstractButton* exclui,
+                                    bool emLote) {
+    mostraAba(aba);
     const int atual = linhaCom(rs);
     if (atual < 0)
         return false;
@@ -298,10 +303,10 @@ bool EstacaoTrabalho::removeAnomalia(bool emLote) {
     if (emLote && !linhas.contains(atual))
         linhas.prepend(atual);
     marca(linhas, atual);
-    if (rs.recordCount() == 0 || !oferecido(janela_->b_excluiAnomalia))
+    if (rs.recordCount() == 0 || !oferecido(exclui))
         return false;
     rs.moveTo(int(acaso_() % unsigned(rs.recordCount())));
-    janela_->b_excluiAnomalia->click();
+    exclui->click();
     return true;
 }
 
@@ -325,20 +330,8 @@ bool EstacaoTrabalho::ocorrencia(bool emLote) {
 }
 
 bool EstacaoTrabalho::removeOcorrencia(bool emLote) {
-    mostraAba(janela_->tabOcorrencias);
-    data::RecordSet& rs = *janela_->Dados().cds_OcorrenciaQualidade;
-    const int atual = linhaCom(rs);
-    if (atual < 0)
-        return false;
-    QList<int> linhas = linhasAoAcaso(emLote ? 1 + int(acaso_() % 6) : 0);
-    if (emLote && !linhas.contains(atual))
-        linhas.prepend(atual);
-    marca(linhas, atual);
-    if (rs.recordCount() == 0 || !oferecido(janela_->btnExcluirOcorrencias))
-        return false;
-    rs.moveTo(int(acaso_() % unsigned(rs.recordCount())));
-    janela_->btnExcluirOcorrencias->click();
-    return true;
+    return removeDaLista(janela_->tabOcorrencias, *janela_->Dados().cds_OcorrenciaQualidade,
+                         janela_->btnExcluirOcorrencias, emLote);
 }
 
 bool EstacaoTrabalho::exclui() {

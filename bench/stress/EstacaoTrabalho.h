@@ -71,6 +71,7 @@ private:
     int linhaCom(data::RecordSet& lista);
     void mostraAba(QWidget* aba);
     static bool oferecido(QAbstractButton* botao);
+    bool removeDaLista(QWidget* aba, data::RecordSet& rs, QAbstractButton* exclui, bool emLote);
 
     // The commands.
     bool destino();

@@ -9,6 +9,7 @@
 // Usage: bench_estacoes [seconds [stations]]   (needs the test cluster, as the tests: PGHOST/
 //        PGPORT, KORBE_TEST_TEMPLATE, KORBE_ROLE_PASSWORD_FILE, KORBE_LOGIN_PASSWORD_FILE)
 // A station runs as: bench_estacoes --estacao N SERVER DAY SECONDS
+#include "BancadaDetalhe.h"
 #include "ConferenciaDia.h"
 #include "EstacaoTrabalho.h"
 
@@ -18,10 +19,8 @@
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,16 +57,9 @@ int coordena(int segundos, int estacoes) {
     bench::ConferenciaDia conferencia(db, dia);
     conferencia.preparaDia();
 
-    QTemporaryDir dir;
-    test::OuvinteTcp impressora;
-    {
-        QFile f(dir.filePath(QStringLiteral("portas.conf")));
-        f.open(QIODevice::WriteOnly);
-        f.write("COM1 = " + impressora.endereco() + "\n");
-    }
-    qputenv("KORBE_PORTAS", QFile::encodeName(dir.filePath(QStringLiteral("portas.conf"))));
-    qputenv("KORBE_SOM_ALERTA", QFile::encodeName(dir.filePath(QStringLiteral("sem.wav"))));
-    qputenv("ClientName", "ESTACAO01");
+    // The stations inherit the port table and the station name.
+    bench::ImpressoraBancada bancadaImpressora;
+    test::OuvinteTcp& impressora = bancadaImpressora.ouvinte;
     qputenv("QT_LOGGING_RULES", "korbe.data.debug=false;qt.qpa.*=false");
 
     std::vector<std::unique_ptr<QProcess>> processos;

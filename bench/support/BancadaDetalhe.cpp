@@ -3,10 +3,12 @@
 #include "session/SessionTestSupport.h"
 
 #include "framework/TCF_Global_Form7.h"
+#include "platform/print/PortTable.h"
 #include "platform/ui/Fonts.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
 
 namespace korbe::bench {
 
@@ -53,6 +55,17 @@ std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> BancadaDetalhe::abreJane
     w->show();
     QCoreApplication::processEvents();
     return w;
+}
+
+ImpressoraBancada::ImpressoraBancada() {
+    QFile f(dir.filePath(QStringLiteral("portas.conf")));
+    f.open(QIODevice::WriteOnly);
+    f.write("COM1 = " + ouvinte.endereco() + "\n");
+    f.close();
+    qputenv("KORBE_PORTAS", QFile::encodeName(f.fileName()));
+    qputenv("KORBE_SOM_ALERTA", QFile::encodeName(dir.filePath(QStringLiteral("sem.wav"))));
+    qputenv("ClientName", "ESTACAO01");
+    print::PortTable::reload();
 }
 
 } // namespace korbe::bench

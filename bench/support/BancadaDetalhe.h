@@ -2,12 +2,15 @@
 
 #include "LoteDemo.h"
 #include "session/GlobalLibrary.h"
+#include "support/OuvinteTcp.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
 
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 
 #include <libpq-fe.h>
+
+#include <QTemporaryDir>
 
 #include <memory>
 #include <string>
@@ -42,6 +45,14 @@ struct BancadaDetalhe {
     test::ScopedPrompter prompter;
     std::unique_ptr<test::LoteDemo> lote;
     PGconn* conexao = nullptr; // the module's connection, for sending statements bare
+};
+
+// The label printer of the benchmarks: a listener on 127.0.0.1 named COM1 in a port table of
+// its own (KORBE_PORTAS), no alert sound, and the station whose scale row prints at 203 dpi.
+struct ImpressoraBancada {
+    ImpressoraBancada();
+    QTemporaryDir dir;
+    test::OuvinteTcp ouvinte;
 };
 
 } // namespace korbe::bench

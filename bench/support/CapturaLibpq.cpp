@@ -97,23 +97,30 @@ void note(const char* command, int nParams, const Oid* paramTypes, const char* c
     captured.push_back(std::move(s));
 }
 
+// Runs a libpq call; its time counts as time inside libpq when counted.
+template <typename Call> auto timed(bool counted, Call call) {
+    QElapsedTimer t;
+    t.start();
+    auto r = call();
+    if (counted)
+        insideLibpqNs += t.nsecsElapsed();
+    return r;
+}
+
 } // namespace
 
 extern "C" PGresult* PQexecParams(PGconn* conn, const char* command, int nParams,
                                   const Oid* paramTypes, const char* const* paramValues,
                                   const int* paramLengths, const int* paramFormats,
                                   int resultFormat) {
-    const bool own = recording && !insideExecParams;
-    if (own)
-        note(command, nParams, paramTypes, paramValues);
-    QElapsedTimer t;
-    t.start();
-    insideExecParams = true;
-    PGresult* r = korbe::bench::realExecParams()(conn, command, nParams, paramTypes, paramValues,
-                                                 paramLengths, paramFormats, resultFormat);
-    insideExecParams = false;
     if (recording)
-        insideLibpqNs += t.nsecsElapsed();
+        note(command, nParams, paramTypes, paramValues);
+    insideExecParams = true;
+    PGresult* r = timed(recording, [&] {
+        return korbe::bench::realExecParams()(conn, command, nParams, paramTypes, paramValues,
+                                              paramLengths, paramFormats, resultFormat);
+    });
+    insideExecParams = false;
     return r;
 }
 
@@ -125,22 +132,14 @@ extern "C" int PQsendQueryParams(PGconn* conn, const char* command, int nParams,
     const bool own = recording && !insideExecParams;
     if (own)
         note(command, nParams, paramTypes, paramValues);
-    QElapsedTimer t;
-    t.start();
-    const int sent = korbe::bench::realSendParams()(conn, command, nParams, paramTypes, paramValues,
-                                                    paramLengths, paramFormats, resultFormat);
-    if (own)
-        insideLibpqNs += t.nsecsElapsed();
-    return sent;
+    return timed(own, [&] {
+        return korbe::bench::realSendParams()(conn, command, nParams, paramTypes, paramValues,
+                                              paramLengths, paramFormats, resultFormat);
+    });
 }
 
 extern "C" PGresult* PQexec(PGconn* conn, const char* query) {
     if (recording)
         captured.push_back(Statement{query, {}, {}, true});
-    QElapsedTimer t;
-    t.start();
-    PGresult* r = korbe::bench::realExec()(conn, query);
-    if (recording)
-        insideLibpqNs += t.nsecsElapsed();
-    return r;
+    return timed(recording, [&] { return korbe::bench::realExec()(conn, query); });
 }
