@@ -558,6 +558,8 @@ UPDATE korbe_pec.historico_seq_registro_abate h
    SET usuario_alteracao = 'SUPERVISOR',
        data_alteracao = CASE h.operacao WHEN 'R' THEN CURRENT_DATE - 1 + time '18:10'
                                         ELSE CURRENT_DATE - 1 + time '18:25' END;
+UPDATE korbe_pec.reorganizacao_sequencia
+   SET usuario = 'SUPERVISOR', data_execucao = CURRENT_DATE - 1 + time '18:10';
 
 COMMIT;
 ANALYZE;

@@ -151,8 +151,7 @@ int ConferenciaDia::confere(const QList<QByteArray>& etiquetas, std::FILE* saida
                                    " GROUP BY R.SEQUENCIA_ABATE HAVING count(*) > 1) X";
     linha("slaughter sequences given twice after the run", conta(duplicados));
     // The second record of the first lot goes ahead of the first, as a sequence move does, so
-    // the renumbering has something to change (a renumbering that changes nothing leaves no run,
-    // and the undo would take an earlier one).
+    // the renumbering has something to change (the undo of one that changed nothing is refused).
     db_->exec("DO $$ DECLARE v record; BEGIN SELECT R.ID_REGISTRO_ABATE, R.ID_LOTE_ABATE INTO v" +
               r +
               " ORDER BY (SELECT L.SEQUENCIA FROM KORBE_PEC.LOTE_ABATE L WHERE L.ID_LOTE_ABATE = "
@@ -171,6 +170,34 @@ int ConferenciaDia::confere(const QList<QByteArray>& etiquetas, std::FILE* saida
     linha("records not back to their number after the undo",
           conta("SELECT count(*) FROM STRESS.ANTES A JOIN KORBE_PEC.REGISTRO_ABATE R USING "
                 "(ID_REGISTRO_ABATE) WHERE R.SEQUENCIA_ABATE <> A.SEQUENCIA_ABATE"));
+
+    // Undo after a move: renumbered again, then a record the renumbering changed delayed within
+    // its lot; the undo can no longer give the run's numbers back and must refuse, changing
+    // nothing and leaving no number twice.
+    db_->exec("CALL PKG_REGISTRO_ABATE.REORGANIZA_SEQUENCIA(DATE '" + dia_ + "', 1)");
+    db_->exec("DO $$ DECLARE v record; BEGIN SELECT R.ID_REGISTRO_ABATE, R.ID_LOTE_ABATE INTO v" +
+              r +
+              " AND EXISTS (SELECT FROM KORBE_PEC.HISTORICO_SEQ_REGISTRO_ABATE H WHERE "
+              "H.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE AND H.OPERACAO = 'R' AND H.DESFEITA = 0)"
+              " AND EXISTS (SELECT FROM KORBE_PEC.REGISTRO_ABATE P WHERE P.ID_LOTE_ABATE = "
+              "R.ID_LOTE_ABATE AND P.SEQUENCIA_ABATE > R.SEQUENCIA_ABATE) ORDER BY "
+              "R.SEQUENCIA_ABATE LIMIT 1; CALL PKG_REGISTRO_ABATE.RETARDA_SEQUENCIA("
+              "v.ID_REGISTRO_ABATE, DATE '" +
+              dia_ + "', 1, v.ID_LOTE_ABATE); END $$");
+    db_->exec("CREATE TABLE STRESS.MOVIDO AS SELECT R.ID_REGISTRO_ABATE, R.SEQUENCIA_ABATE" + r);
+    db_->exec("CREATE TABLE STRESS.DESFAZ (RESULTADO text); DO $$ BEGIN PERFORM "
+              "KORBE_PEC.DESFAZ_REORGANIZACAO(DATE '" +
+              dia_ +
+              "', 1); INSERT INTO STRESS.DESFAZ VALUES ('desfeita'); EXCEPTION WHEN OTHERS THEN "
+              "INSERT INTO STRESS.DESFAZ VALUES (SQLERRM); END $$");
+    linha("undo after a move not refused",
+          conta("SELECT count(*) FROM STRESS.DESFAZ WHERE RESULTADO NOT LIKE '%não pode ser "
+                "desfeita%'"),
+          "  (" + db_->exec("SELECT RESULTADO FROM STRESS.DESFAZ") + ")");
+    linha("records whose number the refused undo changed",
+          conta("SELECT count(*) FROM STRESS.MOVIDO M JOIN KORBE_PEC.REGISTRO_ABATE R USING "
+                "(ID_REGISTRO_ABATE) WHERE R.SEQUENCIA_ABATE <> M.SEQUENCIA_ABATE"));
+    linha("slaughter sequences given twice after the undo after a move", conta(duplicados));
 
     // A print mark only where the printer received a label of the badge (the mark covers the
     // records of the badge: its first four characters).

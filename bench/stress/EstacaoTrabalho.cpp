@@ -161,11 +161,12 @@ void EstacaoTrabalho::marca(const QList<int>& linhas, int atual) {
 bool EstacaoTrabalho::recusaEsperada(const QString& texto) {
     // Rules of the record and anomaly grids, permissions, and rows other workstations changed
     // or hold.
-    static const QRegularExpression esperadas(
-        QStringLiteral("^(Atenção|Idade não permitida|Opreração não Permitida|Esta Anomalia não "
-                       "pode ser Excluida|Anomalia já informada|Usuário sem permissão|Erro:Usuário "
-                       "sem permissão|Erro:Não há reorganização|O registro foi alterado|"
-                       "É necessário selecionar|O DIA .* já existe|Este Motivo já foi Informado)"));
+    static const QRegularExpression esperadas(QStringLiteral(
+        "^(Atenção|Idade não permitida|Opreração não Permitida|Esta Anomalia não "
+        "pode ser Excluida|Anomalia já informada|Usuário sem permissão|Erro:Usuário "
+        "sem permissão|Erro:Não há reorganização|Erro:A reorganização .* não pode ser "
+        "desfeita|Erro:A última reorganização .* não alterou|O registro foi alterado|"
+        "É necessário selecionar|O DIA .* já existe|Este Motivo já foi Informado)"));
     return esperadas.match(texto).hasMatch();
 }
 

@@ -427,10 +427,14 @@ CREATE TABLE korbe_pec.registro_abate (
     procedencia_final_b           numeric(10),
     id_carcaca_pesagem            numeric(10),   -- 0 or null when the carcass was not weighed
     ph_banda_a                    numeric(3,2),  -- pH measured in the chilling room
-    ph_banda_b                    numeric(3,2)
+    ph_banda_b                    numeric(3,2),
+    -- No two carcasses of a day and company share a number, whoever writes it. Checked at the end
+    -- of each statement, so that one statement may move numbers past each other (a day's
+    -- renumbering, a swap of two neighbours).
+    CONSTRAINT uq_registro_abate_sequencia UNIQUE (data_abate, codigo_empresa, sequencia_abate)
+        DEFERRABLE INITIALLY IMMEDIATE
 );
 CREATE INDEX ix_registro_abate_lote ON korbe_pec.registro_abate (id_lote_abate, sequencia_abate);
-CREATE INDEX ix_registro_abate_dia_empresa ON korbe_pec.registro_abate (data_abate, codigo_empresa, sequencia_abate);
 CREATE INDEX ix_registro_abate_cracha ON korbe_pec.registro_abate (data_abate, codigo_empresa, substr(cracha, 1, 4));
 -- The label layouts read a carcass by its whole badge on the day (R.CRACHA = :CRACHA); without
 -- this every label of a full day scanned the day's records.
@@ -453,6 +457,19 @@ CREATE INDEX ix_carcaca_pesagem_registro ON korbe_pec.carcaca_pesagem (id_regist
 
 CREATE SEQUENCE korbe_pec.sq_historico_seq_registro_abate;
 CREATE SEQUENCE korbe_pec.sq_reorganizacao_sequencia;
+-- One row per day-wide renumbering, those that changed nothing included: the undo refers to the
+-- latest one of the day and company.
+CREATE TABLE korbe_pec.reorganizacao_sequencia (
+    id_reorganizacao    numeric(10)  PRIMARY KEY DEFAULT nextval('korbe_pec.sq_reorganizacao_sequencia'),
+    data_abate          date         NOT NULL,
+    codigo_empresa      numeric(4)   NOT NULL REFERENCES korbe_fis.empresa,
+    usuario             varchar(63)  NOT NULL,
+    data_execucao       timestamp(0) NOT NULL,
+    registros_alterados numeric(6)   NOT NULL,
+    desfeita            numeric(1)   NOT NULL DEFAULT 0
+);
+CREATE INDEX ix_reorganizacao_sequencia_dia
+    ON korbe_pec.reorganizacao_sequencia (data_abate, codigo_empresa, id_reorganizacao);
 CREATE TABLE korbe_pec.historico_seq_registro_abate (
     id_historico_seq_registro_abate numeric(10) PRIMARY KEY DEFAULT nextval('korbe_pec.sq_historico_seq_registro_abate'),
     id_registro_abate        numeric(10) NOT NULL REFERENCES korbe_pec.registro_abate ON DELETE CASCADE,
@@ -463,7 +480,7 @@ CREATE TABLE korbe_pec.historico_seq_registro_abate (
     reorganizar_sequencia    numeric(1) NOT NULL,  -- 1 day-wide reorganization, 0 single record
     -- R reorganization, D undo of one, A advance, T delay
     operacao                 varchar(1) NOT NULL CHECK (operacao IN ('R', 'D', 'A', 'T')),
-    id_reorganizacao         numeric(10),          -- the run that wrote the row (R and D)
+    id_reorganizacao         numeric(10) REFERENCES korbe_pec.reorganizacao_sequencia,  -- R and D rows
     desfeita                 numeric(1) NOT NULL DEFAULT 0  -- R rows of a run that was undone
 );
 CREATE INDEX ix_historico_seq_registro ON korbe_pec.historico_seq_registro_abate (id_registro_abate);

@@ -418,7 +418,8 @@ $$;
 -- SEQUENCIA, then the record's current sequence). With TIPO_SEQUENCIA_ABATE "E" the records get
 -- 1..n; otherwise (one sequence across companies) they keep the set of numbers they hold, handed
 -- out again in lot order. One history row per changed record, REORGANIZAR_SEQUENCIA 1,
--- operation "R", all rows of one run under one ID_REORGANIZACAO. Returns the changed count.
+-- operation "R", all rows of one run under one ID_REORGANIZACAO; the run itself is a row of
+-- REORGANIZACAO_SEQUENCIA even when it changed nothing. Returns the changed count.
 CREATE FUNCTION korbe_pec.executa_reorganizacao(p_data date, p_codigo_empresa numeric)
 RETURNS integer
 LANGUAGE plpgsql SECURITY DEFINER
@@ -438,7 +439,10 @@ BEGIN
         FOR UPDATE OF r;
     SELECT coalesce((SELECT c.tipo_sequencia_abate FROM korbe.config_korbe c LIMIT 1), 'E') = 'E'
       INTO v_por_empresa;
-    v_run := nextval('korbe_pec.sq_reorganizacao_sequencia');
+    INSERT INTO korbe_pec.reorganizacao_sequencia
+           (data_abate, codigo_empresa, usuario, data_execucao, registros_alterados)
+    VALUES (p_data, p_codigo_empresa, korbe.usuario(), LOCALTIMESTAMP(0), 0)
+    RETURNING id_reorganizacao INTO v_run;
 
     WITH dia AS (
         SELECT r.id_registro_abate, r.sequencia_abate,
@@ -473,43 +477,91 @@ BEGIN
     SELECT x.id_registro_abate, x.nova, x.anterior, korbe.usuario(), LOCALTIMESTAMP(0), 1, 'R', v_run
       FROM alterados x;
     GET DIAGNOSTICS v_alterados = ROW_COUNT;
+    UPDATE korbe_pec.reorganizacao_sequencia SET registros_alterados = v_alterados
+     WHERE id_reorganizacao = v_run;
     RETURN v_alterados;
 END
 $$;
 
--- Undo of the date and company's latest reorganization not yet undone: every record of that run
+-- Undo of the date and company's latest renumbering not yet undone: every record it changed
 -- gets back the number it had before it. The restoring changes are history rows too
--- (REORGANIZAR_SEQUENCIA 1, operation "D", ID_REORGANIZACAO of the run undone) and the run's
--- rows are marked DESFEITA; a second undo takes the run before. No run left: an error.
+-- (REORGANIZAR_SEQUENCIA 1, operation "D", ID_REORGANIZACAO of the run undone) and the run and its
+-- rows are marked DESFEITA; a second undo takes the run before.
+-- Refused, changing nothing, when there is no run; when the latest run changed nothing (it has
+-- nothing to undo, and an older run is not what the user last did); when a record of the run no
+-- longer holds the number the run gave it (moved, or renumbered outside the routines, since); and
+-- when a number it would give back is held by a record that is not the run's (added or moved
+-- since). The undo never gives two records one number.
 CREATE FUNCTION korbe_pec.desfaz_reorganizacao(p_data date, p_codigo_empresa numeric)
 RETURNS integer
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-    v_run       numeric;
+    v_run       korbe_pec.reorganizacao_sequencia%ROWTYPE;
+    v_dia       text := to_char(p_data, 'DD/MM/YYYY');
+    v_movidos   integer;
+    v_ocupada   numeric;
     v_alterados integer;
 BEGIN
     PERFORM korbe_pec.exige_permissao_sequencia(p_codigo_empresa);
     PERFORM korbe_seg.trava_rotina('sequencia_abate:' || p_data || ':' || p_codigo_empresa);
-    SELECT max(h.id_reorganizacao) INTO v_run
-      FROM korbe_pec.historico_seq_registro_abate h
-      JOIN korbe_pec.registro_abate r ON r.id_registro_abate = h.id_registro_abate
-      JOIN korbe_pec.lote_abate l ON l.id_lote_abate = r.id_lote_abate
-     WHERE l.data = p_data AND r.codigo_empresa = p_codigo_empresa
-       AND h.operacao = 'R' AND h.desfeita = 0;
-    IF v_run IS NULL THEN
+    SELECT * INTO v_run
+      FROM korbe_pec.reorganizacao_sequencia x
+     WHERE x.data_abate = p_data AND x.codigo_empresa = p_codigo_empresa AND x.desfeita = 0
+     ORDER BY x.id_reorganizacao DESC
+     LIMIT 1;
+    IF NOT FOUND THEN
         RAISE EXCEPTION USING ERRCODE = 'P0002',
-            MESSAGE = format('Não há reorganização da sequência de abate a desfazer em %s',
-                             to_char(p_data, 'DD/MM/YYYY'));
+            MESSAGE = format('Não há reorganização da sequência de abate a desfazer em %s', v_dia);
+    END IF;
+    IF v_run.registros_alterados = 0 THEN
+        RAISE EXCEPTION USING ERRCODE = 'P0002',
+            MESSAGE = format('A última reorganização da sequência de abate de %s não alterou '
+                             'nenhum registro: não há o que desfazer', v_dia);
+    END IF;
+
+    -- The run's records, held until the undo ends.
+    PERFORM 1
+       FROM korbe_pec.historico_seq_registro_abate h
+       JOIN korbe_pec.registro_abate r ON r.id_registro_abate = h.id_registro_abate
+      WHERE h.id_reorganizacao = v_run.id_reorganizacao AND h.operacao = 'R'
+        FOR UPDATE OF r;
+    -- Once every record of the run holds the number the run gave it, a number it would give
+    -- back clashes exactly when the run did not give that number and some record holds it.
+    -- (Set operations and index probes only: right after a renumbering the statistics know
+    -- nothing of the run's history rows.)
+    WITH alvo AS (
+        SELECT r.sequencia_abate AS atual, h.sequencia_abate_atual AS dada,
+               h.sequencia_abate_anterior AS nova
+          FROM korbe_pec.historico_seq_registro_abate h
+          JOIN korbe_pec.registro_abate r ON r.id_registro_abate = h.id_registro_abate
+         WHERE h.id_reorganizacao = v_run.id_reorganizacao AND h.operacao = 'R'
+    )
+    SELECT (SELECT count(*) FROM alvo a WHERE a.atual IS DISTINCT FROM a.dada),
+           (SELECT min(n.nova)
+              FROM (SELECT a.nova FROM alvo a EXCEPT SELECT a.dada FROM alvo a) n
+             WHERE EXISTS (SELECT FROM korbe_pec.registro_abate o
+                            WHERE o.data_abate = p_data AND o.codigo_empresa = p_codigo_empresa
+                              AND o.sequencia_abate = n.nova))
+      INTO v_movidos, v_ocupada;
+    IF v_movidos > 0 THEN
+        RAISE EXCEPTION USING ERRCODE = '55000',
+            MESSAGE = format('A reorganização da sequência de abate de %s não pode ser desfeita: '
+                             '%s registro(s) reorganizado(s) mudaram de sequência depois dela', v_dia, v_movidos);
+    END IF;
+    IF v_ocupada IS NOT NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '55000',
+            MESSAGE = format('A reorganização da sequência de abate de %s não pode ser desfeita: '
+                             'a sequência %s, que ela devolveria, é de um registro incluído ou '
+                             'movido depois', v_dia, v_ocupada);
     END IF;
 
     WITH alvo AS (
         SELECT h.id_registro_abate, h.sequencia_abate_anterior AS nova, r.sequencia_abate AS anterior
           FROM korbe_pec.historico_seq_registro_abate h
           JOIN korbe_pec.registro_abate r ON r.id_registro_abate = h.id_registro_abate
-         WHERE h.id_reorganizacao = v_run AND h.operacao = 'R'
-           FOR UPDATE OF r
+         WHERE h.id_reorganizacao = v_run.id_reorganizacao AND h.operacao = 'R'
     ), alterados AS (
         UPDATE korbe_pec.registro_abate r
            SET sequencia_abate = a.nova
@@ -521,13 +573,17 @@ BEGIN
     INSERT INTO korbe_pec.historico_seq_registro_abate
            (id_registro_abate, sequencia_abate_atual, sequencia_abate_anterior, usuario_alteracao,
             data_alteracao, reorganizar_sequencia, operacao, id_reorganizacao)
-    SELECT x.id_registro_abate, x.nova, x.anterior, korbe.usuario(), LOCALTIMESTAMP(0), 1, 'D', v_run
+    SELECT x.id_registro_abate, x.nova, x.anterior, korbe.usuario(), LOCALTIMESTAMP(0), 1, 'D',
+           v_run.id_reorganizacao
       FROM alterados x;
     GET DIAGNOSTICS v_alterados = ROW_COUNT;
 
     UPDATE korbe_pec.historico_seq_registro_abate h
        SET desfeita = 1
-     WHERE h.id_reorganizacao = v_run AND h.operacao = 'R';
+     WHERE h.id_reorganizacao = v_run.id_reorganizacao AND h.operacao = 'R';
+    UPDATE korbe_pec.reorganizacao_sequencia x
+       SET desfeita = 1
+     WHERE x.id_reorganizacao = v_run.id_reorganizacao;
     RETURN v_alterados;
 END
 $$;
@@ -581,10 +637,12 @@ BEGIN
         RETURN 0;
     END IF;
 
-    UPDATE korbe_pec.registro_abate SET sequencia_abate = v_vizinho.sequencia_abate
-     WHERE id_registro_abate = v_registro.id_registro_abate;
-    UPDATE korbe_pec.registro_abate SET sequencia_abate = v_registro.sequencia_abate
-     WHERE id_registro_abate = v_vizinho.id_registro_abate;
+    -- One statement, so that the two numbers pass each other (the day's numbers are unique).
+    UPDATE korbe_pec.registro_abate r
+       SET sequencia_abate = CASE r.id_registro_abate
+                                 WHEN v_registro.id_registro_abate THEN v_vizinho.sequencia_abate
+                                 ELSE v_registro.sequencia_abate END
+     WHERE r.id_registro_abate IN (v_registro.id_registro_abate, v_vizinho.id_registro_abate);
     INSERT INTO korbe_pec.historico_seq_registro_abate
            (id_registro_abate, sequencia_abate_atual, sequencia_abate_anterior, usuario_alteracao,
             data_alteracao, reorganizar_sequencia, operacao)

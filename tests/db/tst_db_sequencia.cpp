@@ -52,6 +52,37 @@ std::string criaDia(const ConexaoTeste& admin, int deslocamento, int lotes, int 
     return data;
 }
 
+// Sequence numbers held by more than one record of a date and company.
+long duplicados(const ConexaoTeste& admin, const std::string& data) {
+    return std::stol(admin
+                         .exigir("SELECT count(*) FROM (SELECT 1 FROM korbe_pec.registro_abate"
+                                 " WHERE data_abate = $1 GROUP BY codigo_empresa, sequencia_abate"
+                                 " HAVING count(*) > 1) x",
+                                 {data})
+                         .valor());
+}
+
+std::string contaHistorico(const ConexaoTeste& admin, const std::string& data) {
+    return admin
+        .exigir("SELECT count(*) || '/' || count(*) FILTER (WHERE h.desfeita = 1)"
+                "  FROM korbe_pec.historico_seq_registro_abate h"
+                "  JOIN korbe_pec.registro_abate r USING (id_registro_abate)"
+                " WHERE r.data_abate = $1",
+                {data})
+        .valor();
+}
+
+// A record of company 2 added to a lot with the given number; returns its id.
+std::string insereRegistro(const ConexaoTeste& admin, const std::string& lote,
+                           const std::string& data, int sequencia) {
+    return admin
+        .exigir("INSERT INTO korbe_pec.registro_abate (id_lote_abate, codigo_empresa, data_abate,"
+                " sequencia_abate, cracha) VALUES ($1, 2, $2, $3, $4)"
+                " RETURNING id_registro_abate",
+                {lote, data, std::to_string(sequencia), "9999/" + std::to_string(sequencia)})
+        .valor();
+}
+
 } // namespace
 
 class TstDbSequencia : public QObject {
@@ -159,30 +190,162 @@ private Q_SLOTS:
         admin.exigir("UPDATE korbe.config_korbe SET tipo_sequencia_abate = 'E'");
     }
 
-    void desfazSomenteAUltima() {
+    // Undo goes back run by run: a second undo takes the run before, while every record of it
+    // still holds the number it was given. A record added between the runs keeps its own.
+    void desfazUmaReorganizacaoPorVez() {
         ConexaoTeste admin = ConexaoTeste::administrador(*db_);
         const std::string data = criaDia(admin, proximoDia_++, 2, 3);
-        const auto ordenado = sequencias(registrosDoDia(admin, data, "2"));
-        // lot 2 slaughtered before lot 1, reorganized; renumbered from 101, reorganized again
+        // lot 2 slaughtered before lot 1
         admin.exigir(
             "UPDATE korbe_pec.registro_abate SET sequencia_abate = CASE WHEN sequencia_abate <= 3"
             " THEN sequencia_abate + 3 ELSE sequencia_abate - 3 END"
             " WHERE data_abate = $1 AND codigo_empresa = 2",
             {data});
-        const auto primeiro = sequencias(registrosDoDia(admin, data, "2"));
+        const auto inicial = sequencias(registrosDoDia(admin, data, "2"));
         ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "supervisor", "2");
         s.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1, 2)", {data});
-        admin.exigir("UPDATE korbe_pec.registro_abate SET sequencia_abate = sequencia_abate + 100"
-                     " WHERE data_abate = $1 AND codigo_empresa = 2",
-                     {data});
-        const auto segundo = sequencias(registrosDoDia(admin, data, "2"));
+        // A late animal of lot 1, numbered after the day's last.
+        const std::string novo =
+            insereRegistro(admin, registrosDoDia(admin, data, "2")[0].lote, data, 7);
+        const auto primeiro = sequencias(registrosDoDia(admin, data, "2"));
         s.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1, 2)", {data});
-        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), ordenado);
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")).at(novo), 4);
 
         s.exigir("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, 2)", {data});
-        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), segundo);
-        s.exigir("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, 2)", {data});
         QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), primeiro);
+        s.exigir("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, 2)", {data});
+        auto esperado = inicial;
+        esperado[novo] = 7;
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), esperado);
+        QCOMPARE(duplicados(admin, data), 0L);
+    }
+
+    // What changed since a renumbering decides whether its undo can give the numbers back: a
+    // record it renumbered that moved since (the neighbours' swap of the plant's report: lot 1's
+    // last and lot 2's first put back in order, then the record before delayed), or a record
+    // added since that holds a number the undo would give back. Either refuses the undo with
+    // the reason and changes nothing; no two records of the day ever share a number.
+    void desfazRecusadoAposMudanca_data() {
+        QTest::addColumn<QString>("mudanca");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("registro movido depois")
+            << "retarda"
+            << "1 registro(s) reorganizado(s) mudaram de sequência depois dela";
+        QTest::newRow("registro incluído com número de antes")
+            << "inclui"
+            << "a sequência 8, que ela devolveria, é de um registro incluído ou "
+               "movido depois";
+    }
+    void desfazRecusadoAposMudanca() {
+        QFETCH(QString, mudanca);
+        QFETCH(QString, mensagem);
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        const std::string data = criaDia(admin, proximoDia_++, 2, 3);
+        std::vector<Registro> r = registrosDoDia(admin, data, "2");
+        ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "supervisor", "2");
+        if (mudanca == "retarda") {
+            // lot 1's last (3) and lot 2's first (4) slaughtered the other way round
+            admin.exigir("UPDATE korbe_pec.registro_abate SET sequencia_abate = 7 - sequencia_abate"
+                         " WHERE id_registro_abate IN ($1, $2)",
+                         {r[2].id, r[3].id});
+            s.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1, 2)", {data});
+            QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), sequencias(r));
+            s.exigir("CALL pkg_registro_abate.retarda_sequencia($1, $2, 2, $3)",
+                     {r[1].id, data, r[1].lote});
+        } else {
+            // numbered 2, 4, ... 12 with gaps, renumbered 1..6; a late animal takes 8
+            admin.exigir("UPDATE korbe_pec.registro_abate SET sequencia_abate = 2 * sequencia_abate"
+                         " WHERE data_abate = $1 AND codigo_empresa = 2",
+                         {data});
+            s.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1, 2)", {data});
+            s.exigir("INSERT INTO korbe_pec.registro_abate (id_lote_abate, codigo_empresa,"
+                     " data_abate, sequencia_abate, cracha) VALUES ($1, 2, $2, 8, '9999/8')",
+                     {r[0].lote, data});
+        }
+        const auto antes = sequencias(registrosDoDia(admin, data, "2"));
+        const std::string historico = contaHistorico(admin, data);
+
+        Resultado desfaz =
+            s.exec("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, 2)", {data});
+        QVERIFY(!desfaz.ok);
+        const QString dia = QDate::fromString(texto(data), Qt::ISODate).toString("dd/MM/yyyy");
+        QCOMPARE(texto(desfaz.mensagem), "A reorganização da sequência de abate de " + dia +
+                                             " não pode ser desfeita: " + mensagem);
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), antes);
+        QCOMPARE(contaHistorico(admin, data), historico);
+        QCOMPARE(duplicados(admin, data), 0L);
+    }
+
+    // A renumbering that changes nothing is still the latest one: the undo says it has nothing
+    // to undo instead of reverting the renumbering before it.
+    void reorganizacaoVaziaNaoDesfazAAnterior() {
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        const std::string data = criaDia(admin, proximoDia_++, 2, 3);
+        admin.exigir(
+            "UPDATE korbe_pec.registro_abate SET sequencia_abate = CASE WHEN sequencia_abate <= 3"
+            " THEN sequencia_abate + 3 ELSE sequencia_abate - 3 END"
+            " WHERE data_abate = $1 AND codigo_empresa = 2",
+            {data});
+        ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "supervisor", "2");
+        s.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1, 2)", {data});
+        const auto ordenado = sequencias(registrosDoDia(admin, data, "2"));
+        s.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1, 2)", {data});
+        QCOMPARE(texto(admin
+                           .exigir("SELECT string_agg(registros_alterados::text, ',' ORDER BY"
+                                   " id_reorganizacao) FROM korbe_pec.reorganizacao_sequencia"
+                                   " WHERE data_abate = $1 AND codigo_empresa = 2",
+                                   {data})
+                           .valor()),
+                 QString("6,0"));
+
+        Resultado desfaz =
+            s.exec("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, 2)", {data});
+        QVERIFY(!desfaz.ok);
+        const QString dia = QDate::fromString(texto(data), Qt::ISODate).toString("dd/MM/yyyy");
+        QCOMPARE(texto(desfaz.mensagem), "A última reorganização da sequência de abate de " + dia +
+                                             " não alterou nenhum registro: não há o que desfazer");
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), ordenado);
+    }
+
+    // The database itself keeps one number per carcass of a day and company, whoever writes:
+    // the cluster owner's direct update or insert, and a user's insert, are refused.
+    void numeroUnicoNoDia_data() {
+        QTest::addColumn<QString>("quem");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("sqlstate");
+        QTest::newRow("alteração direta") << "admin"
+                                          << "UPDATE korbe_pec.registro_abate SET sequencia_abate"
+                                             " = 1 WHERE id_registro_abate = $3"
+                                             " AND data_abate = $1 AND id_lote_abate = $2"
+                                          << "23505";
+        QTest::newRow("inclusão direta")
+            << "admin"
+            << "INSERT INTO korbe_pec.registro_abate (id_lote_abate, codigo_empresa, data_abate,"
+               " sequencia_abate) VALUES ($2, 2, $1, 2)"
+            << "23505";
+        QTest::newRow("inclusão por usuário")
+            << "supervisor"
+            << "INSERT INTO korbe_pec.registro_abate (id_lote_abate, codigo_empresa, data_abate,"
+               " sequencia_abate, cracha) VALUES ($2, 2, $1, 3, 'X')"
+            << "23514";
+    }
+    void numeroUnicoNoDia() {
+        QFETCH(QString, quem);
+        QFETCH(QString, sql);
+        QFETCH(QString, sqlstate);
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        const std::string data = criaDia(admin, proximoDia_++, 1, 3);
+        const std::vector<Registro> r = registrosDoDia(admin, data, "2");
+        ConexaoTeste s = quem == "admin" ? ConexaoTeste::administrador(*db_)
+                                         : korbe::test::sessaoHabilitada(*db_, "supervisor", "2");
+        std::vector<std::optional<std::string>> valores = {data, r[0].lote};
+        if (sql.contains("$3"))
+            valores.push_back(r[2].id);
+        Resultado e = s.exec(sql.toStdString(), valores);
+        QVERIFY(!e.ok);
+        QCOMPARE(texto(e.sqlstate), sqlstate);
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), sequencias(r));
+        QCOMPARE(duplicados(admin, data), 0L);
     }
 
     void moveUmRegistro_data() {

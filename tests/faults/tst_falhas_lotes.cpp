@@ -30,7 +30,7 @@ class TstFalhasLotes : public QObject {
     QString sql(const QString& text) const {
         return QString::fromStdString(db->exec(text.toStdString()));
     }
-    // Company 2's records of the day: their sequence and their history rows.
+    // Company 2's records of the day: their sequence and their history rows; the day's runs.
     QStringList retrato() const {
         return {
             sql(QStringLiteral(
@@ -43,12 +43,19 @@ class TstFalhasLotes : public QObject {
                     "korbe_pec.registro_abate r JOIN korbe_pec.lote_abate l USING (id_lote_abate) "
                     "WHERE "
                     "r.codigo_empresa = 2 AND l.data = '%1'")
+                    .arg(hoje)),
+            sql(QStringLiteral("SELECT string_agg(concat_ws('/', "
+                               "x.registros_alterados, x.desfeita), '; ' ORDER BY "
+                               "x.id_reorganizacao) FROM korbe_pec.reorganizacao_sequencia x "
+                               "WHERE x.codigo_empresa = 2 AND x.data_abate = '%1'")
                     .arg(hoje))};
     }
-    // Keeps company 2's day (sequences and history) in a table of the owner's.
+    // Keeps company 2's day (sequences, history and runs) in tables of the owner's.
     void guarda(const QString& nome) const {
         sql(QStringLiteral(
-                "DROP TABLE IF EXISTS public.%1_seq, public.%1_hist;"
+                "DROP TABLE IF EXISTS public.%1_seq, public.%1_hist, public.%1_run;"
+                "CREATE TABLE public.%1_run AS SELECT * FROM korbe_pec.reorganizacao_sequencia "
+                "WHERE codigo_empresa = 2 AND data_abate = '%2';"
                 "CREATE TABLE public.%1_seq AS SELECT r.id_registro_abate, r.sequencia_abate FROM "
                 "korbe_pec.registro_abate r JOIN korbe_pec.lote_abate l USING (id_lote_abate) "
                 "WHERE r.codigo_empresa = 2 AND l.data = '%2';"
@@ -62,6 +69,10 @@ class TstFalhasLotes : public QObject {
                 "BEGIN;"
                 "DELETE FROM korbe_pec.historico_seq_registro_abate WHERE id_registro_abate IN "
                 "(SELECT id_registro_abate FROM public.%1_seq);"
+                "DELETE FROM korbe_pec.reorganizacao_sequencia WHERE codigo_empresa = 2 AND "
+                "data_abate = (SELECT data_abate FROM korbe_pec.registro_abate WHERE "
+                "id_registro_abate = (SELECT min(id_registro_abate) FROM public.%1_seq));"
+                "INSERT INTO korbe_pec.reorganizacao_sequencia SELECT * FROM public.%1_run;"
                 "INSERT INTO korbe_pec.historico_seq_registro_abate SELECT * FROM public.%1_hist;"
                 "UPDATE korbe_pec.registro_abate r SET sequencia_abate = s.sequencia_abate FROM "
                 "public.%1_seq s WHERE s.id_registro_abate = r.id_registro_abate;"
