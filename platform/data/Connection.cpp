@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
+#include <cstring>
 #include <memory>
 
 namespace korbe::data {
@@ -227,11 +228,15 @@ DbError errorFromResult(const PGresult* res, const Connection& conn) {
     QString state;
     QString detail;
     QString hint;
+    bool raised = false;
     if (res) {
         primary = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
         state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
         detail = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL));
         hint = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_HINT));
+        // PL/pgSQL's RAISE statement is where the server reports an error a routine raised.
+        const char* source = PQresultErrorField(res, PG_DIAG_SOURCE_FUNCTION);
+        raised = source && std::strcmp(source, "exec_stmt_raise") == 0;
         if (primary.isEmpty())
             primary = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
     }
@@ -255,7 +260,7 @@ DbError errorFromResult(const PGresult* res, const Connection& conn) {
             why = why.isEmpty() ? primary : primary + QLatin1Char('\n') + why;
         return lostConnectionError(why, state);
     }
-    return DbError(serverErrorMessage(state, primary), state, detail, hint, lost);
+    return DbError(serverErrorMessage(state, primary, raised), state, detail, hint, lost);
 }
 
 } // namespace korbe::data

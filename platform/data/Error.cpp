@@ -10,8 +10,8 @@ DbError::DbError(const QString& message, const QString& sqlState, const QString&
 DataError::DataError(const QString& message)
     : std::runtime_error(message.toStdString()), message_(message) {}
 
-QString serverErrorMessage(const QString& sqlState, const QString& primary) {
-    if (sqlState == QLatin1String("55P03"))
+QString serverErrorMessage(const QString& sqlState, const QString& primary, bool raisedByRoutine) {
+    if (sqlState == QLatin1String("55P03") && !raisedByRoutine)
         return QStringLiteral("O registro está em uso por outra estação. Tente novamente.");
     return primary;
 }

@@ -35,9 +35,11 @@ private:
 };
 
 // The message a server error shows: the server's primary message, untouched, except where the
-// system words it itself: a lock that did not come in time (lock_timeout or NOWAIT, SQLSTATE
-// 55P03) gives "O registro está em uso por outra estação. Tente novamente."
-QString serverErrorMessage(const QString& sqlState, const QString& primary);
+// system words it itself: a lock the server gave up waiting for (lock_timeout or NOWAIT, SQLSTATE
+// 55P03) gives "O registro está em uso por outra estação. Tente novamente." A 55P03 that a
+// routine raised itself (`raisedByRoutine`: a PL/pgSQL RAISE, such as the routine lock's "Rotina
+// em uso por outra sessão...") already says what was busy, and keeps its text.
+QString serverErrorMessage(const QString& sqlState, const QString& primary, bool raisedByRoutine);
 
 // A misuse detected by the data layer itself, worded like the client dataset's own errors:
 // an operation in the wrong state ("cds_Brincos: Dataset not in edit or insert mode"), an
