@@ -276,6 +276,49 @@ private Q_SLOTS:
         QCOMPARE(duplicados(admin, data), 0L);
     }
 
+    // The plant's report, on the demo day: lot 1's last and lot 2's first slaughtered the other
+    // way round, the day renumbered (they swap back), the record before delayed (it swaps with
+    // lot 1's last); the undo would give lot 1's last its old number, which the delayed record
+    // now holds, so it is refused and no number is given twice.
+    void desfazAposMovimentoNoDiaDemo() {
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        const std::string data = korbe::test::diaDemo(admin, 0);
+        const std::vector<Registro> r = registrosDoDia(admin, data, "1");
+        std::size_t k = 1;
+        while (k < r.size() && r[k].loteSequencia == r[0].loteSequencia)
+            ++k;
+        QVERIFY(k >= 2 && k < r.size());
+        const Registro& antesDoUltimo = r[k - 2];
+        const Registro& ultimo = r[k - 1];
+        const Registro& primeiro = r[k];
+        admin.exigir("UPDATE korbe_pec.registro_abate SET sequencia_abate = CASE"
+                     " id_registro_abate WHEN $1 THEN $4::numeric ELSE $3::numeric END"
+                     " WHERE id_registro_abate IN ($1, $2)",
+                     {ultimo.id, primeiro.id, std::to_string(ultimo.sequencia),
+                      std::to_string(primeiro.sequencia)});
+
+        ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "supervisor", "1");
+        s.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1, 1)", {data});
+        auto esperado = sequencias(registrosDoDia(admin, data, "1"));
+        QCOMPARE(esperado.at(ultimo.id), ultimo.sequencia);
+        QCOMPARE(esperado.at(primeiro.id), primeiro.sequencia);
+        s.exigir("CALL pkg_registro_abate.retarda_sequencia($1, $2, 1, $3)",
+                 {antesDoUltimo.id, data, antesDoUltimo.lote});
+        std::swap(esperado[antesDoUltimo.id], esperado[ultimo.id]);
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "1")), esperado);
+
+        Resultado desfaz =
+            s.exec("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, 1)", {data});
+        QVERIFY(!desfaz.ok);
+        QCOMPARE(texto(desfaz.mensagem),
+                 "A reorganização da sequência de abate de " +
+                     QDate::fromString(texto(data), Qt::ISODate).toString("dd/MM/yyyy") +
+                     " não pode ser desfeita: 1 registro(s) reorganizado(s) mudaram de sequência "
+                     "depois dela");
+        QCOMPARE(sequencias(registrosDoDia(admin, data, "1")), esperado);
+        QCOMPARE(duplicados(admin, data), 0L);
+    }
+
     // A renumbering that changes nothing is still the latest one: the undo says it has nothing
     // to undo instead of reverting the renumbering before it.
     void reorganizacaoVaziaNaoDesfazAAnterior() {

@@ -561,11 +561,11 @@ private Q_SLOTS:
             << "do $$ begin raise exception 'Sequence % não existe!', 'X'; end $$"
             << "P0001"
             << "Sequence X não existe!";
-        QTest::newRow("lock not available: the system's words")
-            << "do $$ begin raise exception using errcode = '55P03', message = 'could not obtain "
-               "lock on row in relation \"x\"'; end $$"
+        QTest::newRow("55P03 raised by a routine keeps its text")
+            << "do $$ begin raise exception using errcode = '55P03', message = 'Rotina em uso "
+               "por outra sessão: tente novamente em instantes'; end $$"
             << "55P03"
-            << "O registro está em uso por outra estação. Tente novamente.";
+            << "Rotina em uso por outra sessão: tente novamente em instantes";
     }
 
     void serverErrors() {
@@ -584,6 +584,47 @@ private Q_SLOTS:
         }
         QVERIFY(conn->isOpen()); // autocommit: the session goes on
         QCOMPARE(scalar(QStringLiteral("select 2")), QStringLiteral("2"));
+    }
+
+    // A row another session holds: when the server gives up waiting for it (NOWAIT or the lock
+    // wait, also inside a routine) the user reads the system's words about a record in use; a
+    // routine that catches the wait and raises its own 55P03 is shown with its own text.
+    void lockWaits_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        const QString emUso = QStringLiteral("O registro está em uso por outra estação. Tente "
+                                             "novamente.");
+        QTest::newRow("NOWAIT") << "select * from trava_linha where id = 1 for update nowait"
+                                << emUso;
+        QTest::newRow("lock wait") << "update trava_linha set v = v + 1 where id = 1" << emUso;
+        QTest::newRow("lock wait inside a routine")
+            << "do $$ begin update trava_linha set v = v + 1 where id = 1; end $$" << emUso;
+        QTest::newRow("routine's own words")
+            << "do $$ begin perform from trava_linha where id = 1 for update nowait; exception "
+               "when lock_not_available then raise exception using errcode = '55P03', message = "
+               "'Rotina em uso por outra sessão: tente novamente em instantes'; end $$"
+            << "Rotina em uso por outra sessão: tente novamente em instantes";
+    }
+    void lockWaits() {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        DB_CHECK(conn->execute(
+            QStringLiteral("create table if not exists trava_linha (id int primary key, v int);"
+                           "insert into trava_linha values (1, 0) on conflict do nothing")));
+        auto holder = korbe::test::adminConnection(*db);
+        DB_CHECK(holder->open());
+        Transaction held(*holder);
+        holder->execute(QStringLiteral("select * from trava_linha where id = 1 for update"));
+        DB_CHECK(conn->execute(QStringLiteral("set lock_timeout = '200ms'")));
+        auto reset = qScopeGuard([this] { conn->execute(QStringLiteral("reset lock_timeout")); });
+        Query q(*conn, sql);
+        try {
+            q.execSql();
+            QFAIL("the row is held by another session");
+        } catch (const DbError& e) {
+            QCOMPARE(e.sqlState(), QStringLiteral("55P03"));
+            QCOMPARE(e.message(), message);
+        }
     }
 
     // A session the server ended: the statement that finds it out fails with a clear message;
