@@ -31,7 +31,8 @@ void ensureApplication();
 
 // Connects with the parameter text (8-bit code page): sets server, user, password and the
 // "DEFAULT COMPANY" parameter, and opens the main connection (the session set-up runs). Called
-// again, it reconnects with the new values.
+// again, it reconnects with the new values. An empty server or user is refused (DbError
+// "08001", see connectionParamsRefusal) and leaves the connection closed.
 void dbSyncXE(const QByteArray& parameterText);
 
 // The session's company.

@@ -158,6 +158,43 @@ private Q_SLOTS:
         QVERIFY(!Global_Library->DBXConnection.isOpen());
     }
 
+    // The parameter text alone says where and as whom the module connects: an empty server or
+    // user is refused (libpq would take them from the workstation: PGHOST, PGUSER, the system's
+    // user), and a connection open before is left closed, as after any refused connection.
+    void dbSyncXERefusesEmptyServerOrUser_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("error");
+        const QByteArray server = QByteArray::fromStdString(db->serverConninfo());
+        const QByteArray password = QByteArray::fromStdString(TestDatabase::loginPassword());
+        const QString noServer = QStringLiteral("Servidor do banco de dados não informado: o "
+                                                "parâmetro \"SERVER NAME\" do texto de conexão "
+                                                "está vazio.");
+        const QString noUser = QStringLiteral("Usuário do banco de dados não informado: o "
+                                              "parâmetro \"USER NAME\" do texto de conexão está "
+                                              "vazio.");
+        QTest::newRow("no USER NAME")
+            << "SERVER NAME=" + server + "\r\nPASSWORD=" + password + "\r\nDEFAULT COMPANY=1\r\n"
+            << noUser;
+        QTest::newRow("blank USER NAME")
+            << "SERVER NAME=" + server + "\r\nUSER NAME= \r\nPASSWORD=" + password + "\r\n"
+            << noUser;
+        QTest::newRow("no SERVER NAME")
+            << "USER NAME=supervisor\r\nPASSWORD=" + password + "\r\nDEFAULT COMPANY=1\r\n"
+            << noServer;
+    }
+    void dbSyncXERefusesEmptyServerOrUser() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, error);
+        connectModule();
+        QVERIFY(Global_Library->DBXConnection.isOpen());
+        DBSyncXE(0, 0, text.constData());
+        QCOMPARE(lastError(), error);
+        QVERIFY(!Global_Library->DBXConnection.isOpen());
+        // The module works again with a complete text.
+        connectModule();
+        QCOMPARE(EmpresaSessao(), QVariant(1));
+    }
+
     void setEmpresa() {
         connectModule("1");
         SetEmpresa(3.0);
