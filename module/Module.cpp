@@ -87,8 +87,10 @@ void exFManutencaoBrincos(bool modal) {
     // The host's event loop never ends because a window of the module closed.
     window->setAttribute(Qt::WA_QuitOnClose, false);
 
+    // The server's clock is read in both modes (its failure reaches the host); only the modal
+    // call compares it with the workstation's.
+    const QDateTime server = DataHoraServidor();
     if (modal) {
-        const QDateTime server = DataHoraServidor();
         const QDateTime local = data::wallClock(QDateTime::currentDateTime());
         if (clocksDiffer(server, local)) {
             ui::prompter().warning(ClockWarning);

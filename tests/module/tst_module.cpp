@@ -3,9 +3,11 @@
 #include "framework/SharedRoutines.h"
 #include "module/Exports.h"
 #include "module/Module.h"
+#include "platform/data/Error.h"
 #include "platform/data/Field.h"
 #include "session/GlobalLibrary.h"
 #include "session/SessionTestSupport.h"
+#include "support/DerrubaSessao.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
 
@@ -248,6 +250,38 @@ private Q_SLOTS:
                 QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
             QCOMPARE(prompter->records[0].buttons, ui::Answers(ui::Answer::Ok));
         }
+        QCOMPARE(lotListsAlive(), 0);
+    }
+
+    // Both modes read the server's clock; when that fails the call reports the error and no
+    // window is shown or kept.
+    void serverTimeFailure_data() {
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("modal") << true;
+        QTest::newRow("non-modal") << false;
+    }
+    void serverTimeFailure() {
+        QFETCH(bool, modal);
+        connectModule();
+        data::Connection& c = Global_Library->DBXConnection;
+        test::DerrubaSessao derruba(c, *db);
+        bool read = false;
+        // The session ends just before the clock is read.
+        c.beforeStatement = [&](const QByteArray& sql) {
+            if (sql.contains("LOCALTIMESTAMP(0) \"Data\"")) {
+                read = true;
+                derruba.derrubaAgora();
+            }
+        };
+        const int nonModalBefore = module::nonModalWindows().size();
+        ScopedPrompter prompter;
+        Ex_F_ManutencaoBrincos(0, modal ? 1 : 0);
+        QVERIFY(read);
+        QVERIFY2(lastError().startsWith(data::lostConnectionError({}, {}).message()),
+                 qPrintable(lastError()));
+        QCOMPARE(prompter->modalCount, 0);
+        QVERIFY(!prompter->texts().contains(ClockWarning));
+        QCOMPARE(module::nonModalWindows().size(), nonModalBefore);
         QCOMPARE(lotListsAlive(), 0);
     }
 
