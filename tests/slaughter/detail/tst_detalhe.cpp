@@ -566,6 +566,132 @@ private Q_SLOTS:
                  novo);
     }
 
+    // "&Sair" saves the anomaly or occurrence row being added and closes; a row refused (by the
+    // anomaly checks or by the database) shows its message and the window stays open, with
+    // nothing written.
+    void sairComLinhaPendente_data() {
+        QTest::addColumn<bool>("anomalia");
+        QTest::addColumn<QString>("entrada"); // the reason, or the occurrence's id
+        QTest::addColumn<QString>("prepara"); // and "desfaz": SQL as the cluster's owner
+        QTest::addColumn<QString>("desfaz");
+        QTest::addColumn<QString>("mensagem"); // "caption|text" of the box; "banco": the
+                                               // database's own error; empty when saved
+        const QString revoga =
+            QStringLiteral("REVOKE INSERT ON KORBE_PEC.REGISTRO_ABATE_OCORRENCIA FROM korbe_user");
+        const QString devolve =
+            QStringLiteral("GRANT INSERT ON KORBE_PEC.REGISTRO_ABATE_OCORRENCIA TO korbe_user");
+        QTest::newRow("anomalia") << true << "GTA" << QString() << QString() << QString();
+        QTest::newRow("anomalia sem motivo") << true << "" << QString() << QString()
+                                             << QStringLiteral("Atenção!|Informe um Motivo!");
+        QTest::newRow("ocorrência") << false << "2" << QString() << QString() << QString();
+        QTest::newRow("ocorrência recusada pelo banco")
+            << false << "2" << revoga << devolve << QStringLiteral("banco");
+    }
+    void sairComLinhaPendente() {
+        QFETCH(bool, anomalia);
+        QFETCH(QString, entrada);
+        QFETCH(QString, prepara);
+        QFETCH(QString, desfaz);
+        QFETCH(QString, mensagem);
+        static int vez = 0;
+        const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
+        const QString id = registro(idLote, 40 + ++vez);
+        poeAnomalias(id, {});
+        sql(QStringLiteral(
+                "DELETE FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = %1")
+                .arg(id));
+        if (!prepara.isEmpty())
+            sql(prepara);
+        auto restaura = qScopeGuard([&] {
+            if (!desfaz.isEmpty())
+                sql(desfaz);
+        });
+        Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
+        TF_ManutencaoBrincosDetalhe& j = *a.janela;
+        DetalheLote& d = a.dados();
+        auto guardadas = [&] {
+            return anomalia
+                       ? valor(QStringLiteral(
+                                   "SELECT COALESCE(string_agg(MOTIVO_DESCLASSIFICACAO || ' ' || "
+                                   "PONTO_CONTROLE || ' ' || BANDA || ' ' || MANUAL, ','), '') "
+                                   "FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = "
+                                   "%1")
+                                   .arg(id))
+                       : valor(QStringLiteral(
+                                   "SELECT COALESCE(string_agg(ID_OCORRENCIA_QUALIDADE || ' ' || "
+                                   "BANDA, ','), '') FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA "
+                                   "WHERE ID_REGISTRO_ABATE = %1")
+                                   .arg(id));
+        };
+        auto registroGuardado = [&] {
+            return valor(QStringLiteral("SELECT row_to_json(r)::text FROM "
+                                        "KORBE_PEC.REGISTRO_ABATE r WHERE ID_REGISTRO_ABATE = %1")
+                             .arg(id));
+        };
+        const QString registroAntes = registroGuardado();
+        // The database's own text for such a row, asked on the window's connection.
+        QString recusa;
+        if (mensagem == QLatin1String("banco")) {
+            try {
+                data::Query q(conn(),
+                              QStringLiteral("INSERT INTO KORBE_PEC.REGISTRO_ABATE_OCORRENCIA "
+                                             "(ID_REGISTRO_ABATE, ID_OCORRENCIA_QUALIDADE, "
+                                             "BANDA) VALUES (:ID, :OCORRENCIA, 'A')"));
+                q.paramByName(QStringLiteral("ID")).setAsString(id);
+                q.paramByName(QStringLiteral("OCORRENCIA")).setAsString(entrada);
+                q.execSql();
+            } catch (const std::exception& e) {
+                recusa = data::errorText(e);
+            }
+            QVERIFY(!recusa.isEmpty());
+        }
+        data::RecordSet* linha = nullptr;
+        if (anomalia) {
+            linha = d.cds_HistoricoAnomalia;
+            j.b_adicionaAnomalia->click();
+            linha->fieldByName("PONTO_CONTROLE").setAsString(QStringLiteral("CUR"));
+            linha->fieldByName("BANDA").setAsString(QStringLiteral("AB"));
+            linha->fieldByName("MOTIVO_DESCLASSIFICACAO").setAsString(entrada);
+        } else {
+            linha = d.cds_OcorrenciaQualidade;
+            j.PageControl1->setCurrentWidget(j.tabOcorrencias);
+            j.btnInserirOcorrencias->click();
+            linha->fieldByName("BANDA").setAsString(QStringLiteral("A"));
+            linha->fieldByName("ID_OCORRENCIA_QUALIDADE").setAsString(entrada);
+        }
+        QCOMPARE(linha->state(), data::RecordState::Insert);
+        QVERIFY(!j.cxGridGTA->isEnabled());
+        QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+
+        j.B_Sair->click();
+        if (mensagem.isEmpty()) {
+            QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+            QVERIFY(!j.isVisible());
+            QCOMPARE(guardadas(), anomalia ? QStringLiteral("GTA CUR AB 1") : entrada + " A");
+            return;
+        }
+        QCOMPARE((*prompter)->records.size(), 1);
+        const auto& r = (*prompter)->records.first();
+        if (mensagem == QLatin1String("banco")) {
+            QCOMPARE(r.kind, ui::PromptKind::Error);
+            QCOMPARE(r.text, recusa);
+        } else {
+            QCOMPARE(r.kind, ui::PromptKind::SystemBox);
+            QCOMPARE(r.caption, mensagem.section('|', 0, 0));
+            QCOMPARE(r.text, mensagem.section('|', 1));
+        }
+        QVERIFY(j.isVisible());
+        QCOMPARE(linha->state(), data::RecordState::Browse);
+        QCOMPARE(guardadas(), QString());
+        QCOMPARE(registroGuardado(), registroAntes);
+        // The record grid takes input again, and the window closes once nothing is pending.
+        QVERIFY(j.cxGridGTA->isEnabled());
+        (*prompter)->clear();
+        j.B_Sair->click();
+        QVERIFY((*prompter)->records.isEmpty());
+        QVERIFY(!j.isVisible());
+    }
+
     // Moving to another record (as the user does in the grid) reloads its anomalies and
     // occurrences and takes its last control point.
     void listasSeguemRegistro() {
