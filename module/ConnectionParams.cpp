@@ -27,4 +27,14 @@ ConnectionParams parseConnectionParams(const QString& text) {
     return p;
 }
 
+QString connectionParamsRefusal(const ConnectionParams& params) {
+    if (params.server.trimmed().isEmpty())
+        return QStringLiteral("Servidor do banco de dados não informado: o parâmetro \"SERVER "
+                              "NAME\" do texto de conexão está vazio.");
+    if (params.user.trimmed().isEmpty())
+        return QStringLiteral("Usuário do banco de dados não informado: o parâmetro \"USER "
+                              "NAME\" do texto de conexão está vazio.");
+    return {};
+}
+
 } // namespace korbe::module

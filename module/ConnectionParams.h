@@ -20,4 +20,11 @@ ConnectionParams parseConnectionParams(const QString& text);
 // The value of one entry of such a text ("" when missing).
 QString paramValue(const QString& text, const QString& name);
 
+// Why the module will not connect with these parameters; empty when it will. The text alone
+// decides where and as whom the module connects: an empty (or blank) "SERVER NAME" or
+// "USER NAME" is refused, since libpq would fill it in from the workstation (PGHOST, PGSERVICE,
+// PGUSER, the operating system's user with peer log-in and ~/.pgpass). A local socket is
+// named in the server text itself ("host=/var/run/postgresql dbname=korbe").
+QString connectionParamsRefusal(const ConnectionParams& params);
+
 } // namespace korbe::module

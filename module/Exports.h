@@ -37,7 +37,8 @@ extern "C" {
 
 /* Connects: naoLido1 and naoLido2 are 32-bit values the module ignores; parametros is a
  * NUL-terminated text in the system's 8-bit code page, one "NAME=value" entry per line:
- * "SERVER NAME", "USER NAME", "PASSWORD", "DEFAULT COMPANY". */
+ * "SERVER NAME", "USER NAME", "PASSWORD", "DEFAULT COMPANY". An empty server or user is
+ * refused. */
 KORBE_EXPORT void KORBE_REGISTER DBSyncXE(int naoLido1, int naoLido2, const char* parametros);
 
 /* Makes codigo_empresa the current company of the database session. */

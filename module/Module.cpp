@@ -4,6 +4,7 @@
 #include "module/AnsiText.h"
 #include "module/ClockCheck.h"
 #include "module/ConnectionParams.h"
+#include "platform/data/Error.h"
 #include "platform/data/Field.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Prompter.h"
@@ -65,6 +66,9 @@ void dbSyncXE(const QByteArray& parameterText) {
     const ConnectionParams p = parseConnectionParams(fromAnsi(parameterText));
     data::Connection& c = library().DBXConnection;
     c.close();
+    // Refused like a connection the server refuses: the connection stays closed.
+    if (const QString refusal = connectionParamsRefusal(p); !refusal.isEmpty())
+        throw data::DbError(refusal, QStringLiteral("08001"));
     c.setServer(p.server);
     c.setUserName(p.user);
     c.setPassword(p.password);
@@ -83,8 +87,10 @@ void exFManutencaoBrincos(bool modal) {
     // The host's event loop never ends because a window of the module closed.
     window->setAttribute(Qt::WA_QuitOnClose, false);
 
+    // The server's clock is read in both modes (its failure reaches the host); only the modal
+    // call compares it with the workstation's.
+    const QDateTime server = DataHoraServidor();
     if (modal) {
-        const QDateTime server = DataHoraServidor();
         const QDateTime local = data::wallClock(QDateTime::currentDateTime());
         if (clocksDiffer(server, local)) {
             ui::prompter().warning(ClockWarning);

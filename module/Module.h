@@ -31,15 +31,17 @@ void ensureApplication();
 
 // Connects with the parameter text (8-bit code page): sets server, user, password and the
 // "DEFAULT COMPANY" parameter, and opens the main connection (the session set-up runs). Called
-// again, it reconnects with the new values.
+// again, it reconnects with the new values. An empty server or user is refused (DbError
+// "08001", see connectionParamsRefusal) and leaves the connection closed.
 void dbSyncXE(const QByteArray& parameterText);
 
 // The session's company.
 void setEmpresa(double company);
 
-// Opens a new lot list window. Modal: compares the clocks first (more than three hours apart:
-// the warning, and no window), shows the window modally and releases it. Non-modal: shows it
-// and returns; closing it only hides it.
+// Opens a new lot list window and reads the server's clock (a failure releases the window and
+// propagates). Modal: compares the clocks first (more than three hours apart: the warning, and
+// no window), shows the window modally and releases it. Non-modal: shows it and returns;
+// closing it only hides it.
 void exFManutencaoBrincos(bool modal);
 
 // Releases the non-modal windows still alive, the data module and its connection, and the

@@ -26,8 +26,8 @@ enum class UpdateMode { WhereAll, WhereKeyOnly };
 //   delete: WHERE by key.
 // Each write is one autocommitted statement with typed-by-the-server text parameters; column
 // names are the server's names, quoted. A statement that fails, or that affects no row ("Record
-// not found or changed by another user", SQLSTATE "KB001"), goes to the record set's
-// reconcile handler.
+// not found or changed by another user", SQLSTATE "02000", raised by the record set), goes to
+// the record set's reconcile handler.
 class Provider : public QObject {
     Q_OBJECT
 public:

@@ -329,10 +329,12 @@ DetalheLote::DetalheLote(data::Connection& connection, LotContext& lotList, QObj
         consulta(QStringLiteral("Q_SiglaRastreabilidade"), SiglaRastreabilidadeSql);
 
     // The ear-tag list sent ahead at the opening opens as soon as its answer is here (unless
-    // the list was read again meanwhile).
+    // the list was read again meanwhile). Its failure ends the opening as any other step's does,
+    // though the window is on the screen by then.
     connect(Q_NumeroBrinco, &data::Query::answerArrived, this, [this] {
-        if (Q_NumeroBrinco->hasAnswer() && !cds_NumeroBrinco->isActive())
-            ui::guarded([this] { cds_NumeroBrinco->open(); });
+        if (Q_NumeroBrinco->hasAnswer() && !cds_NumeroBrinco->isActive() &&
+            !ui::guarded([this] { cds_NumeroBrinco->open(); }) && vista_)
+            vista_->aberturaInterrompida();
     });
 }
 

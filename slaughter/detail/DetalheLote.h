@@ -58,6 +58,8 @@ public:
     virtual void mostraProgresso(const QString& texto, int maximo) = 0;
     virtual void avancaProgresso() = 0;
     virtual void escondeProgresso() = 0;
+    // The opening stopped on an error that has been shown: the window goes away.
+    virtual void aberturaInterrompida() = 0;
 };
 
 // The anomaly being copied to, or removed from, several records.

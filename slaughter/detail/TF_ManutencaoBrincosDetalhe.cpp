@@ -385,8 +385,7 @@ void TF_ManutencaoBrincosDetalhe::FormShow() {
     try {
         dados_->FormShow(*this);
     } catch (...) {
-        // The opening stopped: the window goes away once the error has been shown.
-        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+        aberturaInterrompida();
         throw;
     }
 }
@@ -579,6 +578,11 @@ void TF_ManutencaoBrincosDetalhe::escondeProgresso() {
     Gauge1->hide();
     delete entradaRetida_;
     entradaRetida_ = nullptr;
+}
+
+void TF_ManutencaoBrincosDetalhe::aberturaInterrompida() {
+    // Once the error has been shown.
+    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 void TF_ManutencaoBrincosDetalhe::mostraBandas(bool porBanda) {

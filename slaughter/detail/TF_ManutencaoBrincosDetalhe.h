@@ -160,6 +160,7 @@ private:
     void mostraProgresso(const QString& texto, int maximo) override;
     void avancaProgresso() override;
     void escondeProgresso() override;
+    void aberturaInterrompida() override;
 
     void montaGrades();
     // The header texts follow the lot list's current row.

@@ -3,9 +3,11 @@
 #include "framework/SharedRoutines.h"
 #include "module/Exports.h"
 #include "module/Module.h"
+#include "platform/data/Error.h"
 #include "platform/data/Field.h"
 #include "session/GlobalLibrary.h"
 #include "session/SessionTestSupport.h"
+#include "support/DerrubaSessao.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
 
@@ -158,6 +160,43 @@ private Q_SLOTS:
         QVERIFY(!Global_Library->DBXConnection.isOpen());
     }
 
+    // The parameter text alone says where and as whom the module connects: an empty server or
+    // user is refused (libpq would take them from the workstation: PGHOST, PGUSER, the system's
+    // user), and a connection open before is left closed, as after any refused connection.
+    void dbSyncXERefusesEmptyServerOrUser_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("error");
+        const QByteArray server = QByteArray::fromStdString(db->serverConninfo());
+        const QByteArray password = QByteArray::fromStdString(TestDatabase::loginPassword());
+        const QString noServer = QStringLiteral("Servidor do banco de dados não informado: o "
+                                                "parâmetro \"SERVER NAME\" do texto de conexão "
+                                                "está vazio.");
+        const QString noUser = QStringLiteral("Usuário do banco de dados não informado: o "
+                                              "parâmetro \"USER NAME\" do texto de conexão está "
+                                              "vazio.");
+        QTest::newRow("no USER NAME")
+            << "SERVER NAME=" + server + "\r\nPASSWORD=" + password + "\r\nDEFAULT COMPANY=1\r\n"
+            << noUser;
+        QTest::newRow("blank USER NAME")
+            << "SERVER NAME=" + server + "\r\nUSER NAME= \r\nPASSWORD=" + password + "\r\n"
+            << noUser;
+        QTest::newRow("no SERVER NAME")
+            << "USER NAME=supervisor\r\nPASSWORD=" + password + "\r\nDEFAULT COMPANY=1\r\n"
+            << noServer;
+    }
+    void dbSyncXERefusesEmptyServerOrUser() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, error);
+        connectModule();
+        QVERIFY(Global_Library->DBXConnection.isOpen());
+        DBSyncXE(0, 0, text.constData());
+        QCOMPARE(lastError(), error);
+        QVERIFY(!Global_Library->DBXConnection.isOpen());
+        // The module works again with a complete text.
+        connectModule();
+        QCOMPARE(EmpresaSessao(), QVariant(1));
+    }
+
     void setEmpresa() {
         connectModule("1");
         SetEmpresa(3.0);
@@ -211,6 +250,38 @@ private Q_SLOTS:
                 QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
             QCOMPARE(prompter->records[0].buttons, ui::Answers(ui::Answer::Ok));
         }
+        QCOMPARE(lotListsAlive(), 0);
+    }
+
+    // Both modes read the server's clock; when that fails the call reports the error and no
+    // window is shown or kept.
+    void serverTimeFailure_data() {
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("modal") << true;
+        QTest::newRow("non-modal") << false;
+    }
+    void serverTimeFailure() {
+        QFETCH(bool, modal);
+        connectModule();
+        data::Connection& c = Global_Library->DBXConnection;
+        test::DerrubaSessao derruba(c, *db);
+        bool read = false;
+        // The session ends just before the clock is read.
+        c.beforeStatement = [&](const QByteArray& sql) {
+            if (sql.contains("LOCALTIMESTAMP(0) \"Data\"")) {
+                read = true;
+                derruba.derrubaAgora();
+            }
+        };
+        const int nonModalBefore = module::nonModalWindows().size();
+        ScopedPrompter prompter;
+        Ex_F_ManutencaoBrincos(0, modal ? 1 : 0);
+        QVERIFY(read);
+        QVERIFY2(lastError().startsWith(data::lostConnectionError({}, {}).message()),
+                 qPrintable(lastError()));
+        QCOMPARE(prompter->modalCount, 0);
+        QVERIFY(!prompter->texts().contains(ClockWarning));
+        QCOMPARE(module::nonModalWindows().size(), nonModalBefore);
         QCOMPARE(lotListsAlive(), 0);
     }
 

@@ -102,6 +102,44 @@ private Q_SLOTS:
         QTEST(p.company, "company");
     }
 
+    // The text must name the server and the user; a local socket is named in the server text.
+    void refusal_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("refusal");
+        const QString noServer = QStringLiteral("Servidor do banco de dados não informado: o "
+                                                "parâmetro \"SERVER NAME\" do texto de conexão "
+                                                "está vazio.");
+        const QString noUser = QStringLiteral("Usuário do banco de dados não informado: o "
+                                              "parâmetro \"USER NAME\" do texto de conexão está "
+                                              "vazio.");
+        QTest::newRow("service name") << "korbe"
+                                      << "supervisor" << QString();
+        QTest::newRow("local socket") << "host=/var/run/postgresql dbname=korbe"
+                                      << "supervisor" << QString();
+        QTest::newRow("URI") << "postgresql://db.local/korbe"
+                             << "op" << QString();
+        QTest::newRow("empty server") << ""
+                                      << "supervisor" << noServer;
+        QTest::newRow("blank server") << " \t"
+                                      << "supervisor" << noServer;
+        QTest::newRow("empty user") << "korbe"
+                                    << "" << noUser;
+        QTest::newRow("blank user") << "korbe"
+                                    << "  " << noUser;
+        QTest::newRow("both empty: the server first") << ""
+                                                      << "" << noServer;
+    }
+    void refusal() {
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        ConnectionParams p;
+        p.server = server;
+        p.user = user;
+        p.password = QStringLiteral("s3nha");
+        QTEST(connectionParamsRefusal(p), "refusal");
+    }
+
     void codePage_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("codePage");

@@ -3,6 +3,7 @@
 
 #include "framework/SharedRoutines.h"
 #include "platform/data/Query.h"
+#include "support/DerrubaSessao.h"
 
 #include <QtTest>
 
@@ -278,6 +279,28 @@ private Q_SLOTS:
             QCOMPARE(failureOf([&] { ProximoValorSequencia(name); }), error);
         }
         QCOMPARE(db->exec("SELECT to_regclass('teste.alvo') IS NOT NULL"), std::string("t"));
+    }
+
+    // A session the server dropped is reported as the lost connection it is, not as a missing
+    // sequence; the next call connects again and gets the next value.
+    void proximoValorSequenciaSessaoPerdida() {
+        const QString name = QStringLiteral("teste.sq_teste");
+        const double before = ProximoValorSequencia(name);
+        test::DerrubaSessao derruba(conn(), *db);
+        derruba.derrubaAgora();
+        bool lost = false;
+        QString message;
+        try {
+            ProximoValorSequencia(name);
+        } catch (const data::DbError& e) {
+            lost = e.connectionLost();
+            message = e.message();
+        } catch (const std::exception& e) {
+            message = data::errorText(e);
+        }
+        QVERIFY2(lost, qPrintable(message));
+        QCOMPARE(message, data::lostConnectionError({}, {}).message());
+        QCOMPARE(ProximoValorSequencia(name), before + 1);
     }
 
     void insereClausulaIn_data() {

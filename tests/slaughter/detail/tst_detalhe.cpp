@@ -3,10 +3,13 @@
 // current record.
 #include "DetalheDemo.h"
 #include "session/SessionTestSupport.h"
+#include "support/DerrubaSessao.h"
 #include "support/ScriptedPrompter.h"
 
 #include "framework/TCF_Global_Form7.h"
 #include "framework/TkbPesquisa.h"
+#include "platform/data/Error.h"
+#include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
 #include "slaughter/detail/DetalheFactory.h"
@@ -181,6 +184,118 @@ private Q_SLOTS:
         QVERIFY(a.janela->Gauge1->isHidden());
         QVERIFY(a.janela->kbPesquisa2->isHidden());
         QCOMPARE(a.janela->PageControl1->currentWidget(), a.janela->tabAnomalias);
+    }
+
+    // A lot with no records yet, as every lot at the start of the day: the window opens without
+    // a message, with every list empty or loaded, writes nothing, and closes without asking.
+    void loteSemRegistros() {
+        const double id = 990001;
+        sql(QStringLiteral("INSERT INTO KORBE_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, "
+                           "DATA, SEQUENCIA, NUMERO_LOTE, ID_DESTINO_ABATE) "
+                           "SELECT %1, ID_ORDEM_COMPRA_GADO, DATA, (SELECT MAX(SEQUENCIA) + 1 FROM "
+                           "KORBE_PEC.LOTE_ABATE WHERE DATA = L.DATA), NUMERO_LOTE, "
+                           "ID_DESTINO_ABATE FROM KORBE_PEC.LOTE_ABATE L WHERE ID_LOTE_ABATE = %2")
+                .arg(id)
+                .arg(lote(1)));
+        auto remove = qScopeGuard([&] {
+            sql(QStringLiteral("DELETE FROM KORBE_PEC.LOTE_ABATE WHERE ID_LOTE_ABATE = %1")
+                    .arg(id));
+        });
+        entra(QStringLiteral("supervisor"), 1);
+        const std::string antes = db->retrato();
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, id, false);
+        QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+        TF_ManutencaoBrincosDetalhe& j = *a.janela;
+        DetalheLote& d = a.dados();
+        QVERIFY(j.isVisible());
+        QVERIFY(j.cds_Brincos->isActive());
+        QCOMPARE(j.cds_Brincos->recordCount(), 0);
+        QCOMPARE(j.DTVGta->model()->rowCount(), 0);
+        for (data::RecordSet* vazia : {d.cds_HistoricoAnomalia, d.cds_OcorrenciaQualidade}) {
+            QVERIFY2(vazia->isActive(), qPrintable(vazia->objectName()));
+            QCOMPARE(vazia->recordCount(), 0);
+        }
+        for (data::RecordSet* lista : {d.cds_Dia, d.cds_Ocorrencia, d.cdsIdade, d.CDS_Raca,
+                                       d.CDS_Tipificacao, d.CDS_TipificacaoB, d.cdsPontoControle})
+            QVERIFY2(lista->isActive() && lista->recordCount() > 0,
+                     qPrintable(lista->objectName()));
+        QTRY_VERIFY(d.cds_NumeroBrinco->isActive());
+        QVERIFY(d.Q_ParametrosCompraGado->isActive());
+        QCOMPARE(j.PageControl1->currentWidget(), j.tabAnomalias);
+        QCOMPARE(j.DBTextSequencia->text(), a.lote->Main_CDS.fieldByName("SEQUENCIA").asString());
+        // The occurrences tab, and the commands that need no current record.
+        j.PageControl1->setCurrentWidget(j.tabOcorrencias);
+        j.b_SelecionarTodos->click();
+        j.b_InverterSelecao->click();
+        QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+        j.close();
+        QVERIFY((*prompter)->records.isEmpty());
+        QVERIFY(!j.isVisible());
+        QCOMPARE(db->retrato(), antes);
+    }
+
+    // A statement of the opening that fails stops the opening there: its error is shown, the
+    // window goes away and nothing is written. The record query's own failure (step 4) is
+    // passed over; the opening then stops at the anomaly list, which needs the current record.
+    void aberturaFalha_data() {
+        QTest::addColumn<QString>("trecho"); // what the failing statement's text holds
+        QTest::addColumn<int>("vez");        // its n-th statement holding it
+        QTest::addColumn<QString>("erro");   // empty: the lost connection's error
+        QTest::newRow("4 registros")
+            << "COUNT(1) OVER () TOTAL_ABATIDO" << 1
+            << QStringLiteral("cds_Brincos: Field 'ID_REGISTRO_ABATE' not found");
+        QTest::newRow("6 parâmetros da empresa selecionada")
+            << "JOIN KORBE_VEN.LAYOUT_EXP L" << 1 << QString();
+        QTest::newRow("7 ocorrências do registro")
+            << "FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA RO" << 1 << QString();
+        QTest::newRow("7 catálogo de ocorrências")
+            << "FROM KORBE_PEC.OCORRENCIA_QUALIDADE" << 1 << QString();
+        QTest::newRow("8 DIAs") << "FROM (SELECT DISTINCT D.NUMERO_DIA" << 1 << QString();
+        QTest::newRow("9 idades") << "FROM KORBE_PEC.IDADE" << 1 << QString();
+        QTest::newRow("9 destinos da banda B") << "FROM KORBE_PEC.TIPIFICACAO_GADO\n"
+                                               << 2 << QString();
+        QTest::newRow("11 siglas") << "V_SIGLA_IDENT_RASTREABILIDADE" << 1 << QString();
+        QTest::newRow("13 pontos de controle") << "V_DESCRICAO_PONTO_CONTROLE" << 1 << QString();
+        QTest::newRow("15 empresa da sessão") << "pkg_korbe.get_empresa()" << 1 << QString();
+        QTest::newRow("15 parâmetros da empresa da sessão")
+            << "JOIN KORBE_VEN.LAYOUT_EXP L" << 2 << QString();
+        QTest::newRow("16 parâmetros de compra") << "PARAMETRO_ORDEM_COMPRA_GADO" << 1 << QString();
+        QTest::newRow("8 brincos") << "FROM (SELECT D.NUMERO_DIA," << 1 << QString();
+    }
+    void aberturaFalha() {
+        QFETCH(QString, trecho);
+        QFETCH(int, vez);
+        QFETCH(QString, erro);
+        if (erro.isEmpty())
+            erro = data::lostConnectionError({}, {}).message();
+        const double idLote = lote(1);
+        entra(QStringLiteral("supervisor"), 1);
+        const std::string antes = db->retrato();
+        test::DerrubaSessao derruba(conn(), *db);
+        QByteArrayList enviados;
+        int vistas = 0;
+        conn().beforeStatement = [&](const QByteArray& sql) {
+            enviados << sql;
+            if (sql.contains(trecho.toUtf8()) && ++vistas == vez)
+                derruba.derrubaAgora();
+        };
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote, false);
+        QTRY_VERIFY(!a.janela->isVisible());
+        conn().beforeStatement = nullptr;
+        QCOMPARE(vistas, vez);
+        // Nothing of the window's runs after the failing statement (a lost session's set-up
+        // may run again, for the next statement).
+        qsizetype falhou = 0;
+        for (int n = 0; n < vez; ++falhou)
+            n += enviados[falhou].contains(trecho.toUtf8()) ? 1 : 0;
+        for (const QByteArray& depois : enviados.mid(falhou))
+            QVERIFY2(!depois.contains("PRG# 7570") && !depois.contains("get_empresa"),
+                     depois.constData());
+        QCOMPARE((*prompter)->records.size(), 1);
+        QCOMPARE((*prompter)->records.first().kind, ui::PromptKind::Error);
+        // A lost connection's text goes on with the server's own words.
+        QCOMPARE((*prompter)->records.first().text.section(QStringLiteral("\n\n"), 0, 0), erro);
+        QCOMPARE(db->retrato(), antes);
     }
 
     // Edit permission and sequence reorganization permission of the demo users.
@@ -449,6 +564,132 @@ private Q_SLOTS:
                            "ID_REGISTRO_ABATE = " +
                            id.toStdString())),
                  novo);
+    }
+
+    // "&Sair" saves the anomaly or occurrence row being added and closes; a row refused (by the
+    // anomaly checks or by the database) shows its message and the window stays open, with
+    // nothing written.
+    void sairComLinhaPendente_data() {
+        QTest::addColumn<bool>("anomalia");
+        QTest::addColumn<QString>("entrada"); // the reason, or the occurrence's id
+        QTest::addColumn<QString>("prepara"); // and "desfaz": SQL as the cluster's owner
+        QTest::addColumn<QString>("desfaz");
+        QTest::addColumn<QString>("mensagem"); // "caption|text" of the box; "banco": the
+                                               // database's own error; empty when saved
+        const QString revoga =
+            QStringLiteral("REVOKE INSERT ON KORBE_PEC.REGISTRO_ABATE_OCORRENCIA FROM korbe_user");
+        const QString devolve =
+            QStringLiteral("GRANT INSERT ON KORBE_PEC.REGISTRO_ABATE_OCORRENCIA TO korbe_user");
+        QTest::newRow("anomalia") << true << "GTA" << QString() << QString() << QString();
+        QTest::newRow("anomalia sem motivo") << true << "" << QString() << QString()
+                                             << QStringLiteral("Atenção!|Informe um Motivo!");
+        QTest::newRow("ocorrência") << false << "2" << QString() << QString() << QString();
+        QTest::newRow("ocorrência recusada pelo banco")
+            << false << "2" << revoga << devolve << QStringLiteral("banco");
+    }
+    void sairComLinhaPendente() {
+        QFETCH(bool, anomalia);
+        QFETCH(QString, entrada);
+        QFETCH(QString, prepara);
+        QFETCH(QString, desfaz);
+        QFETCH(QString, mensagem);
+        static int vez = 0;
+        const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
+        const QString id = registro(idLote, 40 + ++vez);
+        poeAnomalias(id, {});
+        sql(QStringLiteral(
+                "DELETE FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = %1")
+                .arg(id));
+        if (!prepara.isEmpty())
+            sql(prepara);
+        auto restaura = qScopeGuard([&] {
+            if (!desfaz.isEmpty())
+                sql(desfaz);
+        });
+        Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
+        TF_ManutencaoBrincosDetalhe& j = *a.janela;
+        DetalheLote& d = a.dados();
+        auto guardadas = [&] {
+            return anomalia
+                       ? valor(QStringLiteral(
+                                   "SELECT COALESCE(string_agg(MOTIVO_DESCLASSIFICACAO || ' ' || "
+                                   "PONTO_CONTROLE || ' ' || BANDA || ' ' || MANUAL, ','), '') "
+                                   "FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = "
+                                   "%1")
+                                   .arg(id))
+                       : valor(QStringLiteral(
+                                   "SELECT COALESCE(string_agg(ID_OCORRENCIA_QUALIDADE || ' ' || "
+                                   "BANDA, ','), '') FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA "
+                                   "WHERE ID_REGISTRO_ABATE = %1")
+                                   .arg(id));
+        };
+        auto registroGuardado = [&] {
+            return valor(QStringLiteral("SELECT row_to_json(r)::text FROM "
+                                        "KORBE_PEC.REGISTRO_ABATE r WHERE ID_REGISTRO_ABATE = %1")
+                             .arg(id));
+        };
+        const QString registroAntes = registroGuardado();
+        // The database's own text for such a row, asked on the window's connection.
+        QString recusa;
+        if (mensagem == QLatin1String("banco")) {
+            try {
+                data::Query q(conn(),
+                              QStringLiteral("INSERT INTO KORBE_PEC.REGISTRO_ABATE_OCORRENCIA "
+                                             "(ID_REGISTRO_ABATE, ID_OCORRENCIA_QUALIDADE, "
+                                             "BANDA) VALUES (:ID, :OCORRENCIA, 'A')"));
+                q.paramByName(QStringLiteral("ID")).setAsString(id);
+                q.paramByName(QStringLiteral("OCORRENCIA")).setAsString(entrada);
+                q.execSql();
+            } catch (const std::exception& e) {
+                recusa = data::errorText(e);
+            }
+            QVERIFY(!recusa.isEmpty());
+        }
+        data::RecordSet* linha = nullptr;
+        if (anomalia) {
+            linha = d.cds_HistoricoAnomalia;
+            j.b_adicionaAnomalia->click();
+            linha->fieldByName("PONTO_CONTROLE").setAsString(QStringLiteral("CUR"));
+            linha->fieldByName("BANDA").setAsString(QStringLiteral("AB"));
+            linha->fieldByName("MOTIVO_DESCLASSIFICACAO").setAsString(entrada);
+        } else {
+            linha = d.cds_OcorrenciaQualidade;
+            j.PageControl1->setCurrentWidget(j.tabOcorrencias);
+            j.btnInserirOcorrencias->click();
+            linha->fieldByName("BANDA").setAsString(QStringLiteral("A"));
+            linha->fieldByName("ID_OCORRENCIA_QUALIDADE").setAsString(entrada);
+        }
+        QCOMPARE(linha->state(), data::RecordState::Insert);
+        QVERIFY(!j.cxGridGTA->isEnabled());
+        QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+
+        j.B_Sair->click();
+        if (mensagem.isEmpty()) {
+            QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+            QVERIFY(!j.isVisible());
+            QCOMPARE(guardadas(), anomalia ? QStringLiteral("GTA CUR AB 1") : entrada + " A");
+            return;
+        }
+        QCOMPARE((*prompter)->records.size(), 1);
+        const auto& r = (*prompter)->records.first();
+        if (mensagem == QLatin1String("banco")) {
+            QCOMPARE(r.kind, ui::PromptKind::Error);
+            QCOMPARE(r.text, recusa);
+        } else {
+            QCOMPARE(r.kind, ui::PromptKind::SystemBox);
+            QCOMPARE(r.caption, mensagem.section('|', 0, 0));
+            QCOMPARE(r.text, mensagem.section('|', 1));
+        }
+        QVERIFY(j.isVisible());
+        QCOMPARE(linha->state(), data::RecordState::Browse);
+        QCOMPARE(guardadas(), QString());
+        QCOMPARE(registroGuardado(), registroAntes);
+        // The record grid takes input again, and the window closes once nothing is pending.
+        QVERIFY(j.cxGridGTA->isEnabled());
+        (*prompter)->clear();
+        j.B_Sair->click();
+        QVERIFY((*prompter)->records.isEmpty());
+        QVERIFY(!j.isVisible());
     }
 
     // Moving to another record (as the user does in the grid) reloads its anomalies and

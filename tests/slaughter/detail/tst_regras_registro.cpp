@@ -4,6 +4,8 @@
 // post that is one transaction.
 #include "DetalheDemo.h"
 
+#include "platform/data/Error.h"
+#include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/LookupComboBox.h"
@@ -442,6 +444,97 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         QCOMPARE(rs.state(), data::RecordState::Edit);
         QCOMPARE(retrato(id), antes);
         rs.cancel();
+    }
+
+    // Closing with an unsaved edit and answering "Sim": a post the rules or the database
+    // refuse shows its message after the question, the window stays open, and nothing is
+    // written. A refusal that undoes the edit leaves the record as stored; the others keep it.
+    void fechaSimRecusado_data() {
+        QTest::addColumn<QString>("sequenciaLote"); // the lot's sequence of the day, company 1
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<int>("tipo");      // ui::PromptKind of the refusal
+        QTest::addColumn<QString>("texto"); // empty: the database's own text
+        QTest::addColumn<bool>("mantemEdicao");
+        QTest::newRow("idade não permitida")
+            << "12"
+            << "ID_IDADE"
+            << "1" << int(ui::PromptKind::SystemBox)
+            << "Idade não permitida para o gênero informado" << true;
+        QTest::newRow("destino em lote encerrado")
+            << "ENCERRADO"
+            << "ID_TIPIFICACAO"
+            << "4" << int(ui::PromptKind::Warning)
+            << "Atenção! Não é possível alterar o Destino em Lotes com Abate Encerrado!" << true;
+        QTest::newRow("destino inativo") << "11"
+                                         << "ID_TIPIFICACAO"
+                                         << "7" << int(ui::PromptKind::SystemBox)
+                                         << "O Destino Banda A está inativo. Verifique" << false;
+        QTest::newRow("gravação recusada pelo banco")
+            << "11"
+            << "SEXO"
+            << "X" << int(ui::PromptKind::Error) << QString() << false;
+    }
+    void fechaSimRecusado() {
+        QFETCH(QString, sequenciaLote);
+        QFETCH(QString, coluna);
+        QFETCH(QString, valor);
+        QFETCH(int, tipo);
+        QFETCH(QString, texto);
+        QFETCH(bool, mantemEdicao);
+        sql(std::string("ALTER TABLE KORBE_PEC.REGISTRO_ABATE ADD CONSTRAINT TESTE_SEXO "
+                        "CHECK (SEXO IN ('M', 'F'))"));
+        auto restaura = qScopeGuard([&] {
+            sql(std::string("ALTER TABLE KORBE_PEC.REGISTRO_ABATE DROP CONSTRAINT TESTE_SEXO"));
+        });
+        const double idLote = lote(1, sequenciaLote == QLatin1String("ENCERRADO")
+                                          ? QStringLiteral("L.DATA_ENCERRAMENTO IS NOT NULL")
+                                          : QStringLiteral("L.SEQUENCIA = %1").arg(sequenciaLote));
+        const QString id = registro(idLote, 45);
+        sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET ID_IDADE = 2, ID_ESPECIE = 1, "
+                           "ID_TIPIFICACAO = 3 WHERE ID_REGISTRO_ABATE = %1")
+                .arg(id));
+        Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        const QString antes = retrato(id);
+        if (texto.isEmpty()) { // what the server answers such a write, on the same connection
+            data::Query q(conn(), QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET %1 = :V "
+                                                 "WHERE ID_REGISTRO_ABATE = :ID")
+                                      .arg(coluna));
+            q.paramByName(QStringLiteral("V")).setAsString(valor);
+            q.paramByName(QStringLiteral("ID")).setAsString(id);
+            try {
+                q.execSql();
+            } catch (const std::exception& e) {
+                texto = data::errorText(e);
+            }
+            QVERIFY(!texto.isEmpty());
+        }
+        QCOMPARE(retrato(id), antes);
+        sql(std::string("TRUNCATE KORBE_PEC.TESTE_ESCRITA"));
+        const QString lido = rs.fieldByName(coluna).asString();
+        rs.setFieldValue(coluna, valor);
+        QCOMPARE(rs.state(), data::RecordState::Edit);
+
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->close();
+        QCOMPARE((*prompter)->records.size(), 2);
+        QCOMPARE((*prompter)->records[0].text,
+                 QStringLiteral("Dados não salvos!\nDeseja salvar os dados?"));
+        QCOMPARE(int((*prompter)->records[1].kind), tipo);
+        QCOMPARE((*prompter)->records[1].text, texto);
+        QVERIFY(a.janela->isVisible());
+        QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asString(), id);
+        QCOMPARE(rs.state(), mantemEdicao ? data::RecordState::Edit : data::RecordState::Browse);
+        QCOMPARE(rs.fieldByName(coluna).asString(), mantemEdicao ? valor : lido);
+        QCOMPARE(retrato(id), antes);
+        QCOMPARE(escritas(), QString());
+        // The user can still leave without saving.
+        (*prompter)->clear();
+        (*prompter)->answers = {ui::Answer::No};
+        a.janela->close();
+        QVERIFY(!a.janela->isVisible());
+        QCOMPARE(retrato(id), antes);
     }
 
     // A new record: next sequence and badge of the day (of the company with "E", of every
