@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -118,6 +119,8 @@ private Q_SLOTS:
     void clearKeepsTheLookupValue();
     void printOpensThePreview();
     void hiddenPrintButtonKeepsCtrlPFromRunning();
+    void hiddenButtonsOfferNoMenuCommand_data();
+    void hiddenButtonsOfferNoMenuCommand();
     void lookupColumnPostsAndWritesBack();
     void refusedWriteGoesToTheReconcileDialog();
     void restrictionsFailureShowsTheErrorAndKeepsTheWindow();
@@ -502,6 +505,46 @@ void TestForms::hiddenPrintButtonKeepsCtrlPFromRunning() {
     w->Imprime1->trigger();
     QVERIFY(!openPreview());
     QVERIFY((*prompter_)->records.isEmpty());
+}
+
+void TestForms::hiddenButtonsOfferNoMenuCommand_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("new") << "B_Novo"
+                         << "Novo1" << QKeySequence(Qt::Key_Insert);
+    QTest::newRow("change") << "B_Altera"
+                            << "Altera1" << QKeySequence(Qt::ALT | Qt::Key_Return);
+    QTest::newRow("delete") << "B_Exclui"
+                            << "Exclui1" << QKeySequence(Qt::CTRL | Qt::Key_Delete);
+}
+
+// A window that hides a command's button offers it nowhere: its menu command is not shown, and
+// neither its shortcut nor the menu command reaches the button.
+void TestForms::hiddenButtonsOfferNoMenuCommand() {
+    QFETCH(QString, button);
+    QFETCH(QString, item);
+    QFETCH(QKeySequence, shortcut);
+    TF_ExemploLista* w = openList(false);
+    auto* b = w->findChild<QToolButton*>(button);
+    auto* a = w->findChild<QAction*>(item);
+    QVERIFY(b && a);
+    b->hide();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(w->Main_CDS->recordCount() > 0);
+    QVERIFY(!a->isVisible());
+    QSignalSpy clicked(b, &QToolButton::clicked);
+    w->gridAnimais->setFocus();
+    QTest::keySequence(w->gridAnimais, shortcut);
+    a->trigger();
+    QCOMPARE(clicked.count(), 0);
+    // Shown again, the command is offered again.
+    b->show();
+    w->AtualizaComandos();
+    QVERIFY(a->isVisible());
+    a->trigger();
+    QCOMPARE(clicked.count(), 1);
 }
 
 void TestForms::filterTextIsOnlyAValue_data() {
