@@ -102,7 +102,8 @@ private Q_SLOTS:
     void cleanup();
 
     void lookOfTheWindow();
-    void enterInAGridMovesToTheNextColumn();
+    void enterInAGridMovesTheFocusOn_data();
+    void enterInAGridMovesTheFocusOn();
     void enterInEditBoxesMovesTheFocus();
     void menusWithoutAFilterPanel();
     void menusFollowTheFirstFilterPanel();
@@ -214,33 +215,58 @@ void TestForms::lookOfTheWindow() {
     QCOMPARE(w->findChild<QToolButton*>(QStringLiteral("B_Sair")), w->B_Sair);
 }
 
-void TestForms::enterInAGridMovesToTheNextColumn() {
+void TestForms::enterInAGridMovesTheFocusOn_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed"); // empty: Enter in the grid itself, no cell editor open
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("grid") << "CRACHA"
+                          << "" << QVariant();
+    QTest::newRow("text editor") << "CRACHA"
+                                 << "A-99" << QVariant(QStringLiteral("A-99"));
+    QTest::newRow("date editor") << "DATA_ABATE"
+                                 << "01022024" << QVariant(QDate(2024, 2, 1));
+}
+
+// A grid is one control of the window: Enter in it, or in its open cell editor, stores the edit
+// and moves the focus to the next control, as in an edit box; the current cell stays.
+void TestForms::enterInAGridMovesTheFocusOn() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
     TF_ExemploLista* w = openList();
     ui::DataGrid* g = w->gridAnimais;
-    const QList<int> cols = g->visibleColumns();
-    QCOMPARE(cols.size(), 7); // DESCRICAO_RACA is hidden
+    const QModelIndex cell = g->model()->index(1, w->Main_DTS->columnOf(field));
     g->setFocus();
-    g->setCurrentIndex(g->model()->index(1, cols[2]));
-    QTest::keyClick(g, Qt::Key_Return);
-    QCOMPARE(g->currentIndex().column(), cols[3]);
-    g->setCurrentIndex(g->model()->index(1, cols.last()));
-    QTest::keyClick(g, Qt::Key_Return);
-    QCOMPARE(g->currentIndex().column(), cols.first());
-    QCOMPARE(g->currentIndex().row(), 1);
-    QCOMPARE(QApplication::focusWidget(), g);
+    g->setCurrentIndex(cell);
+    QWidget* target = g;
+    if (!typed.isEmpty()) {
+        g->edit(cell);
+        target = QApplication::focusWidget();
+        QVERIFY(target && g->isAncestorOf(target));
+        if (auto* le = qobject_cast<QLineEdit*>(target))
+            le->selectAll();
+        QTest::keyClicks(target, typed);
+    }
+    QTest::keyClick(target, Qt::Key_Return);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY2(focus != g && !g->isAncestorOf(focus), qPrintable(focus->objectName()));
+    // The next control in tab order: from the grid, the last control, round to the first.
+    QCOMPARE(focus, w->cbRaca);
+    QCOMPARE(g->currentIndex(), cell);
     QVERIFY(w->isVisible()); // Enter does not close the window
-    // In a cell editor the column moves too and the typed value is kept.
-    const QModelIndex cracha =
-        g->model()->index(1, w->Main_DTS->columnOf(QStringLiteral("CRACHA")));
-    g->setCurrentIndex(cracha);
-    g->edit(cracha);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    QVERIFY(editor);
-    editor->setText(QStringLiteral("A-99"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCOMPARE(g->currentIndex().column(), w->Main_DTS->columnOf(QStringLiteral("SEXO")));
-    QCOMPARE(w->Main_CDS->value(QStringLiteral("CRACHA")).toString(), QStringLiteral("A-99"));
-    w->Main_CDS->cancel();
+    if (stored.isValid()) {
+        const QVariant v = w->Main_CDS->value(field);
+        if (stored.typeId() == QMetaType::QDate)
+            QCOMPARE(v.toDateTime().date(), stored.toDate());
+        else
+            QCOMPARE(v, stored);
+        QVERIFY(w->Main_CDS->isEditing());
+        w->Main_CDS->cancel();
+    } else {
+        QVERIFY(!w->Main_CDS->isEditing());
+    }
+    QVERIFY((*prompter_)->records.isEmpty());
 }
 
 void TestForms::enterInEditBoxesMovesTheFocus() {
