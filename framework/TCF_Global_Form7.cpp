@@ -77,6 +77,9 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget* parent)
     setSizeGripEnabled(false);
     setClientSize(615, 335);
 
+    // The host's event loop never ends because a window of the module closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
     // Key preview: the window sees key presses before the focused control.
     qApp->installEventFilter(this);
 }

@@ -3,6 +3,8 @@
 #include "TF_ExemploLista.h"
 
 #include "framework/TCF_Single_Form7.h"
+#include "framework/TF_Mensagem7.h"
+#include "framework/TF_PesquisaGlobal_kb.h"
 #include "framework/TkbFiltro.h"
 #include "platform/data/Connection.h"
 #include "platform/data/RecordSetModel.h"
@@ -25,6 +27,7 @@
 #include <QPrintPreviewDialog>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -125,6 +128,8 @@ private Q_SLOTS:
     void lookupColumnPostsAndWritesBack();
     void refusedWriteGoesToTheReconcileDialog();
     void restrictionsFailureShowsTheErrorAndKeepsTheWindow();
+    void closingAWindowKeepsTheHostRunning_data();
+    void closingAWindowKeepsTheHostRunning();
     void screenshot();
 
 private:
@@ -642,6 +647,40 @@ void TestForms::restrictionsFailureShowsTheErrorAndKeepsTheWindow() {
     QVERIFY2((*prompter_)->texts().first().contains(QStringLiteral("get_no_delete")),
              qPrintable((*prompter_)->texts().first()));
     QVERIFY(!w->Main_CDS->isActive()); // the show stopped before opening the list
+}
+
+void TestForms::closingAWindowKeepsTheHostRunning_data() {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("list window") << "list";
+    QTest::newRow("single-record window") << "single";
+    QTest::newRow("message dialog") << "mensagem";
+    QTest::newRow("search dialog") << "pesquisa";
+}
+
+// A window of the module shown without a parent and closed while no host window is visible:
+// the host's event loop goes on.
+void TestForms::closingAWindowKeepsTheHostRunning() {
+    QFETCH(QString, window);
+    list_.reset();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->hide();
+    std::unique_ptr<QDialog> d;
+    if (window == QLatin1String("list"))
+        d.reset(framework::createForm<TF_ExemploLista>(*conn_));
+    else if (window == QLatin1String("single"))
+        d.reset(framework::createForm<SingleWindow>(false));
+    else if (window == QLatin1String("mensagem"))
+        d = std::make_unique<framework::TF_Mensagem7>();
+    else
+        d = std::make_unique<framework::TF_PesquisaGlobal_kb>(*conn_);
+    QVERIFY(QApplication::quitOnLastWindowClosed());
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    // The host's loop: ended by the last window closing (0), or by the test after a while (42).
+    QTimer::singleShot(0, d.get(), &QWidget::close);
+    QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(42); });
+    QCOMPARE(QApplication::exec(), 42);
+    QVERIFY(!d->isVisible());
 }
 
 void TestForms::screenshot() {
