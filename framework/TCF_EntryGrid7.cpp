@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <utility>
+
 namespace korbe::framework {
 
 const char* const TCF_EntryGrid7::RestrictionsSql =
@@ -162,12 +164,19 @@ void TCF_EntryGrid7::AtualizaComandos() {
                 b->setEnabled(false);
         }
     }
-    Novo1->setEnabled(B_Novo->isEnabled());
-    Altera1->setEnabled(B_Altera->isEnabled());
-    Exclui1->setEnabled(B_Exclui->isEnabled());
-    Imprime1->setEnabled(B_Print->isEnabled());
-    // A window without the print button offers no print command (nor its Ctrl+P).
-    Imprime1->setVisible(shown(B_Print));
+    // A command whose button the window hides is not offered in the menu either (nor its
+    // shortcut).
+    for (const auto& [button, item] :
+         {std::pair{B_Novo, Novo1}, std::pair{B_Altera, Altera1}, std::pair{B_Exclui, Exclui1},
+          std::pair{B_Print, Imprime1}}) {
+        item->setEnabled(button->isEnabled());
+        item->setVisible(shown(button));
+    }
+}
+
+void TCF_EntryGrid7::clickOffered(QToolButton* button) {
+    if (button->isVisibleTo(this))
+        button->click();
 }
 
 void TCF_EntryGrid7::Main_CDSAfterOpen(data::RecordSet& /*DataSet*/) {
@@ -189,21 +198,19 @@ data::ReconcileAction TCF_EntryGrid7::Main_CDSReconcileError(data::RecordSet& /*
 }
 
 void TCF_EntryGrid7::Novo1Click() {
-    B_Novo->click();
+    clickOffered(B_Novo);
 }
 
 void TCF_EntryGrid7::Altera1Click() {
-    B_Altera->click();
+    clickOffered(B_Altera);
 }
 
 void TCF_EntryGrid7::Exclui1Click() {
-    B_Exclui->click();
+    clickOffered(B_Exclui);
 }
 
 void TCF_EntryGrid7::Imprime1Click() {
-    if (!B_Print->isVisibleTo(this))
-        return;
-    B_Print->click();
+    clickOffered(B_Print);
 }
 
 void TCF_EntryGrid7::Sair1Click() {

@@ -76,7 +76,8 @@ public:
 
     // Wires "Localizar" and "Limpar Filtro" to the first filter panel (see TCF_Single_Form7).
     bool LocalizaFiltro();
-    // Enables the commands from the restrictions and the rows of Main_CDS.
+    // Enables the commands from the restrictions and the rows of Main_CDS; a menu command is
+    // offered only while its button is.
     void AtualizaComandos();
 
 protected:
@@ -102,6 +103,9 @@ protected:
     virtual void B_PrintClick();
 
 private:
+    // A menu command takes its button's path, only while the window offers the button.
+    void clickOffered(QToolButton* button);
+
     std::unique_ptr<Ui::TCF_EntryGrid7> ui_;
     data::Connection* connection_;
 };

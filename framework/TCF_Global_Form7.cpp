@@ -77,6 +77,9 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget* parent)
     setSizeGripEnabled(false);
     setClientSize(615, 335);
 
+    // The host's event loop never ends because a window of the module closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
     // Key preview: the window sees key presses before the focused control.
     qApp->installEventFilter(this);
 }
@@ -294,14 +297,10 @@ bool TCF_Global_Form7::eventFilter(QObject* watched, QEvent* event) {
 void TCF_Global_Form7::FormKeyPress(QWidget* Sender, int& Key) {
     if (Key != Qt::Key_Return && Key != Qt::Key_Enter)
         return;
-    if (ui::DataGrid* grid = gridOf(Sender)) {
-        grid->moveToNextColumn();
-        // In the grid itself the key goes on; in a cell editor moving the column has already
-        // stored and closed the editor.
-        if (Sender != grid)
-            Key = 0;
-        return;
-    }
+    // A grid is one control of the window and its open cell editor part of it: the editor's value
+    // is stored (as leaving the cell stores it), then the focus moves on from the grid.
+    if (ui::DataGrid* grid = gridOf(Sender))
+        grid->closeCellEditor();
     Key = 0;
     focusNextChild();
 }

@@ -80,9 +80,9 @@ protected:
     virtual void FormCreate() {}
     virtual void FormShow() {}
     // Key preview: every key press of the window comes here first (Key is a Qt::Key; set it to 0
-    // to swallow the key). The base handles Enter: in a data grid the selected column moves one
-    // to the right, from the last to the first; anywhere else the focus moves on as with Tab
-    // and the key goes no further.
+    // to swallow the key). The base handles Enter: the key goes no further and the focus moves
+    // on to the next control as with Tab; in a data grid or its open cell editor the edit is
+    // stored first and the focus moves on from the grid (see docs/framework.md).
     virtual void FormKeyPress(QWidget* Sender, int& Key);
     // Asked before the window closes; CanClose = false keeps it open.
     virtual void FormCloseQuery(bool& CanClose);

@@ -30,6 +30,8 @@ const QString CaptionInformacao = QStringLiteral("..::Informação::..");
 TF_Mensagem7::TF_Mensagem7(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TF_Mensagem7>()) {
     ui_->setupUi(this);
+    // Shown without a parent by the label command: closing it must not end the host's loop.
+    setAttribute(Qt::WA_QuitOnClose, false);
     pnlFundo = ui_->pnlFundo;
     Panel1 = ui_->Panel1;
     ComboBox1 = ui_->ComboBox1;

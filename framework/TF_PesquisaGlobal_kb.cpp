@@ -50,6 +50,8 @@ bool teclaEnter(int key) {
 TF_PesquisaGlobal_kb::TF_PesquisaGlobal_kb(data::Connection& connection, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TF_PesquisaGlobal_kb>()) {
     ui_->setupUi(this);
+    // Closing it never ends the host's event loop, with or without a parent window.
+    setAttribute(Qt::WA_QuitOnClose, false);
     Panel1 = ui_->Panel1;
     Word_Search = ui_->Word_Search;
     ComboBox1 = ui_->ComboBox1;

@@ -476,16 +476,18 @@ QString DataGrid::cellText(int viewRow, int viewColumn) const {
     return proxy_->index(viewRow, viewColumn).data(Qt::DisplayRole).toString();
 }
 
-void DataGrid::moveToNextColumn() {
-    const QList<int> cols = visibleColumns();
-    if (cols.isEmpty() || proxy_->rowCount() == 0)
+void DataGrid::closeCellEditor() {
+    if (state() != EditingState)
         return;
-    QModelIndex cur = currentIndex();
-    int row =
-        cur.isValid() ? cur.row() : qMax(0, viewRow(recordSet() ? recordSet()->currentRow() : 0));
-    const int pos = cur.isValid() ? int(cols.indexOf(cur.column())) : -1;
-    const int next = cols[(pos + 1) % cols.size()];
-    setCurrentIndex(proxy_->index(row, next));
+    // The editor is the viewport's child that holds the focus (or holds the control that does).
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w->parentWidget() == viewport()) {
+            commitData(w);
+            closeEditor(w, QAbstractItemDelegate::NoHint);
+            break;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 void DataGrid::applyStyleSheet(const StyleSheet& sheet) {

@@ -175,8 +175,9 @@ public:
     int recordRow(int viewRow) const;
     int viewRow(int recordRow) const;
 
-    // The Enter key of the windows: select the next visible column, from the last to the first.
-    void moveToNextColumn();
+    // Stores the value of the open cell editor and closes it, as leaving the cell does; the grid
+    // has the focus afterwards. Nothing happens when no editor is open.
+    void closeCellEditor();
 
     // Applies a style sheet (the windows apply StyleSheet::standard(), the sheet `Default`).
     void applyStyleSheet(const StyleSheet& sheet);

@@ -127,16 +127,14 @@ void DateEdit::showCalendar() {
         calendar_->setGridVisible(true);
         lay->addWidget(calendar_);
         popup_->installEventFilter(this);
-        connect(calendar_, &QCalendarWidget::clicked, this, [this](const QDate& d) {
-            setDate(d);
-            hideCalendar();
-            Q_EMIT editingFinished();
-        });
-        connect(calendar_, &QCalendarWidget::activated, this, [this](const QDate& d) {
-            setDate(d);
-            hideCalendar();
-            Q_EMIT editingFinished();
-        });
+        // A picked date goes in the box, which gets the focus back: the edit ends when the box
+        // is left, once, as for a typed date.
+        for (auto signal : {&QCalendarWidget::clicked, &QCalendarWidget::activated}) {
+            connect(calendar_, signal, this, [this](const QDate& d) {
+                setDate(d);
+                hideCalendar();
+            });
+        }
     }
     commitText();
     calendar_->setSelectedDate(date_.isValid() ? date_ : QDate::currentDate());

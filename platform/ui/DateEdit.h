@@ -37,7 +37,8 @@ public:
 Q_SIGNALS:
     // The date changed (typed, picked or set).
     void dateChanged(const QDate& date);
-    // Focus left the box or Enter was pressed in it (the "OnExit" of the filters).
+    // Focus left the box or Enter was pressed in it (the "OnExit" of the filters). Picking a
+    // date in the calendar does not end the edit: the box has the focus again.
     void editingFinished();
 
 protected:

@@ -63,6 +63,8 @@ QString WidgetPrompter::standardCaption(PromptKind kind) {
 
 Answer WidgetPrompter::ask(const Prompt& prompt) {
     QMessageBox box(QApplication::activeWindow());
+    // Without an active window the box has no parent: closing it must not end the host's loop.
+    box.setAttribute(Qt::WA_QuitOnClose, false);
     box.setWindowTitle(prompt.kind == PromptKind::SystemBox ? prompt.caption
                                                             : standardCaption(prompt.kind));
     box.setText(prompt.text);

@@ -118,20 +118,18 @@ void TF_ManutencaoBrincoHistoricoSequencia::tabSequenciaChange() {
     q.paramByName(QStringLiteral("REORGANIZAR_SEQUENCIA"))
         .setAsFloat(tabSequencia->currentIndex() == 0 ? 1 : 0);
     q.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(lotList_->selectedDate());
-    const data::RecordSet& empresa = *lotList_->cds_Empresa;
+    const data::RecordSet* empresa = lotList_->companyRow();
     q.paramByName(QStringLiteral("CODIGO_EMPRESA"))
-        .setValue(empresa.isActive() ? empresa.value(QStringLiteral("CODIGO_EMPRESA"))
-                                     : QVariant());
+        .setValue(empresa ? empresa->value(QStringLiteral("CODIGO_EMPRESA")) : QVariant());
     MostraCabecalho();
     cds_RegistroAbate->open();
     MostraCabecalho();
 }
 
 void TF_ManutencaoBrincoHistoricoSequencia::MostraCabecalho() {
-    const data::RecordSet& empresa = *lotList_->cds_Empresa;
-    txtSeqAbate->setText(empresa.isActive()
-                             ? empresa.fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString()
-                             : QString());
+    const data::RecordSet* empresa = lotList_->companyRow();
+    txtSeqAbate->setText(empresa ? empresa->fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString()
+                                 : QString());
     const data::RecordSet& historico = *cds_RegistroAbate;
     txtDataAbate->setText(historico.isActive()
                               ? historico.fieldByName(QStringLiteral("DATA_ABATE")).asString()

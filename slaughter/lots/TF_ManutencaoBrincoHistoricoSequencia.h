@@ -30,7 +30,8 @@ class TF_ManutencaoBrincos;
 // "Histórico de Reorganização da Sequência de Abate": the sequence changes of the lot list's
 // date and company, those of day-wide reorganizations (tab 0, "Sequência Organizada em Lote")
 // or those made one record at a time (tab 1, "Sequência Organizada Individualmente"). It reads
-// the lot list's date selector and current company row at each use.
+// the lot list's date selector and the row of its selected company at each use; with no company
+// selected it names none and lists nothing.
 class TF_ManutencaoBrincoHistoricoSequencia : public framework::TCF_Single_Form7 {
     Q_OBJECT
 public:

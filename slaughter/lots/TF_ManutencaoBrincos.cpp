@@ -233,7 +233,19 @@ QVariant TF_ManutencaoBrincos::selectedCompany() const {
     const QVariant key = DBLookupComboBoxEmpresa->keyValue();
     if (!key.isValid() || key.isNull())
         return {};
+    // A key the selector does not list (no company in the session, or one the user may not
+    // choose) selects no company.
+    if (!companyRow())
+        return {};
     return key.toDouble();
+}
+
+const data::RecordSet* TF_ManutencaoBrincos::companyRow() const {
+    const QVariant key = DBLookupComboBoxEmpresa->keyValue();
+    if (key.isNull() || !cds_Empresa->isActive() || cds_Empresa->isEmpty() ||
+        !ui::LookupComboBox::sameKey(cds_Empresa->value(QStringLiteral("CODIGO_EMPRESA")), key))
+        return nullptr;
+    return cds_Empresa;
 }
 
 QDate TF_ManutencaoBrincos::selectedDate() const {
@@ -284,6 +296,11 @@ void TF_ManutencaoBrincos::Panel1Param() {
 }
 
 void TF_ManutencaoBrincos::B_LocalizaClick() {
+    // Nothing the last search found is offered until this one has answered (a failed query
+    // leaves the sequence commands off).
+    vAbateTerminado = false;
+    AtualizaComandosSequencia();
+    b_DesfazerReorganizacao->setEnabled(false);
     Main_CDS->close();
     PassaParametroMainQry();
     Main_CDS->open();
@@ -299,6 +316,9 @@ void TF_ManutencaoBrincos::B_LocalizaClick() {
 
 void TF_ManutencaoBrincos::Main_CDSAfterOpen(data::RecordSet& DataSet) {
     TCF_EntryGrid7::Main_CDSAfterOpen(DataSet);
+    // Until the check below answers, the day does not count as finished.
+    vAbateTerminado = false;
+    AtualizaComandosSequencia();
     const QVariant company = selectedCompany();
     if (company.isNull())
         return;
@@ -310,9 +330,9 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(data::RecordSet& DataSet) {
     q.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(listed);
     bindCompany(q.paramByName(QStringLiteral("EMPRESA")), company);
     q.open();
-    vAbateNaoTerminado = !q.isEmpty();
+    vAbateTerminado = q.isEmpty();
     AtualizaComandosSequencia();
-    if (vAbateNaoTerminado)
+    if (!vAbateTerminado)
         ui::prompter().warning(
             QStringLiteral("Ainda não terminou o abate dos animais rastreados nesta data (") +
             listed.toString(shortDateFormat()) + QStringLiteral(") !"));
@@ -323,7 +343,7 @@ void TF_ManutencaoBrincos::AtualizaComandosSequencia() {
         Q_VerificaPermissao->isActive() &&
         Q_VerificaPermissao->fieldByName(QStringLiteral("PERMITE_REORGANIZAR_SEQ_ABATE"))
                 .asInteger() == 1;
-    const bool visible = !vAbateNaoTerminado && Permitido && permite;
+    const bool visible = vAbateTerminado && Permitido && permite;
     b_Reorganizar->setVisible(visible);
     b_DesfazerReorganizacao->setVisible(visible);
 }

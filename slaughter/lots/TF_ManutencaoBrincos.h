@@ -41,9 +41,10 @@ namespace korbe::slaughter {
 // LotContext.
 //
 // The two sequence commands are offered only to a user who may edit the traceability data
-// (Permitido) and holds PERMITE_REORGANIZAR_SEQ_ABATE, and only while no traced slaughter of the
-// listed date is unfinished; undo is enabled by each search ("&Localiza", leaving the date)
-// exactly when the day has been reorganized.
+// (Permitido) and holds PERMITE_REORGANIZAR_SEQ_ABATE, and only once the check of the listed date
+// and selected company has found no traced slaughter unfinished (not without a company, not
+// after a failed query); undo is enabled by each search ("&Localiza", leaving the date) exactly
+// when the day has been reorganized.
 class TF_ManutencaoBrincos : public framework::TCF_EntryGrid7, public LotContext {
     Q_OBJECT
 public:
@@ -93,6 +94,9 @@ public:
     // The lot query's EMPRESA from the company selector, DATA from the date selector.
     void PassaParametroMainQry();
 
+    // The company list's row of the selected company; null when the selector names none.
+    const data::RecordSet* companyRow() const;
+
     // LotContext.
     data::RecordSet& lotRow() override { return *Main_CDS; }
     QVariant selectedCompany() const override;
@@ -127,8 +131,9 @@ private:
     void PosicionaEmpresa();
 
     std::unique_ptr<Ui::TF_ManutencaoBrincos> ui;
-    // The last check of the listed date found traced slaughter still unfinished.
-    bool vAbateNaoTerminado = false;
+    // The last check of the listed date, for the selected company, found its traced slaughter
+    // finished (false while a search has not answered, after a failed one, without a company).
+    bool vAbateTerminado = false;
     // Why the date selector last lost the focus (leaving it for another window is no exit).
     int vMotivoSaidaData = -1;
 };

@@ -3,6 +3,8 @@
 #include "TF_ExemploLista.h"
 
 #include "framework/TCF_Single_Form7.h"
+#include "framework/TF_Mensagem7.h"
+#include "framework/TF_PesquisaGlobal_kb.h"
 #include "framework/TkbFiltro.h"
 #include "platform/data/Connection.h"
 #include "platform/data/RecordSetModel.h"
@@ -23,7 +25,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -101,7 +105,8 @@ private Q_SLOTS:
     void cleanup();
 
     void lookOfTheWindow();
-    void enterInAGridMovesToTheNextColumn();
+    void enterInAGridMovesTheFocusOn_data();
+    void enterInAGridMovesTheFocusOn();
     void enterInEditBoxesMovesTheFocus();
     void menusWithoutAFilterPanel();
     void menusFollowTheFirstFilterPanel();
@@ -118,9 +123,13 @@ private Q_SLOTS:
     void clearKeepsTheLookupValue();
     void printOpensThePreview();
     void hiddenPrintButtonKeepsCtrlPFromRunning();
+    void hiddenButtonsOfferNoMenuCommand_data();
+    void hiddenButtonsOfferNoMenuCommand();
     void lookupColumnPostsAndWritesBack();
     void refusedWriteGoesToTheReconcileDialog();
     void restrictionsFailureShowsTheErrorAndKeepsTheWindow();
+    void closingAWindowKeepsTheHostRunning_data();
+    void closingAWindowKeepsTheHostRunning();
     void screenshot();
 
 private:
@@ -211,33 +220,58 @@ void TestForms::lookOfTheWindow() {
     QCOMPARE(w->findChild<QToolButton*>(QStringLiteral("B_Sair")), w->B_Sair);
 }
 
-void TestForms::enterInAGridMovesToTheNextColumn() {
+void TestForms::enterInAGridMovesTheFocusOn_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed"); // empty: Enter in the grid itself, no cell editor open
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("grid") << "CRACHA"
+                          << "" << QVariant();
+    QTest::newRow("text editor") << "CRACHA"
+                                 << "A-99" << QVariant(QStringLiteral("A-99"));
+    QTest::newRow("date editor") << "DATA_ABATE"
+                                 << "01022024" << QVariant(QDate(2024, 2, 1));
+}
+
+// A grid is one control of the window: Enter in it, or in its open cell editor, stores the edit
+// and moves the focus to the next control, as in an edit box; the current cell stays.
+void TestForms::enterInAGridMovesTheFocusOn() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
     TF_ExemploLista* w = openList();
     ui::DataGrid* g = w->gridAnimais;
-    const QList<int> cols = g->visibleColumns();
-    QCOMPARE(cols.size(), 7); // DESCRICAO_RACA is hidden
+    const QModelIndex cell = g->model()->index(1, w->Main_DTS->columnOf(field));
     g->setFocus();
-    g->setCurrentIndex(g->model()->index(1, cols[2]));
-    QTest::keyClick(g, Qt::Key_Return);
-    QCOMPARE(g->currentIndex().column(), cols[3]);
-    g->setCurrentIndex(g->model()->index(1, cols.last()));
-    QTest::keyClick(g, Qt::Key_Return);
-    QCOMPARE(g->currentIndex().column(), cols.first());
-    QCOMPARE(g->currentIndex().row(), 1);
-    QCOMPARE(QApplication::focusWidget(), g);
+    g->setCurrentIndex(cell);
+    QWidget* target = g;
+    if (!typed.isEmpty()) {
+        g->edit(cell);
+        target = QApplication::focusWidget();
+        QVERIFY(target && g->isAncestorOf(target));
+        if (auto* le = qobject_cast<QLineEdit*>(target))
+            le->selectAll();
+        QTest::keyClicks(target, typed);
+    }
+    QTest::keyClick(target, Qt::Key_Return);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY2(focus != g && !g->isAncestorOf(focus), qPrintable(focus->objectName()));
+    // The next control in tab order: from the grid, the last control, round to the first.
+    QCOMPARE(focus, w->cbRaca);
+    QCOMPARE(g->currentIndex(), cell);
     QVERIFY(w->isVisible()); // Enter does not close the window
-    // In a cell editor the column moves too and the typed value is kept.
-    const QModelIndex cracha =
-        g->model()->index(1, w->Main_DTS->columnOf(QStringLiteral("CRACHA")));
-    g->setCurrentIndex(cracha);
-    g->edit(cracha);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    QVERIFY(editor);
-    editor->setText(QStringLiteral("A-99"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCOMPARE(g->currentIndex().column(), w->Main_DTS->columnOf(QStringLiteral("SEXO")));
-    QCOMPARE(w->Main_CDS->value(QStringLiteral("CRACHA")).toString(), QStringLiteral("A-99"));
-    w->Main_CDS->cancel();
+    if (stored.isValid()) {
+        const QVariant v = w->Main_CDS->value(field);
+        if (stored.typeId() == QMetaType::QDate)
+            QCOMPARE(v.toDateTime().date(), stored.toDate());
+        else
+            QCOMPARE(v, stored);
+        QVERIFY(w->Main_CDS->isEditing());
+        w->Main_CDS->cancel();
+    } else {
+        QVERIFY(!w->Main_CDS->isEditing());
+    }
+    QVERIFY((*prompter_)->records.isEmpty());
 }
 
 void TestForms::enterInEditBoxesMovesTheFocus() {
@@ -504,6 +538,46 @@ void TestForms::hiddenPrintButtonKeepsCtrlPFromRunning() {
     QVERIFY((*prompter_)->records.isEmpty());
 }
 
+void TestForms::hiddenButtonsOfferNoMenuCommand_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("new") << "B_Novo"
+                         << "Novo1" << QKeySequence(Qt::Key_Insert);
+    QTest::newRow("change") << "B_Altera"
+                            << "Altera1" << QKeySequence(Qt::ALT | Qt::Key_Return);
+    QTest::newRow("delete") << "B_Exclui"
+                            << "Exclui1" << QKeySequence(Qt::CTRL | Qt::Key_Delete);
+}
+
+// A window that hides a command's button offers it nowhere: its menu command is not shown, and
+// neither its shortcut nor the menu command reaches the button.
+void TestForms::hiddenButtonsOfferNoMenuCommand() {
+    QFETCH(QString, button);
+    QFETCH(QString, item);
+    QFETCH(QKeySequence, shortcut);
+    TF_ExemploLista* w = openList(false);
+    auto* b = w->findChild<QToolButton*>(button);
+    auto* a = w->findChild<QAction*>(item);
+    QVERIFY(b && a);
+    b->hide();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(w->Main_CDS->recordCount() > 0);
+    QVERIFY(!a->isVisible());
+    QSignalSpy clicked(b, &QToolButton::clicked);
+    w->gridAnimais->setFocus();
+    QTest::keySequence(w->gridAnimais, shortcut);
+    a->trigger();
+    QCOMPARE(clicked.count(), 0);
+    // Shown again, the command is offered again.
+    b->show();
+    w->AtualizaComandos();
+    QVERIFY(a->isVisible());
+    a->trigger();
+    QCOMPARE(clicked.count(), 1);
+}
+
 void TestForms::filterTextIsOnlyAValue_data() {
     test::linhasHostis();
 }
@@ -573,6 +647,40 @@ void TestForms::restrictionsFailureShowsTheErrorAndKeepsTheWindow() {
     QVERIFY2((*prompter_)->texts().first().contains(QStringLiteral("get_no_delete")),
              qPrintable((*prompter_)->texts().first()));
     QVERIFY(!w->Main_CDS->isActive()); // the show stopped before opening the list
+}
+
+void TestForms::closingAWindowKeepsTheHostRunning_data() {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("list window") << "list";
+    QTest::newRow("single-record window") << "single";
+    QTest::newRow("message dialog") << "mensagem";
+    QTest::newRow("search dialog") << "pesquisa";
+}
+
+// A window of the module shown without a parent and closed while no host window is visible:
+// the host's event loop goes on.
+void TestForms::closingAWindowKeepsTheHostRunning() {
+    QFETCH(QString, window);
+    list_.reset();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->hide();
+    std::unique_ptr<QDialog> d;
+    if (window == QLatin1String("list"))
+        d.reset(framework::createForm<TF_ExemploLista>(*conn_));
+    else if (window == QLatin1String("single"))
+        d.reset(framework::createForm<SingleWindow>(false));
+    else if (window == QLatin1String("mensagem"))
+        d = std::make_unique<framework::TF_Mensagem7>();
+    else
+        d = std::make_unique<framework::TF_PesquisaGlobal_kb>(*conn_);
+    QVERIFY(QApplication::quitOnLastWindowClosed());
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    // The host's loop: ended by the last window closing (0), or by the test after a while (42).
+    QTimer::singleShot(0, d.get(), &QWidget::close);
+    QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(42); });
+    QCOMPARE(QApplication::exec(), 42);
+    QVERIFY(!d->isVisible());
 }
 
 void TestForms::screenshot() {

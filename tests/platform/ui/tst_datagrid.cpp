@@ -80,7 +80,6 @@ private Q_SLOTS:
     void autoEditOffTakesInputOnlyOnTheEditedRow();
     void currentRowFollowsBothWays();
     void refusedPostKeepsTheRow();
-    void nextColumnWraps();
     void cellsDrawAsTheStyleDraws_data();
     void cellsDrawAsTheStyleDraws();
     void styledTitlesAreFlat();
@@ -487,19 +486,6 @@ void TestDataGrid::refusedPostKeepsTheRow() {
     QVERIFY(prompter->records.isEmpty()); // a silent abort shows nothing
     animals_->cds.beforePost = nullptr;
     animals_->cds.cancel();
-}
-
-void TestDataGrid::nextColumnWraps() {
-    const QList<int> cols = grid_->visibleColumns();
-    grid_->setCurrentIndex(grid_->model()->index(1, cols.first()));
-    for (int i = 1; i < cols.size(); ++i) {
-        grid_->moveToNextColumn();
-        QCOMPARE(grid_->currentIndex().column(), cols[i]);
-    }
-    grid_->moveToNextColumn(); // from the last visible column (PESO is hidden) to the first
-    QCOMPARE(grid_->currentIndex().column(), cols.first());
-    QCOMPARE(grid_->currentIndex().row(), 1);
-    QCOMPARE(animals_->cds.currentRow(), 1);
 }
 
 // The grid draws its text cells itself, laying each text out once; the picture must be the one

@@ -86,7 +86,9 @@ void TestEditors::dateEditTyping() {
 void TestEditors::dateEditClearAndCalendar() {
     QWidget host;
     auto* e = new ui::DateEdit(&host);
+    auto* other = new QLineEdit(&host);
     host.show();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
     e->setDate(QDate(2023, 12, 31));
     QSignalSpy changed(e, &ui::DateEdit::dateChanged);
     e->clear();
@@ -98,10 +100,17 @@ void TestEditors::dateEditClearAndCalendar() {
     QVERIFY(e->calendar());
     QVERIFY(e->calendar()->isVisible());
     QCOMPARE(e->calendar()->selectedDate(), QDate::currentDate()); // empty: today offered
+    QSignalSpy finished(e, &ui::DateEdit::editingFinished);
     Q_EMIT e->calendar()->clicked(QDate(2024, 2, 29));
     QCOMPARE(e->date(), QDate(2024, 2, 29));
     QCOMPARE(e->lineEdit()->text(), QStringLiteral("29/02/2024"));
     QVERIFY(!e->calendar()->isVisible());
+    // A picked date does not end the edit; leaving the box does, once.
+    QCOMPARE(finished.count(), 0);
+    QTRY_VERIFY(e->lineEdit()->hasFocus());
+    other->setFocus();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(e->date(), QDate(2024, 2, 29));
 }
 
 void TestEditors::lookupComboKeepsKeyAcrossReload() {

@@ -20,9 +20,14 @@
 #include "support/ScriptedPrompter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -767,6 +772,210 @@ private Q_SLOTS:
         QCOMPARE(empty.singleData, QString());
         QCOMPARE(empty.empresa, company);
         QCOMPARE(p->records.size(), 0);
+    }
+
+    // A date picked in the calendar is searched once: when the box is left, as a typed one.
+    void pickedDateSearchesOnce() {
+        ScopedPrompter p;
+        auto w = openLots(QStringLiteral("supervisor"), 1);
+        search(*w, today.addDays(-1), 1);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QLineEdit* edit = w->cxDateEditDataAbate->lineEdit();
+        edit->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        p->clear();
+        w->cxDateEditDataAbate->showCalendar();
+        QCalendarWidget* calendar = w->cxDateEditDataAbate->calendar();
+        QTRY_VERIFY(calendar->isVisible());
+        calendar->setSelectedDate(today);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!calendar->isVisible());
+        QCOMPARE(w->selectedDate(), today);
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(w->Main_CDS->recordCount(), 12);
+        QCOMPARE(p->texts(), QStringList{unfinishedWarning(today)});
+    }
+
+    // The pop-up menu offers the window's own commands only: no new or delete (nor Ins or
+    // Ctrl+Del), no print.
+    void popupMenuOffersNoNewOrDelete() {
+        ScopedPrompter p;
+        auto w = openLots(QStringLiteral("supervisor"), 2);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QStringList offered;
+        for (QAction* a : w->Main_PopupMenu->actions()) {
+            if (!a->isSeparator() && a->isVisible())
+                offered << a->text() + u'|' + a->shortcut().toString();
+        }
+        QCOMPARE(
+            offered,
+            (QStringList{QStringLiteral("&Altera|Alt+Return"), QStringLiteral("Localizar|F9"),
+                         QStringLiteral("Limpar Filtro|F10"), QStringLiteral("&Sair|Ctrl+F4")}));
+        QSignalSpy novo(w->Novo1, &QAction::triggered);
+        QSignalSpy exclui(w->Exclui1, &QAction::triggered);
+        w->cds_brincosDBTableView1->setFocus();
+        QTest::keyClick(w->cds_brincosDBTableView1, Qt::Key_Insert);
+        QTest::keyClick(w->cds_brincosDBTableView1, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(novo.count(), 0);
+        QCOMPARE(exclui.count(), 0);
+        QVERIFY(w->isVisible());
+        QCOMPARE(p->texts(), QStringList{});
+    }
+
+    // A query the server refuses: its message in the error box, the window open, nothing of
+    // the earlier search still offered (the sequence commands off, undo disabled), and the
+    // window usable again once the server answers.
+    void failingQueryIsShownAndTheWindowStays_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<bool>("reorganizeOffered"); // the day was found finished
+        QTest::newRow("lot query") << "korbe_pec.lote_abate"
+                                   << "numero_lote" << false << false;
+        QTest::newRow("unfinished slaughter check") << "korbe_pec.ordem_compra_gado"
+                                                    << "data_abate" << true << false;
+        QTest::newRow("reorganized day check") << "korbe_pec.historico_seq_registro_abate"
+                                               << "reorganizar_sequencia" << true << true;
+    }
+
+    void failingQueryIsShownAndTheWindowStays() {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(bool, listed);
+        QFETCH(bool, reorganizeOffered);
+        ScopedPrompter p;
+        auto w = openLots(QStringLiteral("supervisor"), 2);
+        // The day before (company 1): finished and reorganized, both commands offered.
+        search(*w, today.addDays(-1), 1);
+        QVERIFY(sequenceShown(*w));
+        QVERIFY(w->b_DesfazerReorganizacao->isEnabled());
+
+        p->clear();
+        const QString rename = QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table);
+        sql(rename.arg(column, column + QStringLiteral("_fora")));
+        const auto restore = [&] { sql(rename.arg(column + QStringLiteral("_fora"), column)); };
+        auto repair = qScopeGuard(restore);
+        search(*w, today, 2);
+        QCOMPARE(p->records.size(), 1);
+        QCOMPARE(p->records.first().kind, PromptKind::Error);
+        QVERIFY2(p->texts().first().contains(column), qPrintable(p->texts().first()));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->Main_CDS->isActive(), listed);
+        QCOMPARE(sequenceShown(*w), reorganizeOffered);
+        QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
+
+        repair.dismiss();
+        restore();
+        p->clear();
+        search(*w, today, 2);
+        QCOMPARE(w->Main_CDS->recordCount(), 4);
+        QVERIFY(sequenceShown(*w));
+        QCOMPARE(p->texts(), QStringList{});
+    }
+
+    // The history window's query refused: its message, the window open with the company named
+    // and nothing listed; the other tab asks again.
+    void failingHistoryQuery() {
+        ScopedPrompter p;
+        auto w = openLots(QStringLiteral("supervisor"), 1);
+        const QDate yesterday = today.addDays(-1);
+        search(*w, yesterday, 1);
+        const QString company = w->DBLookupComboBoxEmpresa->currentText();
+        const QString rename = QStringLiteral(
+            "ALTER TABLE korbe_pec.historico_seq_registro_abate RENAME COLUMN %1 TO %2");
+        sql(rename.arg(QStringLiteral("data_alteracao"), QStringLiteral("data_alteracao_fora")));
+        const auto restore = [&] {
+            sql(rename.arg(QStringLiteral("data_alteracao_fora"),
+                           QStringLiteral("data_alteracao")));
+        };
+        auto repair = qScopeGuard(restore);
+        p->clear();
+        QStringList seen;
+        int secondTabRows = -1;
+        p->onModal = [&](QDialog& d) -> int {
+            auto& h = dynamic_cast<TF_ManutencaoBrincoHistoricoSequencia&>(d);
+            h.show();
+            seen << p->texts() << QString::number(h.isVisible()) << h.txtSeqAbate->text()
+                 << h.txtDataAbate->text() << QString::number(h.grdHistorico->model()->rowCount());
+            repair.dismiss();
+            restore();
+            p->clear();
+            h.tabSequencia->setCurrentIndex(1);
+            secondTabRows = h.cds_RegistroAbate->recordCount();
+            return 0;
+        };
+        w->b_historicoReorganizacao->click();
+        QCOMPARE(seen.size(), 5);
+        QVERIFY2(seen[0].contains(QStringLiteral("data_alteracao")), qPrintable(seen[0]));
+        QCOMPARE(seen.mid(1),
+                 (QStringList{QStringLiteral("1"), company, QString(), QStringLiteral("0")}));
+        QCOMPARE(secondTabRows, historyRows(1, yesterday, 0));
+        QCOMPARE(p->texts(), QStringList{});
+    }
+
+    // No company in the session: the selector names none, nothing is listed or checked, the
+    // sequence commands are not offered, and the history names no company and lists nothing.
+    void noCompany() {
+        ScopedPrompter p;
+        auto w = openLots(QStringLiteral("supervisor"), 0);
+        QVERIFY(w->selectedCompany().isNull());
+        QCOMPARE(w->DBLookupComboBoxEmpresa->currentText(), QString());
+        QCOMPARE(w->Main_CDS->recordCount(), 0);
+        QVERIFY(!w->B_Altera->isEnabled());
+        QVERIFY(!sequenceShown(*w));
+        // The day before has lots, history and a reorganization for company 1: none of it shows.
+        search(*w, today.addDays(-1), 0);
+        QCOMPARE(w->Main_CDS->recordCount(), 0);
+        QVERIFY(!sequenceShown(*w));
+        QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
+        QStringList seen;
+        p->onModal = [&](QDialog& d) -> int {
+            auto& h = dynamic_cast<TF_ManutencaoBrincoHistoricoSequencia&>(d);
+            h.show();
+            seen << h.txtSeqAbate->text() << h.txtDataAbate->text()
+                 << QString::number(h.grdHistorico->model()->rowCount());
+            return 0;
+        };
+        w->b_historicoReorganizacao->click();
+        QCOMPARE(seen, (QStringList{QString(), QString(), QStringLiteral("0")}));
+        QCOMPARE(p->texts(), QStringList{});
+
+        // Choosing a company lists its day.
+        search(*w, today.addDays(-1), 1);
+        QCOMPARE(w->selectedCompany(), QVariant(1.0));
+        QCOMPARE(w->Main_CDS->recordCount(), 6);
+        QVERIFY(sequenceShown(*w));
+    }
+
+    // Reorganizing a day without records of the company: the server renumbers nothing, the
+    // window says it is done and nothing changes.
+    void reorganizeAnEmptyDay() {
+        ScopedPrompter p;
+        auto w = openLots(QStringLiteral("supervisor"), 2);
+        const QDate empty = today.addDays(30);
+        search(*w, empty, 2);
+        QVERIFY(sequenceShown(*w));
+        // The server's lock of the routine is the only row it may leave.
+        const std::vector<std::pair<std::string, std::string>> lock{
+            {"korbe_seg.trava_rotina", "chave LIKE 'sequencia_abate:%'"}};
+        const std::string before = db->retrato(lock);
+        p->clear();
+        p->answers = {Answer::Yes};
+        w->b_Reorganizar->click();
+        QCOMPARE(
+            p->texts(),
+            (QStringList{QStringLiteral("Deseja reorganizar toda a sequência de abate do dia: ") +
+                             br(empty) + QStringLiteral("?"),
+                         QStringLiteral("Sequência organizada com sucesso!")}));
+        QCOMPARE(db->retrato(lock), before);
+        QCOMPARE(w->Main_CDS->recordCount(), 0);
+        QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
+        w->B_Localiza->click();
+        QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
     }
 };
 
