@@ -10,6 +10,7 @@
 #include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
 #include "platform/data/RecordSetModel.h"
+#include "platform/data/Transaction.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/LookupComboBox.h"
@@ -636,6 +637,45 @@ private Q_SLOTS:
         QCOMPARE(historyRows(1, today.addDays(-1), 1), before);
     }
 
+    // Another session renumbering or moving the day's sequence holds the routine: the
+    // renumbering gives up after the routine's wait with the server's own words, which speak of
+    // the routine, not of a record in use, and changes nothing.
+    void reorganizeBehindAnotherSession() {
+        ScopedPrompter p;
+        auto w = openLots(QStringLiteral("supervisor"), 2);
+        search(*w, today, 2);
+        const QString chave = QStringLiteral("sequencia_abate:%1:2").arg(iso(today));
+        sql(QStringLiteral("INSERT INTO korbe_seg.trava_rotina VALUES ('%1') ON CONFLICT DO "
+                           "NOTHING")
+                .arg(chave));
+        data::Connection outra;
+        outra.setServer(QString::fromStdString(db->adminConninfo()));
+        outra.open();
+        const QString numeros =
+            QStringLiteral(
+                "SELECT string_agg(id_registro_abate || ':' || sequencia_abate, ',' ORDER BY "
+                "id_registro_abate) FROM korbe_pec.registro_abate WHERE codigo_empresa = 2 AND "
+                "data_abate = '%1'")
+                .arg(iso(today));
+        const QString antes = sql(numeros);
+        {
+            data::Transaction emUso(outra);
+            outra.execute(
+                QStringLiteral("SELECT FROM korbe_seg.trava_rotina WHERE chave = '%1' FOR UPDATE")
+                    .arg(chave));
+            p->clear();
+            p->answers = {Answer::Yes};
+            w->b_Reorganizar->click();
+        }
+        QCOMPARE(
+            p->texts(),
+            (QStringList{QStringLiteral("Deseja reorganizar toda a sequência de abate do dia: ") +
+                             br(today) + QStringLiteral("?"),
+                         QStringLiteral("Erro:Rotina em uso por outra sessão: tente novamente em "
+                                        "instantes")}));
+        QCOMPARE(sql(numeros), antes);
+    }
+
     // Leaving the date selector for another control searches; losing the focus to another
     // window does not.
     void leavingTheDateSearches() {
@@ -959,9 +999,12 @@ private Q_SLOTS:
         const QDate empty = today.addDays(30);
         search(*w, empty, 2);
         QVERIFY(sequenceShown(*w));
-        // The server's lock of the routine is the only row it may leave.
+        // The server's lock of the routine and the run, which changed nothing, are the only rows
+        // it may leave.
+        const std::string run = "data_abate = '" + iso(empty).toStdString() + "'";
         const std::vector<std::pair<std::string, std::string>> lock{
-            {"korbe_seg.trava_rotina", "chave LIKE 'sequencia_abate:%'"}};
+            {"korbe_seg.trava_rotina", "chave LIKE 'sequencia_abate:%'"},
+            {"korbe_pec.reorganizacao_sequencia", run}};
         const std::string before = db->retrato(lock);
         p->clear();
         p->answers = {Answer::Yes};
@@ -972,6 +1015,10 @@ private Q_SLOTS:
                              br(empty) + QStringLiteral("?"),
                          QStringLiteral("Sequência organizada com sucesso!")}));
         QCOMPARE(db->retrato(lock), before);
+        QCOMPARE(db->exec("SELECT string_agg(registros_alterados || '/' || desfeita, ',') FROM "
+                          "korbe_pec.reorganizacao_sequencia WHERE " +
+                          run),
+                 std::string("0/0"));
         QCOMPARE(w->Main_CDS->recordCount(), 0);
         QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
         w->B_Localiza->click();
