@@ -52,6 +52,22 @@ std::string criaDia(const ConexaoTeste& admin, int deslocamento, int lotes, int 
     return data;
 }
 
+// A day of two lots of three records, lot 2 slaughtered before lot 1. Returns the date.
+std::string criaDiaForaDeOrdem(const ConexaoTeste& admin, int deslocamento) {
+    const std::string data = criaDia(admin, deslocamento, 2, 3);
+    admin.exigir(
+        "UPDATE korbe_pec.registro_abate SET sequencia_abate = CASE WHEN sequencia_abate <= 3"
+        " THEN sequencia_abate + 3 ELSE sequencia_abate - 3 END"
+        " WHERE data_abate = $1 AND codigo_empresa = 2",
+        {data});
+    return data;
+}
+
+// A date (yyyy-mm-dd) as the server's messages write it.
+QString diaBr(const std::string& data) {
+    return QDate::fromString(texto(data), Qt::ISODate).toString("dd/MM/yyyy");
+}
+
 // Sequence numbers held by more than one record of a date and company.
 long duplicados(const ConexaoTeste& admin, const std::string& data) {
     return std::stol(admin
@@ -182,10 +198,8 @@ private Q_SLOTS:
         Resultado deNovo =
             s.exec("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, $2)", {data, "2"});
         QVERIFY(!deNovo.ok);
-        const QDate dia = QDate::fromString(texto(data), Qt::ISODate);
         QCOMPARE(texto(deNovo.mensagem),
-                 "Não há reorganização da sequência de abate a desfazer em " +
-                     dia.toString("dd/MM/yyyy"));
+                 "Não há reorganização da sequência de abate a desfazer em " + diaBr(data));
         QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), seqAntes);
         admin.exigir("UPDATE korbe.config_korbe SET tipo_sequencia_abate = 'E'");
     }
@@ -194,13 +208,7 @@ private Q_SLOTS:
     // still holds the number it was given. A record added between the runs keeps its own.
     void desfazUmaReorganizacaoPorVez() {
         ConexaoTeste admin = ConexaoTeste::administrador(*db_);
-        const std::string data = criaDia(admin, proximoDia_++, 2, 3);
-        // lot 2 slaughtered before lot 1
-        admin.exigir(
-            "UPDATE korbe_pec.registro_abate SET sequencia_abate = CASE WHEN sequencia_abate <= 3"
-            " THEN sequencia_abate + 3 ELSE sequencia_abate - 3 END"
-            " WHERE data_abate = $1 AND codigo_empresa = 2",
-            {data});
+        const std::string data = criaDiaForaDeOrdem(admin, proximoDia_++);
         const auto inicial = sequencias(registrosDoDia(admin, data, "2"));
         ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "supervisor", "2");
         s.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1, 2)", {data});
@@ -268,7 +276,7 @@ private Q_SLOTS:
         Resultado desfaz =
             s.exec("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, 2)", {data});
         QVERIFY(!desfaz.ok);
-        const QString dia = QDate::fromString(texto(data), Qt::ISODate).toString("dd/MM/yyyy");
+        const QString dia = diaBr(data);
         QCOMPARE(texto(desfaz.mensagem), "A reorganização da sequência de abate de " + dia +
                                              " não pode ser desfeita: " + mensagem);
         QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), antes);
@@ -311,8 +319,7 @@ private Q_SLOTS:
             s.exec("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, 1)", {data});
         QVERIFY(!desfaz.ok);
         QCOMPARE(texto(desfaz.mensagem),
-                 "A reorganização da sequência de abate de " +
-                     QDate::fromString(texto(data), Qt::ISODate).toString("dd/MM/yyyy") +
+                 "A reorganização da sequência de abate de " + diaBr(data) +
                      " não pode ser desfeita: 1 registro(s) reorganizado(s) mudaram de sequência "
                      "depois dela");
         QCOMPARE(sequencias(registrosDoDia(admin, data, "1")), esperado);
@@ -323,12 +330,7 @@ private Q_SLOTS:
     // to undo instead of reverting the renumbering before it.
     void reorganizacaoVaziaNaoDesfazAAnterior() {
         ConexaoTeste admin = ConexaoTeste::administrador(*db_);
-        const std::string data = criaDia(admin, proximoDia_++, 2, 3);
-        admin.exigir(
-            "UPDATE korbe_pec.registro_abate SET sequencia_abate = CASE WHEN sequencia_abate <= 3"
-            " THEN sequencia_abate + 3 ELSE sequencia_abate - 3 END"
-            " WHERE data_abate = $1 AND codigo_empresa = 2",
-            {data});
+        const std::string data = criaDiaForaDeOrdem(admin, proximoDia_++);
         ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "supervisor", "2");
         s.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1, 2)", {data});
         const auto ordenado = sequencias(registrosDoDia(admin, data, "2"));
@@ -344,7 +346,7 @@ private Q_SLOTS:
         Resultado desfaz =
             s.exec("CALL pkg_registro_abate.desfazer_reorganizacao_seq($1, 2)", {data});
         QVERIFY(!desfaz.ok);
-        const QString dia = QDate::fromString(texto(data), Qt::ISODate).toString("dd/MM/yyyy");
+        const QString dia = diaBr(data);
         QCOMPARE(texto(desfaz.mensagem), "A última reorganização da sequência de abate de " + dia +
                                              " não alterou nenhum registro: não há o que desfazer");
         QCOMPARE(sequencias(registrosDoDia(admin, data, "2")), ordenado);

@@ -53,6 +53,11 @@ QString iso(const QDate& d) {
     return d.toString(Qt::ISODate);
 }
 
+QString reorganizeQuestion(const QDate& d) {
+    return QStringLiteral("Deseja reorganizar toda a sequência de abate do dia: ") + br(d) +
+           QStringLiteral("?");
+}
+
 QString unfinishedWarning(const QDate& d) {
     return QStringLiteral("Ainda não terminou o abate dos animais rastreados nesta data (") +
            br(d) + QStringLiteral(") !");
@@ -551,9 +556,6 @@ private Q_SLOTS:
         auto w = openLots(QStringLiteral("supervisor"), 2);
         QVERIFY(sequenceShown(*w));
         QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
-        const QString reorganizeQuestion =
-            QStringLiteral("Deseja reorganizar toda a sequência de abate do dia: ") + br(today) +
-            QStringLiteral("?");
         const QString undoQuestion =
             QStringLiteral(
                 "Deseja Desfazer a reorganização de toda a sequência do abate do dia: ") +
@@ -563,7 +565,7 @@ private Q_SLOTS:
         p->clear();
         p->answers = {Answer::No};
         w->b_Reorganizar->click();
-        QCOMPARE(p->texts(), QStringList{reorganizeQuestion});
+        QCOMPARE(p->texts(), QStringList{reorganizeQuestion(today)});
         QCOMPARE(p->records.first().kind, PromptKind::Confirmation);
         QCOMPARE(p->records.first().buttons, Answer::Yes | Answer::No);
         QVERIFY(!company2InLotOrder());
@@ -573,7 +575,7 @@ private Q_SLOTS:
         p->clear();
         p->answers = {Answer::Yes};
         w->b_Reorganizar->click();
-        QCOMPARE(p->texts(), (QStringList{reorganizeQuestion,
+        QCOMPARE(p->texts(), (QStringList{reorganizeQuestion(today),
                                           QStringLiteral("Sequência organizada com sucesso!")}));
         QCOMPARE(p->records.last().kind, PromptKind::Warning);
         QVERIFY(company2InLotOrder());
@@ -628,12 +630,10 @@ private Q_SLOTS:
         p->clear();
         p->answers = {Answer::Yes};
         w->b_Reorganizar->click();
-        QCOMPARE(
-            p->texts(),
-            (QStringList{QStringLiteral("Deseja reorganizar toda a sequência de abate do dia: ") +
-                             br(today.addDays(-1)) + QStringLiteral("?"),
-                         QStringLiteral("Erro:Usuário sem permissão para alterar a sequência "
-                                        "de abate")}));
+        QCOMPARE(p->texts(),
+                 (QStringList{reorganizeQuestion(today.addDays(-1)),
+                              QStringLiteral("Erro:Usuário sem permissão para alterar a sequência "
+                                             "de abate")}));
         QCOMPARE(historyRows(1, today.addDays(-1), 1), before);
     }
 
@@ -669,8 +669,7 @@ private Q_SLOTS:
         }
         QCOMPARE(
             p->texts(),
-            (QStringList{QStringLiteral("Deseja reorganizar toda a sequência de abate do dia: ") +
-                             br(today) + QStringLiteral("?"),
+            (QStringList{reorganizeQuestion(today),
                          QStringLiteral("Erro:Rotina em uso por outra sessão: tente novamente em "
                                         "instantes")}));
         QCOMPARE(sql(numeros), antes);
@@ -1009,11 +1008,8 @@ private Q_SLOTS:
         p->clear();
         p->answers = {Answer::Yes};
         w->b_Reorganizar->click();
-        QCOMPARE(
-            p->texts(),
-            (QStringList{QStringLiteral("Deseja reorganizar toda a sequência de abate do dia: ") +
-                             br(empty) + QStringLiteral("?"),
-                         QStringLiteral("Sequência organizada com sucesso!")}));
+        QCOMPARE(p->texts(), (QStringList{reorganizeQuestion(empty),
+                                          QStringLiteral("Sequência organizada com sucesso!")}));
         QCOMPARE(db->retrato(lock), before);
         QCOMPARE(db->exec("SELECT string_agg(registros_alterados || '/' || desfeita, ',') FROM "
                           "korbe_pec.reorganizacao_sequencia WHERE " +
