@@ -84,9 +84,6 @@ void exFManutencaoBrincos(bool modal) {
     ensureApplication();
     library();
     std::unique_ptr<QDialog> window = slaughter::createLotListWindow();
-    // The host's event loop never ends because a window of the module closed.
-    window->setAttribute(Qt::WA_QuitOnClose, false);
-
     // The server's clock is read in both modes (its failure reaches the host); only the modal
     // call compares it with the workstation's.
     const QDateTime server = DataHoraServidor();
