@@ -125,6 +125,74 @@ QString texto(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+std::string instantaneo(const ConexaoTeste& admin) {
+    static const char* const Sql = R"(
+WITH esquemas AS (
+    SELECT n.oid, n.nspname FROM pg_namespace n
+     WHERE n.nspname IN ('korbe', 'korbe_pec', 'korbe_ven', 'korbe_pcp', 'korbe_fis', 'korbe_rh',
+                         'korbe_compat', 'korbe_seg', 'pkg_korbe', 'pkg_lote_abate',
+                         'pkg_registro_abate', 'pkg_historico_anomalia', 'pkg_layout_exp', 'public')),
+tabelas AS (
+    SELECT c.oid, format('%I.%I', e.nspname, c.relname) AS nome, c.relkind, c.relacl,
+           c.relrowsecurity, c.relforcerowsecurity
+      FROM pg_class c JOIN esquemas e ON e.oid = c.relnamespace
+     WHERE c.relkind IN ('r', 'p', 'v', 'S', 'm', 'f'))
+SELECT concat_ws(E'\n',
+  (SELECT string_agg(format('tabela %s %s %s %s', t.nome, t.relacl, t.relrowsecurity,
+                            t.relforcerowsecurity), E'\n' ORDER BY t.nome)
+     FROM tabelas t),
+  (SELECT string_agg(format('coluna %s.%s %s', t.nome, a.attname, a.attacl), E'\n'
+                     ORDER BY t.nome, a.attnum)
+     FROM tabelas t JOIN pg_attribute a ON a.attrelid = t.oid
+    WHERE a.attnum > 0 AND NOT a.attisdropped AND a.attacl IS NOT NULL),
+  (SELECT string_agg(format('politica %s %s %s %s %s %s', p.polrelid::regclass, p.polname,
+                            p.polcmd, p.polroles::regrole[], pg_get_expr(p.polqual, p.polrelid),
+                            pg_get_expr(p.polwithcheck, p.polrelid)), E'\n'
+                     ORDER BY p.polrelid::regclass::text, p.polname)
+     FROM pg_policy p),
+  (SELECT string_agg(format('gatilho %s %s %s', g.tgrelid::regclass, g.tgname, g.tgenabled),
+                     E'\n' ORDER BY g.tgrelid::regclass::text, g.tgname)
+     FROM pg_trigger g JOIN tabelas t ON t.oid = g.tgrelid),
+  (SELECT string_agg(format('evento %s %s %s', e.evtname, e.evtevent, e.evtenabled), E'\n'
+                     ORDER BY e.evtname)
+     FROM pg_event_trigger e),
+  (SELECT string_agg(format('rotina %s %s %s %s %s', p.oid::regprocedure, p.proowner::regrole,
+                            p.proacl, p.prosecdef, p.proconfig), E'\n'
+                     ORDER BY p.oid::regprocedure::text)
+     FROM pg_proc p JOIN esquemas e ON e.oid = p.pronamespace),
+  (SELECT string_agg(format('esquema %s %s %s', n.nspname, n.nspowner::regrole, n.nspacl), E'\n'
+                     ORDER BY n.nspname)
+     FROM pg_namespace n JOIN esquemas e ON e.oid = n.oid),
+  (SELECT format('banco %s %s', d.datacl, d.datconnlimit)
+     FROM pg_database d WHERE d.datname = current_database()),
+  (SELECT string_agg(format('ajuste %s %s', s.setrole, s.setconfig), E'\n'
+                     ORDER BY s.setrole, s.setconfig::text)
+     FROM pg_db_role_setting s
+    WHERE s.setdatabase IN (0, (SELECT oid FROM pg_database WHERE datname = current_database()))),
+  (SELECT string_agg(format('papel %s %s %s %s %s %s', r.rolname, r.rolsuper, r.rolinherit,
+                            r.rolcanlogin, r.rolconnlimit, r.rolbypassrls), E'\n'
+                     ORDER BY r.rolname)
+     FROM pg_roles r WHERE r.rolname LIKE 'korbe%' OR pg_has_role(r.oid, 'korbe_acesso', 'MEMBER')),
+  (SELECT string_agg(format('membro %s %s %s', m.roleid::regrole, m.member::regrole,
+                            m.admin_option), E'\n'
+                     ORDER BY m.roleid::regrole::text, m.member::regrole::text)
+     FROM pg_auth_members m),
+  (SELECT format('objetos_grandes %s', count(*)) FROM pg_largeobject_metadata),
+  (SELECT string_agg(format('sequencia %s.%s %s', q.schemaname, q.sequencename, q.last_value),
+                     E'\n' ORDER BY q.schemaname, q.sequencename)
+     FROM pg_sequences q JOIN esquemas e ON e.nspname = q.schemaname),
+  (SELECT string_agg(format('linhas %s %s', t.nome,
+                            (xpath('/table/row/n/text()',
+                                   query_to_xml(format('SELECT count(*) || '':'' || '
+                                                       'coalesce(md5(string_agg(x::text, '','' '
+                                                       'ORDER BY x::text)), '''') AS n FROM %s x',
+                                                       t.nome), false, false, '')))[1]::text),
+                     E'\n' ORDER BY t.nome)
+     FROM tabelas t WHERE t.relkind IN ('r', 'p', 'm', 'f')))
+)";
+    return admin.exigir(Sql).valor();
+}
+
 std::string diaDemo(const ConexaoTeste& admin, int deslocamento) {
     return admin
         .exigir("SELECT CAST(data + $1::integer AS text) FROM korbe_demo.dia_demo",
