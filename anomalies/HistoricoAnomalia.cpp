@@ -51,12 +51,13 @@ const char* const HistoricoAnomalia::ResultadoAnomaliaSql =
 
 namespace {
 
+// The row's key is the server's next one (the insert trigger gives it to a row without key).
 const char* const InsereAnomaliaSql =
     R"(INSERT /*PRG# 7570*/ INTO KORBE_PEC.HISTORICO_ANOMALIA
-       (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, RESULTADO_CLASSIFICACAO,
-        MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE, BANDA, MANUAL)
-VALUES (nextval('korbe_pec.sq_historico_anomalia'), :ID_REGISTRO_ABATE, :RESULTADO_CLASSIFICACAO,
-        :motivo_desclassificacao, :ponto_controle, COALESCE(CAST(:banda AS VARCHAR), 'AB'), 1))";
+       (ID_REGISTRO_ABATE, RESULTADO_CLASSIFICACAO, MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE,
+        BANDA, MANUAL)
+VALUES (:ID_REGISTRO_ABATE, :RESULTADO_CLASSIFICACAO, :motivo_desclassificacao, :ponto_controle,
+        COALESCE(CAST(:banda AS VARCHAR), 'AB'), 1))";
 const char* const InseriAnomaliaDiaSql =
     "CALL /*PRG# 7570*/ PKG_HISTORICO_ANOMALIA.INSERE_ANOMALIA_DIA(:ID_DIA, :MOTIVO, "
     ":RESULTADO_CLASSIFICACAO)";

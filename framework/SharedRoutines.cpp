@@ -54,10 +54,11 @@ QVariant LookupValor(const QString& tabela, const QString& coluna, const QString
 double ProximoValorSequencia(const QString& sequencia) {
     const QString nome = sequencia.trimmed();
     try {
-        // The name is a value: regclass resolves it as a (possibly schema-qualified) name and
-        // it can never change what the statement does.
+        // The name is a value: the server resolves it as a (possibly schema-qualified) name and
+        // it can never change what the statement does. The keys of the tables the windows insert
+        // into are handed out by the server to this session; other sequences are drawn as usual.
         data::Query q(mainConnection(),
-                      QStringLiteral("SELECT nextval(CAST(:SEQUENCIA AS regclass)) SEQUENCIAL"));
+                      QStringLiteral("SELECT korbe.proximo_valor(:SEQUENCIA) SEQUENCIAL"));
         q.paramByName(QStringLiteral("SEQUENCIA")).setAsString(nome);
         q.open();
         return q.fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();

@@ -52,13 +52,12 @@ const char* const ArqGrfSql = "SELECT ARQUIVO\n"
                               "FROM KORBE_PCP.ARQUIVOS_GRF \n"
                               "WHERE ID_ARQUIVOS_GRF = :ID_ARQUIVOS_GRF";
 
-// The server fills who sent the package and when (DATA_IMPRESSAO, USUARIO_IMPRESSAO).
+// The server fills the key, who sent the package and when (DATA_IMPRESSAO, USUARIO_IMPRESSAO).
 const char* const LogEnvioSql =
     "INSERT INTO korbe_pcp.arquivos_grf_impressao\n"
-    "       (id_arquivos_grf_impressao, id_arquivos_grf, descricao_pacote, nome_arquivo,\n"
-    "        estacao_trabalho, porta_impressao)\n"
-    "VALUES (nextval('korbe_pcp.sq_arquivos_grf_impressao'), :id_arquivos_grf,\n"
-    "        :descricao_pacote, :nome_arquivo, :estacao_trabalho, :porta_impressao)";
+    "       (id_arquivos_grf, descricao_pacote, nome_arquivo, estacao_trabalho, porta_impressao)\n"
+    "VALUES (:id_arquivos_grf, :descricao_pacote, :nome_arquivo, :estacao_trabalho,\n"
+    "        :porta_impressao)";
 
 namespace {
 

@@ -384,7 +384,7 @@ CREATE INDEX ix_lote_abate_curral_item ON korbe_pec.lote_abate_curral (id_item_r
 
 CREATE SEQUENCE korbe_pec.sq_registro_abate;
 CREATE TABLE korbe_pec.registro_abate (
-    id_registro_abate             numeric(10) PRIMARY KEY DEFAULT nextval('korbe_pec.sq_registro_abate'),
+    id_registro_abate             numeric(10) PRIMARY KEY,  -- from the server (a_id_servidor, 08_permissoes.sql)
     id_lote_abate                 numeric(10) NOT NULL REFERENCES korbe_pec.lote_abate,
     codigo_empresa                numeric(4)  NOT NULL REFERENCES korbe_fis.empresa,
     data_abate                    date        NOT NULL,
@@ -488,7 +488,7 @@ CREATE INDEX ix_historico_seq_reorganizacao ON korbe_pec.historico_seq_registro_
 
 CREATE SEQUENCE korbe_pec.sq_historico_anomalia;
 CREATE TABLE korbe_pec.historico_anomalia (
-    id_historico_anomalia   numeric(10) PRIMARY KEY DEFAULT nextval('korbe_pec.sq_historico_anomalia'),
+    id_historico_anomalia   numeric(10) PRIMARY KEY,  -- from the server (a_id_servidor, 08_permissoes.sql)
     id_registro_abate       numeric(10) NOT NULL REFERENCES korbe_pec.registro_abate ON DELETE CASCADE,
     motivo_desclassificacao varchar(20) REFERENCES korbe_pec.motivo_desclassificacao,
     resultado_classificacao varchar(5),
@@ -500,7 +500,7 @@ CREATE INDEX ix_historico_anomalia_registro ON korbe_pec.historico_anomalia (id_
 
 CREATE SEQUENCE korbe_pec.sq_historico_anomalia_dia;
 CREATE TABLE korbe_pec.historico_anomalia_dia (
-    id_historico_anomalia_dia numeric(10) PRIMARY KEY DEFAULT nextval('korbe_pec.sq_historico_anomalia_dia'),
+    id_historico_anomalia_dia numeric(10) PRIMARY KEY,  -- from the server (a_id_servidor, 08_permissoes.sql)
     id_dia                    numeric(10) NOT NULL REFERENCES korbe_pec.dia,
     resultado_classificacao   varchar(5),
     motivo_desclassificacao   varchar(20) NOT NULL REFERENCES korbe_pec.motivo_desclassificacao,
@@ -509,7 +509,7 @@ CREATE TABLE korbe_pec.historico_anomalia_dia (
 
 CREATE SEQUENCE korbe_pec.sq_registro_abate_ocorrencia;
 CREATE TABLE korbe_pec.registro_abate_ocorrencia (
-    id_registro_abate_ocorrencia numeric(10) PRIMARY KEY DEFAULT nextval('korbe_pec.sq_registro_abate_ocorrencia'),
+    id_registro_abate_ocorrencia numeric(10) PRIMARY KEY,  -- from the server (a_id_servidor, 08_permissoes.sql)
     id_registro_abate            numeric(10) NOT NULL REFERENCES korbe_pec.registro_abate ON DELETE CASCADE,
     id_ocorrencia_qualidade      numeric(10),   -- rows outside the catalogue are simply not listed
     banda                        varchar(2)

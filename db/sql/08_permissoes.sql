@@ -156,28 +156,204 @@ BEGIN
 END
 $$;
 
--- A record inserted by a user takes a sequence number after every number of its day (of its
--- company, or of every company when TIPO_SEQUENCIA_ABATE is not "E"), as the window gives it:
--- existing numbers change only through the sequence routines, with their history.
+------------------------------------------------------------------------------------------------
+-- Ids and the day's numbering: the server's alone
+------------------------------------------------------------------------------------------------
+-- The tables a user inserts into take their keys from these sequences. The application roles may
+-- not draw from them (no USAGE): a window asks korbe.proximo_valor for the key of a row it is about
+-- to insert, the server notes the value as handed to that session, and the insert trigger takes
+-- it back. A key the server did not hand to the session (an explicit future id that would make
+-- another station's save fail later) is refused; a row inserted without its key gets the next one.
+CREATE TABLE korbe_seg.id_servidor (
+    sequencia regclass PRIMARY KEY,
+    tabela    regclass NOT NULL UNIQUE,
+    coluna    name     NOT NULL
+);
+REVOKE ALL ON korbe_seg.id_servidor FROM PUBLIC;
+INSERT INTO korbe_seg.id_servidor (sequencia, tabela, coluna) VALUES
+    ('korbe_pec.sq_registro_abate', 'korbe_pec.registro_abate', 'id_registro_abate'),
+    ('korbe_pec.sq_historico_anomalia', 'korbe_pec.historico_anomalia', 'id_historico_anomalia'),
+    ('korbe_pec.sq_historico_anomalia_dia', 'korbe_pec.historico_anomalia_dia', 'id_historico_anomalia_dia'),
+    ('korbe_pec.sq_registro_abate_ocorrencia', 'korbe_pec.registro_abate_ocorrencia', 'id_registro_abate_ocorrencia'),
+    ('korbe_pcp.sq_arquivos_grf_impressao', 'korbe_pcp.arquivos_grf_impressao', 'id_arquivos_grf_impressao');
+
+-- Keys handed out and not yet used, per session (pid and start time, as the work list). Unlogged:
+-- after a crash every session is new anyway.
+CREATE UNLOGGED TABLE korbe_seg.id_entregue (
+    sequencia     regclass    NOT NULL,
+    valor         numeric     NOT NULL,
+    pid           integer     NOT NULL,
+    inicio_sessao timestamptz NOT NULL,
+    PRIMARY KEY (sequencia, valor)
+);
+CREATE INDEX ix_id_entregue_sessao ON korbe_seg.id_entregue (pid, inicio_sessao);
+REVOKE ALL ON korbe_seg.id_entregue FROM PUBLIC;
+
+-- A session holds at most this many keys it has not used yet (a window takes one per row being
+-- inserted); past it the server hands out no more until some are used or the session ends.
+CREATE FUNCTION korbe_seg.limite_ids_pendentes()
+RETURNS integer
+LANGUAGE sql IMMUTABLE
+RETURN 1000;
+
+
+-- The key of a row about to be inserted, handed to the session's user; NULL for a sequence that is
+-- not one of the list above. Refused (42501) to a user who may not insert; refused (54000) past
+-- the session's limit of unused keys.
+CREATE FUNCTION korbe.id_servidor(p_sequencia regclass)
+RETURNS numeric
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_recusa  text := korbe.recusa_escrita('I', NULL, false);
+    v_inicio  timestamptz := korbe.inicio_sessao();
+    v_valor   numeric;
+BEGIN
+    IF NOT EXISTS (SELECT FROM korbe_seg.id_servidor s WHERE s.sequencia = p_sequencia) THEN
+        RETURN NULL;
+    END IF;
+    IF v_recusa IS NOT NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = v_recusa;
+    END IF;
+    -- Keys of sessions that ended are free again to nobody: drop them.
+    DELETE FROM korbe_seg.id_entregue e
+     WHERE NOT EXISTS (SELECT FROM pg_stat_activity a
+                        WHERE a.pid = e.pid AND a.backend_start = e.inicio_sessao);
+    IF (SELECT count(*) FROM korbe_seg.id_entregue e
+         WHERE e.pid = pg_backend_pid() AND e.inicio_sessao = v_inicio) >= korbe_seg.limite_ids_pendentes() THEN
+        RAISE EXCEPTION USING ERRCODE = '54000',
+            MESSAGE = format('Sessão com %s identificadores reservados e não usados: grave ou cancele as inclusões em andamento',
+                             korbe_seg.limite_ids_pendentes());
+    END IF;
+    v_valor := nextval(p_sequencia);
+    INSERT INTO korbe_seg.id_entregue (sequencia, valor, pid, inicio_sessao)
+    VALUES (p_sequencia, v_valor, pg_backend_pid(), v_inicio);
+    RETURN v_valor;
+END
+$$;
+
+-- The next value of a sequence for the session (the windows' "next value" routine): the key of a
+-- table the user inserts into is handed out by the server as above; any other sequence is drawn
+-- with the caller's own rights.
+CREATE FUNCTION korbe.proximo_valor(p_sequencia text)
+RETURNS numeric
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_sequencia regclass := CAST(p_sequencia AS regclass);
+    v_valor     numeric := korbe.id_servidor(v_sequencia);
+BEGIN
+    IF v_valor IS NULL THEN
+        v_valor := nextval(v_sequencia);
+    END IF;
+    RETURN v_valor;
+END
+$$;
+
+-- The key an inserted row takes, inside the insert trigger only (the trigger runs as the inserting
+-- role, so the application roles may call it; called outside a trigger it refuses): a row without
+-- key gets the next value; an application role's key must be one the server handed to this
+-- session (it is used up).
+CREATE FUNCTION korbe_pec.id_da_insercao(p_tabela regclass, p_valor numeric, p_do_usuario boolean)
+RETURNS numeric
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_sequencia regclass;
+BEGIN
+    IF pg_trigger_depth() = 0 THEN
+        RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'Identificadores são entregues pelo servidor';
+    END IF;
+    SELECT s.sequencia INTO STRICT v_sequencia FROM korbe_seg.id_servidor s WHERE s.tabela = p_tabela;
+    IF p_valor IS NULL THEN
+        RETURN nextval(v_sequencia);
+    END IF;
+    IF p_do_usuario THEN
+        DELETE FROM korbe_seg.id_entregue e
+         WHERE e.sequencia = v_sequencia AND e.valor = p_valor
+           AND e.pid = pg_backend_pid() AND e.inicio_sessao = korbe.inicio_sessao();
+        IF NOT FOUND THEN
+            RAISE EXCEPTION USING ERRCODE = '42501',
+                MESSAGE = format('Identificador %s não foi entregue pelo servidor a esta sessão (%s)',
+                                 p_valor, p_tabela);
+        END IF;
+    END IF;
+    RETURN p_valor;
+END
+$$;
+
+-- Insert trigger of the tables above (the key column is TG_ARGV[0]).
+CREATE FUNCTION korbe_pec.tg_id_servidor()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_valor numeric := CAST(to_jsonb(NEW) ->> TG_ARGV[0] AS numeric);
+BEGIN
+    v_valor := korbe_pec.id_da_insercao(TG_RELID, v_valor, current_user IN ('korbe_user', 'korbe_leitura'));
+    RETURN jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], v_valor));
+END
+$$;
+
+DO $$
+DECLARE
+    v record;
+BEGIN
+    FOR v IN SELECT s.tabela, s.coluna FROM korbe_seg.id_servidor s LOOP
+        EXECUTE format('CREATE TRIGGER a_id_servidor BEFORE INSERT ON %s'
+                       ' FOR EACH ROW EXECUTE FUNCTION korbe_pec.tg_id_servidor(%L)', v.tabela, v.coluna);
+    END LOOP;
+END
+$$;
+
+-- A record inserted by a user takes the next sequence number of its day (of its company, or of
+-- every company when TIPO_SEQUENCIA_ABATE is not "E"), the one the window gives it, or that number
+-- when it comes without one: existing numbers change only through the sequence routines, with
+-- their history, and a number past the next (the day's last possible number above all) would end
+-- the day's numbering. Inserts of one day take the sequence routines' lock of that day, so two
+-- stations saving at once number one after the other.
+CREATE FUNCTION korbe_pec.proxima_sequencia_nova(p_data date, p_empresa numeric)
+RETURNS numeric
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_por_empresa boolean := coalesce((SELECT c.tipo_sequencia_abate FROM korbe.config_korbe c LIMIT 1), 'E') = 'E';
+BEGIN
+    IF pg_trigger_depth() = 0 THEN
+        RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'Sequências de abate são dadas pelo servidor';
+    END IF;
+    PERFORM korbe_seg.trava_rotina('sequencia_abate:' || p_data || ':'
+                                   || CASE WHEN v_por_empresa THEN CAST(p_empresa AS text) ELSE '*' END);
+    RETURN coalesce((SELECT max(r.sequencia_abate) FROM korbe_pec.registro_abate r
+                      WHERE r.data_abate = p_data AND (r.codigo_empresa = p_empresa OR NOT v_por_empresa)), 0) + 1;
+END
+$$;
+
 CREATE FUNCTION korbe_pec.tg_sequencia_nova()
 RETURNS trigger
 LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-    v_maior numeric;
+    v_proxima numeric;
 BEGIN
-    IF current_user = 'korbe_user' AND NEW.sequencia_abate IS NOT NULL THEN
-        SELECT max(r.sequencia_abate) INTO v_maior
-          FROM korbe_pec.registro_abate r
-         WHERE r.data_abate = NEW.data_abate
-           AND (r.codigo_empresa = NEW.codigo_empresa
-                OR coalesce((SELECT c.tipo_sequencia_abate FROM korbe.config_korbe c LIMIT 1), 'E') <> 'E');
-        IF NEW.sequencia_abate <= coalesce(v_maior, 0) THEN
+    IF current_user = 'korbe_user' THEN
+        v_proxima := korbe_pec.proxima_sequencia_nova(NEW.data_abate, NEW.codigo_empresa);
+        IF NEW.sequencia_abate IS NULL THEN
+            NEW.sequencia_abate := v_proxima;
+        ELSIF NEW.sequencia_abate < v_proxima THEN
             RAISE EXCEPTION USING ERRCODE = '23514',
                 MESSAGE = format('Sequência de abate %s já passada no dia %s: um registro novo recebe a próxima (%s)',
-                                 NEW.sequencia_abate, to_char(NEW.data_abate, 'DD/MM/YYYY'),
-                                 coalesce(v_maior, 0) + 1);
+                                 NEW.sequencia_abate, to_char(NEW.data_abate, 'DD/MM/YYYY'), v_proxima);
+        ELSIF NEW.sequencia_abate > v_proxima THEN
+            RAISE EXCEPTION USING ERRCODE = '23514',
+                MESSAGE = format('Sequência de abate %s fora de ordem no dia %s: um registro novo recebe a próxima (%s)',
+                                 NEW.sequencia_abate, to_char(NEW.data_abate, 'DD/MM/YYYY'), v_proxima);
         END IF;
     END IF;
     RETURN NEW;
@@ -293,8 +469,26 @@ BEGIN
 END
 $$;
 GRANT DELETE ON korbe_pec.registro_abate TO korbe_user;
-GRANT INSERT, UPDATE, DELETE ON korbe_pec.historico_anomalia, korbe_pec.historico_anomalia_dia,
+GRANT INSERT, DELETE ON korbe_pec.historico_anomalia, korbe_pec.historico_anomalia_dia,
     korbe_pec.registro_abate_ocorrencia TO korbe_user;
+-- Their keys are the server's: every column but the key may be updated.
+DO $$
+DECLARE
+    v record;
+BEGIN
+    FOR v IN
+        SELECT s.tabela, string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) AS colunas
+          FROM korbe_seg.id_servidor s
+          JOIN pg_attribute a ON a.attrelid = s.tabela AND a.attnum > 0 AND NOT a.attisdropped
+                             AND a.attname <> s.coluna
+         WHERE s.tabela IN ('korbe_pec.historico_anomalia'::regclass, 'korbe_pec.historico_anomalia_dia'::regclass,
+                            'korbe_pec.registro_abate_ocorrencia'::regclass)
+         GROUP BY s.tabela
+    LOOP
+        EXECUTE format('GRANT UPDATE (%s) ON %s TO korbe_user', v.colunas, v.tabela);
+    END LOOP;
+END
+$$;
 GRANT UPDATE (desclassificado, motivo_desclassificacao) ON korbe_pec.dia TO korbe_user;
 GRANT UPDATE (id_tipificacao_gado, id_tipificacao_gado_b) ON korbe_pec.carcaca_pesagem TO korbe_user;
 -- The graphics upload log: who and when are the server's (trigger below).
@@ -302,7 +496,7 @@ GRANT INSERT (id_arquivos_grf_impressao, id_arquivos_grf, descricao_pacote, nome
               estacao_trabalho, porta_impressao)
     ON korbe_pcp.arquivos_grf_impressao TO korbe_user;
 
-GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA korbe_pec, korbe_ven, korbe_pcp, korbe_rh TO korbe_user;
+-- No sequence is granted: keys come from the server (korbe.proximo_valor and the insert trigger).
 
 GRANT EXECUTE ON ALL ROUTINES IN SCHEMA korbe_pec, korbe_compat, pkg_korbe, pkg_lote_abate,
     pkg_registro_abate, pkg_historico_anomalia, pkg_layout_exp TO korbe_user;
@@ -312,9 +506,9 @@ REVOKE EXECUTE ON FUNCTION korbe_pec.atualiza_procedencias(numeric[]),
     korbe_pec.aplica_ph_banda(numeric, varchar, numeric, numeric),
     korbe_pec.tg_registro_abate_procedencias(), korbe_pec.tg_historico_anomalia_procedencias(),
     korbe_pec.tg_lote_abate_procedencias(), korbe_pec.tg_arquivos_grf_impressao_autoria(),
-    korbe_pec.tg_sequencia_nova(), korbe_pec.tg_direito_escrita() FROM korbe_user;
+    korbe_pec.tg_sequencia_nova(), korbe_pec.tg_direito_escrita(), korbe_pec.tg_id_servidor() FROM korbe_user;
 GRANT EXECUTE ON FUNCTION korbe.usuario(), korbe.permissao_empresa(numeric),
     korbe.permissao_edicao(), korbe.recusa_escrita(text, numeric, boolean), korbe.inicio_sessao(),
-    korbe.texto_hex_utf16le(text) TO korbe_user;
+    korbe.texto_hex_utf16le(text), korbe.proximo_valor(text), korbe.id_servidor(regclass) TO korbe_user;
 GRANT EXECUTE ON PROCEDURE korbe.set_nls_parameters() TO korbe_user;
 

@@ -50,14 +50,12 @@ void insereAnomalias(const ConexaoTeste& c, const std::string& registro, const Q
         const QString motivo = item.section('@', 0, 0);
         const QString ponto = item.section('@', 1).section('/', 0, 0);
         const QString banda = item.section('/', 1);
-        c.exigir(
-            "INSERT INTO korbe_pec.historico_anomalia (id_historico_anomalia, id_registro_abate,"
-            " motivo_desclassificacao, resultado_classificacao, ponto_controle, banda, manual)"
-            " VALUES (nextval('korbe_pec.sq_historico_anomalia'), $1, $2,"
-            " korbe_pec.resultado_motivo($1, $2), $3, $4, 1)",
-            {registro, motivo.toStdString(),
-             ponto == "-" ? std::nullopt : std::optional<std::string>(ponto.toStdString()),
-             banda.toStdString()});
+        c.exigir("INSERT INTO korbe_pec.historico_anomalia (id_registro_abate,"
+                 " motivo_desclassificacao, resultado_classificacao, ponto_controle, banda, manual)"
+                 " VALUES ($1, $2, korbe_pec.resultado_motivo($1, $2), $3, $4, 1)",
+                 {registro, motivo.toStdString(),
+                  ponto == "-" ? std::nullopt : std::optional<std::string>(ponto.toStdString()),
+                  banda.toStdString()});
     }
 }
 
@@ -847,7 +845,7 @@ private Q_SLOTS:
               "korbe_pec.sq_registro_abate_ocorrencia:korbe_pec.registro_abate_ocorrencia:id_"
               "registro_abate_ocorrencia"}) {
             const QStringList p = QString(seq).split(':');
-            const std::string sql = "SELECT nextval('" + p[0].toStdString() +
+            const std::string sql = "SELECT korbe.proximo_valor('" + p[0].toStdString() +
                                     "') SEQUENCIAL, (SELECT max(" + p[2].toStdString() + ") FROM " +
                                     p[1].toStdString() + ")";
             Resultado r = s.exigir(sql);

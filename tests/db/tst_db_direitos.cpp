@@ -224,8 +224,15 @@ private Q_SLOTS:
               "42501");
         linha("operador: inclui com sequência já usada", "operador",
               inclui.arg(", sequencia_abate", ", 1", "{R1}"), "R1", "23514");
+        linha("operador: inclui depois da próxima sequência", "operador",
+              inclui.arg(", sequencia_abate", ", 100000", "{R1}"), "R1", "23514");
         linha("operador: inclui com a próxima sequência", "operador",
-              inclui.arg(", sequencia_abate", ", 100000", "{R1}"), "R1", "");
+              inclui.arg(", sequencia_abate",
+                         ", (SELECT max(x.sequencia_abate) + 1 FROM korbe_pec.registro_abate x"
+                         " WHERE x.data_abate = registro_abate.data_abate"
+                         " AND x.codigo_empresa = registro_abate.codigo_empresa)",
+                         "{R1}"),
+              "R1", "");
         linha("operador: inclui com procedência", "operador",
               inclui.arg(", procedencia_final", ", 1", "{R1}"), "R1", "42501");
         linha("operador: inclui", "operador", inclui.arg("", "", "{R1}"), "R1", "");
@@ -326,8 +333,7 @@ private Q_SLOTS:
               QStringLiteral("UPDATE korbe_ven.layout_exp SET usuario_ultima_utilizacao = 'X'"),
               "R1", "42501");
         const QString envio = QStringLiteral(
-            "INSERT INTO korbe_pcp.arquivos_grf_impressao (id_arquivos_grf_impressao,"
-            " nome_arquivo%1) VALUES (nextval('korbe_pcp.sq_arquivos_grf_impressao'), 'A.GRF'%2)"
+            "INSERT INTO korbe_pcp.arquivos_grf_impressao (nome_arquivo%1) VALUES ('A.GRF'%2)"
             " RETURNING 1");
         linha("operador: autor do envio de gráficos", "operador",
               envio.arg(", usuario_impressao", ", 'SUPERVISOR'"), "R1", "42501");
@@ -475,8 +481,7 @@ private Q_SLOTS:
         // The graphics upload log gets its author and time from the server.
         operador.exigir("BEGIN");
         Resultado envio = operador.exigir(
-            "INSERT INTO korbe_pcp.arquivos_grf_impressao (id_arquivos_grf_impressao,"
-            " nome_arquivo) VALUES (nextval('korbe_pcp.sq_arquivos_grf_impressao'), 'A.GRF')"
+            "INSERT INTO korbe_pcp.arquivos_grf_impressao (nome_arquivo) VALUES ('A.GRF')"
             " RETURNING usuario_impressao, data_impressao IS NOT NULL");
         operador.exigir("ROLLBACK");
         QCOMPARE(texto(envio.valor(0, 0)), QString("OPERADOR"));
