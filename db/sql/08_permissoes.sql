@@ -161,8 +161,8 @@ $$;
 ------------------------------------------------------------------------------------------------
 -- The tables a user inserts into take their keys from these sequences. The application roles may
 -- not draw from them (no USAGE): a window asks korbe.proximo_valor for the key of a row it is about
--- to insert, the server notes the value as handed to that session, and the insert trigger takes
--- it back. A key the server did not hand to the session (an explicit future id that would make
+-- to insert, the server notes the value as handed to that user, and the insert trigger takes
+-- it back. A key the server did not hand to the user (an explicit future id that would make
 -- another station's save fail later) is refused; a row inserted without its key gets the next one.
 CREATE TABLE korbe_seg.id_servidor (
     sequencia regclass PRIMARY KEY,
@@ -177,58 +177,54 @@ INSERT INTO korbe_seg.id_servidor (sequencia, tabela, coluna) VALUES
     ('korbe_pec.sq_registro_abate_ocorrencia', 'korbe_pec.registro_abate_ocorrencia', 'id_registro_abate_ocorrencia'),
     ('korbe_pcp.sq_arquivos_grf_impressao', 'korbe_pcp.arquivos_grf_impressao', 'id_arquivos_grf_impressao');
 
--- Keys handed out and not yet used, per session (pid and start time, as the work list). Unlogged:
--- after a crash every session is new anyway.
-CREATE UNLOGGED TABLE korbe_seg.id_entregue (
-    sequencia     regclass    NOT NULL,
-    valor         numeric     NOT NULL,
-    pid           integer     NOT NULL,
-    inicio_sessao timestamptz NOT NULL,
+-- Keys handed out and not yet used, per login user: a key drawn before a lost connection is still
+-- the user's in the session that replaces it. Keys not used within a day are dropped.
+CREATE TABLE korbe_seg.id_entregue (
+    sequencia   regclass    NOT NULL,
+    valor       numeric     NOT NULL,
+    usuario     name        NOT NULL,
+    entregue_em timestamptz NOT NULL DEFAULT clock_timestamp(),
     PRIMARY KEY (sequencia, valor)
 );
-CREATE INDEX ix_id_entregue_sessao ON korbe_seg.id_entregue (pid, inicio_sessao);
+CREATE INDEX ix_id_entregue_usuario ON korbe_seg.id_entregue (usuario);
+CREATE INDEX ix_id_entregue_em ON korbe_seg.id_entregue (entregue_em);
 REVOKE ALL ON korbe_seg.id_entregue FROM PUBLIC;
 
--- A session holds at most this many keys it has not used yet (a window takes one per row being
--- inserted); past it the server hands out no more until some are used or the session ends.
+-- A login holds at most this many keys it has not used yet (a window takes one per row being
+-- inserted); past it the server hands out no more until some are used or a day has passed.
 CREATE FUNCTION korbe_seg.limite_ids_pendentes()
 RETURNS integer
 LANGUAGE sql IMMUTABLE
 RETURN 1000;
 
-
 -- The key of a row about to be inserted, handed to the session's user; NULL for a sequence that is
 -- not one of the list above. Refused (42501) to a user who may not insert; refused (54000) past
--- the session's limit of unused keys.
+-- the user's limit of unused keys.
 CREATE FUNCTION korbe.id_servidor(p_sequencia regclass)
 RETURNS numeric
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-    v_recusa  text := korbe.recusa_escrita('I', NULL, false);
-    v_inicio  timestamptz := korbe.inicio_sessao();
-    v_valor   numeric;
+    v_recusa text;
+    v_valor  numeric;
 BEGIN
     IF NOT EXISTS (SELECT FROM korbe_seg.id_servidor s WHERE s.sequencia = p_sequencia) THEN
         RETURN NULL;
     END IF;
+    v_recusa := korbe.recusa_escrita('I', NULL, false);
     IF v_recusa IS NOT NULL THEN
         RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = v_recusa;
     END IF;
-    -- Keys of sessions that ended are free again to nobody: drop them.
-    DELETE FROM korbe_seg.id_entregue e
-     WHERE NOT EXISTS (SELECT FROM pg_stat_activity a
-                        WHERE a.pid = e.pid AND a.backend_start = e.inicio_sessao);
-    IF (SELECT count(*) FROM korbe_seg.id_entregue e
-         WHERE e.pid = pg_backend_pid() AND e.inicio_sessao = v_inicio) >= korbe_seg.limite_ids_pendentes() THEN
+    DELETE FROM korbe_seg.id_entregue e WHERE e.entregue_em < clock_timestamp() - interval '1 day';
+    IF (SELECT count(*) FROM korbe_seg.id_entregue e WHERE e.usuario = session_user)
+           >= korbe_seg.limite_ids_pendentes() THEN
         RAISE EXCEPTION USING ERRCODE = '54000',
-            MESSAGE = format('Sessão com %s identificadores reservados e não usados: grave ou cancele as inclusões em andamento',
-                             korbe_seg.limite_ids_pendentes());
+            MESSAGE = format('Usuário %s com %s identificadores reservados e não usados: grave ou cancele as inclusões em andamento',
+                             korbe.usuario(), korbe_seg.limite_ids_pendentes());
     END IF;
     v_valor := nextval(p_sequencia);
-    INSERT INTO korbe_seg.id_entregue (sequencia, valor, pid, inicio_sessao)
-    VALUES (p_sequencia, v_valor, pg_backend_pid(), v_inicio);
+    INSERT INTO korbe_seg.id_entregue (sequencia, valor, usuario) VALUES (p_sequencia, v_valor, session_user);
     RETURN v_valor;
 END
 $$;
@@ -255,7 +251,7 @@ $$;
 -- The key an inserted row takes, inside the insert trigger only (the trigger runs as the inserting
 -- role, so the application roles may call it; called outside a trigger it refuses): a row without
 -- key gets the next value; an application role's key must be one the server handed to this
--- session (it is used up).
+-- login (it is used up).
 CREATE FUNCTION korbe_pec.id_da_insercao(p_tabela regclass, p_valor numeric, p_do_usuario boolean)
 RETURNS numeric
 LANGUAGE plpgsql SECURITY DEFINER
@@ -273,12 +269,11 @@ BEGIN
     END IF;
     IF p_do_usuario THEN
         DELETE FROM korbe_seg.id_entregue e
-         WHERE e.sequencia = v_sequencia AND e.valor = p_valor
-           AND e.pid = pg_backend_pid() AND e.inicio_sessao = korbe.inicio_sessao();
+         WHERE e.sequencia = v_sequencia AND e.valor = p_valor AND e.usuario = session_user;
         IF NOT FOUND THEN
             RAISE EXCEPTION USING ERRCODE = '42501',
-                MESSAGE = format('Identificador %s não foi entregue pelo servidor a esta sessão (%s)',
-                                 p_valor, p_tabela);
+                MESSAGE = format('Identificador %s não foi entregue pelo servidor ao usuário %s (%s)',
+                                 p_valor, korbe.usuario(), p_tabela);
         END IF;
     END IF;
     RETURN p_valor;

@@ -187,11 +187,11 @@ private Q_SLOTS:
         r = incluiRegistro(c, id, proximaDoDia(admin));
         QCOMPARE(texto(r.sqlstate), QString("42501"));
         QCOMPARE(texto(r.mensagem),
-                 QString("Identificador %1 não foi entregue pelo servidor a esta sessão "
+                 QString("Identificador %1 não foi entregue pelo servidor ao usuário OPERADOR "
                          "(korbe_pec.registro_abate)")
                      .arg(texto(id)));
 
-        // another session's key is not this session's
+        // another user's key is not this user's
         ConexaoTeste outra = korbe::test::sessaoHabilitada(*db_, "supervisor");
         const std::string alheia =
             outra.exigir("SELECT korbe.proximo_valor('korbe_pec.sq_registro_abate')").valor();
@@ -216,10 +216,11 @@ private Q_SLOTS:
         QVERIFY(!r.nulo());
     }
 
-    // Keys handed out and not used are bounded per session: past the limit the server refuses,
+    // Keys handed out and not used are bounded per login: past the limit the server refuses,
     // having drawn exactly the limit.
     void chavesPendentesLimitadas() {
         ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        admin.exigir("DELETE FROM korbe_seg.id_entregue WHERE usuario = 'operador'");
         ConexaoTeste c = korbe::test::sessaoHabilitada(*db_, "operador");
         const std::string ultimo = "SELECT last_value FROM korbe_pec.sq_registro_abate_ocorrencia";
         const double antes = std::stod(admin.exigir(ultimo).valor());
@@ -229,10 +230,29 @@ private Q_SLOTS:
         r = c.exec("SELECT korbe.proximo_valor('korbe_pec.sq_registro_abate_ocorrencia')");
         QCOMPARE(texto(r.sqlstate), QString("54000"));
         QCOMPARE(std::stod(admin.exigir(ultimo).valor()), antes + 1000);
-        // another session is not held back by it
+        // the login's other sessions are held back too, another login is not
         ConexaoTeste outra = korbe::test::sessaoHabilitada(*db_, "operador");
+        QCOMPARE(texto(outra.exec("SELECT korbe.proximo_valor('korbe_pec.sq_historico_anomalia')")
+                           .sqlstate),
+                 QString("54000"));
+        ConexaoTeste supervisor = korbe::test::sessaoHabilitada(*db_, "supervisor");
         QVERIFY(
-            outra.exec("SELECT korbe.proximo_valor('korbe_pec.sq_registro_abate_ocorrencia')").ok);
+            supervisor.exec("SELECT korbe.proximo_valor('korbe_pec.sq_registro_abate_ocorrencia')")
+                .ok);
+        admin.exigir("DELETE FROM korbe_seg.id_entregue WHERE usuario = 'operador'");
+    }
+
+    // A key drawn before a lost connection still serves the session that replaces it.
+    void chaveSobreviveAConexao() {
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        std::string id;
+        {
+            ConexaoTeste antiga = korbe::test::sessaoHabilitada(*db_, "operador");
+            id = antiga.exigir("SELECT korbe.proximo_valor('korbe_pec.sq_registro_abate')").valor();
+        }
+        ConexaoTeste nova = korbe::test::sessaoHabilitada(*db_, "operador");
+        Resultado r = incluiRegistro(nova, id, proximaDoDia(admin));
+        QVERIFY2(r.ok, r.mensagem.c_str());
     }
 
     // Two stations saving the day's next number at once: the second waits for the first and is
