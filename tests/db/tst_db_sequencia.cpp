@@ -241,7 +241,7 @@ private Q_SLOTS:
             << "1 registro(s) reorganizado(s) mudaram de sequência depois dela";
         QTest::newRow("registro incluído com número de antes")
             << "inclui"
-            << "a sequência 8, que ela devolveria, é de um registro incluído ou "
+            << "a sequência 7, que ela devolveria, é de um registro incluído ou "
                "movido depois";
     }
     void desfazRecusadoAposMudanca() {
@@ -261,13 +261,13 @@ private Q_SLOTS:
             s.exigir("CALL pkg_registro_abate.retarda_sequencia($1, $2, 2, $3)",
                      {r[1].id, data, r[1].lote});
         } else {
-            // numbered 2, 4, ... 12 with gaps, renumbered 1..6; a late animal takes 8
-            admin.exigir("UPDATE korbe_pec.registro_abate SET sequencia_abate = 2 * sequencia_abate"
-                         " WHERE data_abate = $1 AND codigo_empresa = 2",
+            // numbered 1, 3, ... 11 with gaps, renumbered 1..6; a late animal takes the next, 7
+            admin.exigir("UPDATE korbe_pec.registro_abate SET sequencia_abate ="
+                         " 2 * sequencia_abate - 1 WHERE data_abate = $1 AND codigo_empresa = 2",
                          {data});
             s.exigir("CALL pkg_registro_abate.reorganiza_sequencia($1, 2)", {data});
             s.exigir("INSERT INTO korbe_pec.registro_abate (id_lote_abate, codigo_empresa,"
-                     " data_abate, sequencia_abate, cracha) VALUES ($1, 2, $2, 8, '9999/8')",
+                     " data_abate, sequencia_abate, cracha) VALUES ($1, 2, $2, 7, '9999/7')",
                      {r[0].lote, data});
         }
         const auto antes = sequencias(registrosDoDia(admin, data, "2"));

@@ -129,7 +129,8 @@ TestDatabase::retrato(const std::vector<std::pair<std::string, std::string>>& ex
         valores +
         ") e(tabela, condicao) ON e.tabela = n.nspname || '.' || c.relname "
         "WHERE c.relkind IN ('r', 'p') AND n.nspname <> 'information_schema' "
-        "  AND n.nspname NOT LIKE 'pg\\_%'");
+        "  AND n.nspname NOT LIKE 'pg\\_%' "
+        "  AND c.oid IS DISTINCT FROM to_regclass('korbe_seg.id_entregue')");
 }
 
 std::string TestDatabase::rolePassword() {

@@ -30,7 +30,9 @@ public:
     // Every table of the database's own schemas, one line each in name order:
     // "schema.table rows md5-of-its-rows". `excluidas` leaves rows out of a table's line: pairs
     // of "schema.table" (lower case) and a condition on its columns. Two snapshots that compare
-    // equal saw the same data outside the rows left out.
+    // equal saw the same data outside the rows left out. Like the sequences' values, the keys the
+    // server has handed out and not yet seen used (korbe_seg.id_entregue) are not data here: a
+    // window takes one as soon as a row is being inserted.
     std::string
     retrato(const std::vector<std::pair<std::string, std::string>>& excluidas = {}) const;
 
