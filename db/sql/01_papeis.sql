@@ -24,6 +24,16 @@ BEGIN
     ALTER ROLE korbe_dono NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
 END
 $$;
+-- korbe_leitura: the read grants; korbe_user is its member and adds the write grants.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_leitura') THEN
+        CREATE ROLE korbe_leitura NOLOGIN;
+    END IF;
+    ALTER ROLE korbe_leitura NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
+END
+$$;
+GRANT korbe_leitura TO korbe_user;
 GRANT korbe_user TO korbe_dono WITH ADMIN OPTION;
 GRANT korbe_acesso TO korbe_dono WITH ADMIN OPTION;
 GRANT pg_read_all_stats, pg_signal_backend TO korbe_dono;
