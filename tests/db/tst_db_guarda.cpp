@@ -133,6 +133,7 @@ private Q_SLOTS:
             {"SET session_replication_role = replica", "", "42501"},
             {"ALTER ROLE {login} CONNECTION LIMIT -1", "", "42501"},
             {"GRANT korbe_user TO {login}", "", "42501"},
+            {"GRANT {login} TO visitante", "", "42501"},
             {"GRANT CONNECT ON DATABASE \"{banco}\" TO visitante", "", "42501", ""},
         };
         const std::pair<const char*, const char*> quem[] = {{"supervisor", "korbe_user"},
