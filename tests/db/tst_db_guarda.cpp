@@ -35,9 +35,10 @@ private:
     // A login of this test alone (roles are cluster-wide, other test programs share them).
     std::string loginLimitado() const { return db_->name() + "_lim"; }
 
-    // The session of `login` acting as `papel`: "korbe_user" enabled as the module does it,
-    // "korbe_leitura" enabled with that role set instead, "login" enabled and then back to the
-    // login itself (RESET ROLE), "korbe_acesso" not enabled, with the gate role set.
+    // The session of `login` acting as `papel`: "habilitado" enabled as the module does it (the
+    // application role the enabling gives the user), "korbe_leitura" enabled with the read role
+    // set, "login" enabled and then back to the login itself (RESET ROLE), "korbe_acesso" not
+    // enabled, with the gate role set.
     ConexaoTeste& sessao(const QString& login, const QString& papel) {
         std::unique_ptr<ConexaoTeste>& s = sessoes_[login + QLatin1Char('/') + papel];
         if (s)
@@ -59,7 +60,11 @@ private:
                 s->exigir("RESET ROLE");
         }
         const QString atual = texto(s->exigir("SELECT current_user").valor());
-        if (atual != (papel == QLatin1String("login") ? login : papel))
+        const bool esperado =
+            papel == QLatin1String("habilitado")
+                ? atual == QLatin1String("korbe_user") || atual == QLatin1String("korbe_leitura")
+                : atual == (papel == QLatin1String("login") ? login : papel);
+        if (!esperado)
             qFatal("session of %s is %s", qPrintable(login), qPrintable(atual));
         return *s;
     }
@@ -136,7 +141,7 @@ private Q_SLOTS:
             {"GRANT {login} TO visitante", "", "42501"},
             {"GRANT CONNECT ON DATABASE \"{banco}\" TO visitante", "", "42501", ""},
         };
-        const std::pair<const char*, const char*> quem[] = {{"supervisor", "korbe_user"},
+        const std::pair<const char*, const char*> quem[] = {{"supervisor", "habilitado"},
                                                             {"consulta", "korbe_leitura"},
                                                             {"semcadastro", "login"},
                                                             {"semcadastro", "korbe_acesso"}};
@@ -171,7 +176,7 @@ private Q_SLOTS:
         if (!etiqueta.isEmpty())
             QCOMPARE(texto(r.mensagem), RecusaDdl.arg(login.toUpper(), etiqueta));
         // The application role still reads and writes as before.
-        QCOMPARE(texto(sessao(QStringLiteral("supervisor"), QStringLiteral("korbe_user"))
+        QCOMPARE(texto(sessao(QStringLiteral("supervisor"), QStringLiteral("habilitado"))
                            .exigir("SELECT count(*) > 0 FROM korbe_pec.registro_abate")
                            .valor()),
                  QString("t"));
@@ -252,36 +257,37 @@ private Q_SLOTS:
                                 << QString::fromLatin1(comando) << mensagem;
         };
         // Company 1 prints with layout 2, company 2 with layout 1; layout 3 is nobody's.
-        linha("no staff row marks a layout", "semcadastro", "korbe_user",
-              "CALL pkg_layout_exp.setar_data_utilizacao(2)", semImpressao);
-        linha("read-only user marks a layout", "consulta", "korbe_user",
-              "CALL pkg_layout_exp.setar_data_utilizacao(2)", semImpressao);
-        linha("user without the print right marks a layout", "restrito", "korbe_user",
+        // Read-only users: refused by the routine, or by the read role's grants.
+        linha("no staff row marks a layout", "semcadastro", "habilitado",
+              "CALL pkg_layout_exp.setar_data_utilizacao(2)", {});
+        linha("read-only user marks a layout", "consulta", "habilitado",
+              "CALL pkg_layout_exp.setar_data_utilizacao(2)", {});
+        linha("user without the print right marks a layout", "restrito", "habilitado",
               "CALL pkg_layout_exp.setar_data_utilizacao(1)", semImpressao);
-        linha("no print right, layout of no company", "restrito", "korbe_user",
+        linha("no print right, layout of no company", "restrito", "habilitado",
               "CALL pkg_layout_exp.setar_data_utilizacao(3)", semImpressao);
-        linha("printer marks another company's layout", "operador", "korbe_user",
+        linha("printer marks another company's layout", "operador", "habilitado",
               "CALL pkg_layout_exp.setar_data_utilizacao(1)",
               QStringLiteral("Usuário OPERADOR sem permissão na empresa 2"));
-        linha("large object", "semcadastro", "korbe_user", "SELECT lo_create(0)", {});
-        linha("large object from bytes", "supervisor", "korbe_user",
+        linha("large object", "semcadastro", "habilitado", "SELECT lo_create(0)", {});
+        linha("large object from bytes", "supervisor", "habilitado",
               "SELECT lo_from_bytea(0, 'x'::bytea)", {});
         linha("large object as the login", "semcadastro", "login", "SELECT lo_creat(-1)", {});
         linha("large object as the gate role", "semcadastro", "korbe_acesso", "SELECT lo_create(0)",
               {});
-        linha("advisory lock", "supervisor", "korbe_user", "SELECT pg_advisory_lock(1)", {});
+        linha("advisory lock", "supervisor", "habilitado", "SELECT pg_advisory_lock(1)", {});
         linha("shared advisory lock as the login", "semcadastro", "login",
               "SELECT pg_advisory_lock_shared(1, 2)", {});
-        linha("advisory lock tried", "consulta", "korbe_user", "SELECT pg_try_advisory_lock(7)",
+        linha("advisory lock tried", "consulta", "habilitado", "SELECT pg_try_advisory_lock(7)",
               {});
         linha("transaction advisory lock", "semcadastro", "korbe_acesso",
               "SELECT pg_advisory_xact_lock(7)", {});
-        linha("temporary table", "supervisor", "korbe_user", "CREATE TEMP TABLE t (x int)",
+        linha("temporary table", "supervisor", "habilitado", "CREATE TEMP TABLE t (x int)",
               RecusaDdl.arg(QStringLiteral("SUPERVISOR"), QStringLiteral("CREATE TABLE")));
         linha("temporary table as the login", "semcadastro", "login",
               "CREATE TEMP TABLE t AS SELECT 1 AS x",
               RecusaDdl.arg(QStringLiteral("SEMCADASTRO"), QStringLiteral("CREATE TABLE AS")));
-        linha("logical message", "semcadastro", "korbe_user",
+        linha("logical message", "semcadastro", "habilitado",
               "SELECT pg_logical_emit_message(false, 'x', 'y')", {});
     }
     void rotinasSemDireito() {
