@@ -55,6 +55,8 @@ BEGIN
     END LOOP;
 END
 $$;
+-- CONNECT on this database and the per-login connection limit for the system's logins.
+SELECT korbe_seg.prepara_usuarios() AS usuarios_do_sistema \gset
 
 BEGIN;
 \ir demo/gerador.sql

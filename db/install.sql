@@ -10,6 +10,12 @@
 \else
 DO $$ BEGIN RAISE EXCEPTION 'KORBE_ROLE_PASSWORD não definida: informe a senha do papel KORBE_USER no ambiente'; END $$;
 \endif
+-- Connections one login may hold at once (every database of the cluster counted).
+\getenv conexoes_por_usuario KORBE_CONEXOES_POR_USUARIO
+\if :{?conexoes_por_usuario}
+\else
+\set conexoes_por_usuario 10
+\endif
 
 BEGIN;
 \ir sql/01_papeis.sql
@@ -22,6 +28,7 @@ BEGIN;
 \ir sql/08_permissoes.sql
 \ir sql/09_dados_base.sql
 \ir sql/10_proprietario.sql
+\ir sql/11_guarda.sql
 COMMIT;
 
 -- Database-level settings (not copied by CREATE DATABASE ... TEMPLATE: clones call it again).

@@ -52,7 +52,7 @@ HBA
   while :; do
     port=$(_pg_free_port $((port + 1))) || { echo "no free port for PostgreSQL" >&2; return 1; }
     _pg_as_owner "$PG_BIN/pg_ctl" -D "$run/data" -l "$run/data/server.log" -w -t 60 \
-      -o "-p $port -k $run/sock -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=120" \
+      -o "-p $port -k $run/sock -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=120 -c superuser_reserved_connections=5" \
       start >/dev/null && break
     if ((++tries >= 5)) || ! grep -q 'could not bind\|could not create listen socket' "$run/data/server.log"; then
       cat "$run/data/server.log" >&2
@@ -78,6 +78,8 @@ pg_create_business_db() {
   local root
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   psql -q -X -v ON_ERROR_STOP=1 -d postgres -c "DROP DATABASE IF EXISTS \"$name\"" -c "CREATE DATABASE \"$name\"" >/dev/null
+  # The test programs and the benchmarks run many sessions of one demo login at once.
+  KORBE_CONEXOES_POR_USUARIO=${KORBE_CONEXOES_POR_USUARIO:-60} \
   KORBE_ROLE_PASSWORD=$(cat "$KORBE_ROLE_PASSWORD_FILE") KORBE_LOGIN_PASSWORD=$(cat "$KORBE_LOGIN_PASSWORD_FILE") \
     psql -q -X -v ON_ERROR_STOP=1 -d "$name" -f "$root/db/install.sql" >/dev/null
   if [[ $demo == demo ]]; then

@@ -7,7 +7,7 @@
 --   korbe_dono    owner of the business schemas, their objects and the SECURITY DEFINER routines:
 --                 not a superuser and nobody logs in as it. It may hand out (and take back) the
 --                 membership of korbe_user for one enabling, take korbe_acesso from a revoked
---                 user, read the backends' start times and end a revoked user's sessions.
+--                 user and read the backends' start times.
 DO $$
 BEGIN
     IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_user') THEN
@@ -24,9 +24,27 @@ BEGIN
     ALTER ROLE korbe_dono NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
 END
 $$;
+-- korbe_leitura: the read grants; korbe_user is its member and adds the write grants.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_leitura') THEN
+        CREATE ROLE korbe_leitura NOLOGIN;
+    END IF;
+    ALTER ROLE korbe_leitura NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
+END
+$$;
+GRANT korbe_leitura TO korbe_user;
 GRANT korbe_user TO korbe_dono WITH ADMIN OPTION;
 GRANT korbe_acesso TO korbe_dono WITH ADMIN OPTION;
-GRANT pg_read_all_stats, pg_signal_backend TO korbe_dono;
+GRANT pg_read_all_stats TO korbe_dono;
+-- Ending sessions is the cluster owner's (korbe_seg.revoga_usuario), not the owner role's.
+DO $$
+BEGIN
+    IF pg_has_role('korbe_dono', 'pg_signal_backend', 'MEMBER') THEN
+        REVOKE pg_signal_backend FROM korbe_dono;
+    END IF;
+END
+$$;
 
 -- Private schema of the owner (korbe_dono, 10_proprietario.sql): the role password hash, the
 -- enabling bookkeeping, the routine locks and the count of refused role passwords.

@@ -138,12 +138,13 @@ $$;
 
 -- Takes a login user out of the system at once: out of the gate korbe_acesso (no new enabling),
 -- and every open session of that login on the cluster ended (a session keeps korbe_user after
--- its enabling, so revoking the gate alone would leave it working). Run by the cluster owner:
+-- its enabling, so revoking the gate alone would leave it working); CONNECT on this database is
+-- taken back. Run by the cluster owner (with its rights, 11_guarda.sql):
 --   SELECT korbe_seg.revoga_usuario('operador');
 -- Returns the number of sessions ended.
 CREATE FUNCTION korbe_seg.revoga_usuario(p_login name)
 RETURNS integer
-LANGUAGE plpgsql SECURITY DEFINER
+LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
@@ -153,6 +154,8 @@ BEGIN
     IF pg_has_role(p_login, 'korbe_acesso', 'MEMBER') THEN
         EXECUTE format('REVOKE korbe_acesso FROM %I', p_login);
     END IF;
+    -- No new connection to this database either (korbe_seg.prepara_usuarios granted it).
+    EXECUTE format('REVOKE CONNECT ON DATABASE %I FROM %I', current_database(), p_login);
     FOR v_pid IN
         SELECT a.pid FROM pg_stat_activity a
          WHERE a.usename = p_login AND a.pid <> pg_backend_pid()
@@ -272,13 +275,19 @@ SELECT d.chave, d.numero, d.data, d.caracter
 --   log_parameter_max_length, log_parameter_max_length_on_error = 0: no bound value (the role
 --                  password of the enabling call above all) in the server log, whatever the
 --                  statement logging; only a superuser can set them back for a session;
---   lc_messages    Portuguese server messages where the machine has the locale.
+--   lc_messages    Portuguese server messages where the machine has the locale;
+--   CONNECT        only for the system's logins (korbe_seg.prepara_usuarios), no TEMPORARY;
+--   temp_file_limit a bound on the temporary files of one session (a superuser setting).
 CREATE FUNCTION korbe.configura_banco(p_lc_messages text DEFAULT 'pt_BR.UTF-8')
 RETURNS text
 LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
+    -- Who connects, and what a session may create (database rights are not copied either).
+    EXECUTE format('REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', current_database());
+    EXECUTE format('ALTER DATABASE %I SET temp_file_limit = %L', current_database(), '2GB');
+    PERFORM korbe_seg.prepara_usuarios();
     EXECUTE format('ALTER DATABASE %I SET search_path = "$user", public, korbe_compat', current_database());
     EXECUTE format('ALTER DATABASE %I SET log_parameter_max_length = 0', current_database());
     EXECUTE format('ALTER DATABASE %I SET log_parameter_max_length_on_error = 0', current_database());

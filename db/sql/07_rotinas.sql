@@ -336,8 +336,9 @@ $$;
 -- PKG_REGISTRO_ABATE: print marks
 ------------------------------------------------------------------------------------------------
 -- Print marks are the server's: only this routine writes them, for a user with the print
--- permission (KORBE_RH.FUNCIONARIO.PERMITE_IMP_ETQ_MAN_BRINCO = 1) on a permitted company.
-CREATE FUNCTION korbe_pec.exige_permissao_impressao(p_codigo_empresa numeric)
+-- permission (KORBE_RH.FUNCIONARIO.PERMITE_IMP_ETQ_MAN_BRINCO = 1) on a permitted company (any
+-- company when p_por_empresa is false).
+CREATE FUNCTION korbe_pec.exige_permissao_impressao(p_codigo_empresa numeric, p_por_empresa boolean DEFAULT true)
 RETURNS void
 LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp
@@ -351,7 +352,9 @@ BEGIN
         RAISE EXCEPTION USING ERRCODE = '42501',
             MESSAGE = 'Usuário sem permissão para imprimir etiquetas';
     END IF;
-    PERFORM korbe_pec.exige_empresa(p_codigo_empresa);
+    IF p_por_empresa THEN
+        PERFORM korbe_pec.exige_empresa(p_codigo_empresa);
+    END IF;
 END
 $$;
 
@@ -696,11 +699,22 @@ $$;
 -- PKG_LAYOUT_EXP
 ------------------------------------------------------------------------------------------------
 -- Records when and by whom a label layout was last used.
+-- A layout's last use is written for a user who may print labels (as the print marks) and, for
+-- a layout a company prints its labels with (KORBE_PEC.PARAMETROS), is permitted one of those
+-- companies.
 CREATE PROCEDURE pkg_layout_exp.setar_data_utilizacao(p_id_layout_exp numeric)
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
+DECLARE
+    v_empresa numeric;
 BEGIN
+    SELECT p.codigo_empresa INTO v_empresa
+      FROM korbe_pec.parametros p
+     WHERE p.layout_etiqueta_classificacao = p_id_layout_exp
+     ORDER BY korbe.permissao_empresa(p.codigo_empresa) DESC, p.codigo_empresa
+     LIMIT 1;
+    PERFORM korbe_pec.exige_permissao_impressao(v_empresa, v_empresa IS NOT NULL);
     UPDATE korbe_ven.layout_exp
        SET data_ultima_utilizacao = LOCALTIMESTAMP(0), usuario_ultima_utilizacao = korbe.usuario()
      WHERE id_layout_exp = p_id_layout_exp;

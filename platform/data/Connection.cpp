@@ -6,11 +6,17 @@
 
 #include <libpq-fe.h>
 
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include <poll.h>
 
 namespace korbe::data {
 
@@ -25,6 +31,58 @@ void noticeProcessor(void*, const char* message) {
 bool isConnectionString(const QString& server) {
     return server.contains(QLatin1Char('=')) || server.startsWith(QLatin1String("postgresql://")) ||
            server.startsWith(QLatin1String("postgres://"));
+}
+
+// Connects as PQconnectdbParams does (connect_timeout included), with verbose error reports
+// meanwhile: a refused connection's report is the only place its SQLSTATE appears
+// ("FATAL:  53300: too many connections for role ...").
+PGconn* connectReportingState(const char* const* keys, const char* const* values) {
+    PGconn* c = PQconnectStartParams(keys, values, 1);
+    if (!c || PQstatus(c) == CONNECTION_BAD)
+        return c;
+    PQsetErrorVerbosity(c, PQERRORS_VERBOSE);
+    int timeoutSeconds = 0;
+    if (PQconninfoOption* options = PQconninfo(c)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o) {
+            if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val)
+                timeoutSeconds = std::atoi(o->val);
+        }
+        PQconninfoFree(options);
+    }
+    if (timeoutSeconds == 1)
+        timeoutSeconds = 2; // as libpq
+    QDeadlineTimer deadline = timeoutSeconds > 0 ? QDeadlineTimer(timeoutSeconds * 1000)
+                                                 : QDeadlineTimer(QDeadlineTimer::Forever);
+    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+    while (step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
+        pollfd wait{PQsocket(c),
+                    static_cast<short>(step == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready =
+            ::poll(&wait, 1, deadline.isForever() ? -1 : int(deadline.remainingTime()));
+        if (ready == 0) {
+            PQfinish(c);
+            throw DbError(QStringLiteral("timeout expired"), QStringLiteral("08001"));
+        }
+        if (ready < 0 && errno != EINTR)
+            break;
+        step = PQconnectPoll(c);
+    }
+    return c;
+}
+
+// The SQLSTATE of a verbose connection report, empty when it has none.
+QString refusalState(const QString& report) {
+    static const QRegularExpression state(QStringLiteral("FATAL:  ([0-9A-Z]{5}): "));
+    const QRegularExpressionMatch m = state.match(report);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The report as the default verbosity words it: without the SQLSTATE and the server's source
+// location.
+QString withoutStateAndLocation(QString report) {
+    static const QRegularExpression state(QStringLiteral("(ERROR|FATAL|PANIC):  [0-9A-Z]{5}: "));
+    static const QRegularExpression location(QStringLiteral("\\nLOCATION:  [^\\n]*"));
+    return report.replace(state, QStringLiteral("\\1:  ")).remove(location).trimmed();
 }
 
 struct ResultGuard {
@@ -69,7 +127,7 @@ void Connection::open() {
     keys.push_back(nullptr);
     values.push_back(nullptr);
 
-    PGconn* c = PQconnectdbParams(keys.data(), values.data(), 1);
+    PGconn* c = connectReportingState(keys.data(), values.data());
     if (!c)
         throw DbError(QStringLiteral("out of memory"), QStringLiteral("08001"));
     if (PQstatus(c) != CONNECTION_OK) {
@@ -77,8 +135,14 @@ void Connection::open() {
         PQfinish(c);
         if (msg.isEmpty())
             msg = QStringLiteral("could not connect to the database server");
-        throw DbError(msg, QStringLiteral("08001"));
+        // The server's refusal in the system's words where it has them, the server's own text
+        // as the detail; libpq's message as it stands otherwise.
+        const QString refusal = connectionRefusalMessage(refusalState(msg), user_);
+        if (!refusal.isEmpty())
+            throw DbError(refusal, QStringLiteral("08001"), withoutStateAndLocation(msg));
+        throw DbError(withoutStateAndLocation(msg), QStringLiteral("08001"));
     }
+    PQsetErrorVerbosity(c, PQERRORS_DEFAULT);
     PQsetNoticeProcessor(c, &noticeProcessor, nullptr);
     conn_ = c;
     qCDebug(lcData) << "connected, backend" << PQbackendPID(conn_);

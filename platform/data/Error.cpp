@@ -16,6 +16,16 @@ QString serverErrorMessage(const QString& sqlState, const QString& primary, bool
     return primary;
 }
 
+QString connectionRefusalMessage(const QString& sqlState, const QString& user) {
+    if (sqlState == QLatin1String("53300"))
+        return QStringLiteral("O servidor recusou a conexão: número máximo de conexões atingido. "
+                              "Feche outra sessão do sistema, nesta ou em outra estação, e tente "
+                              "novamente.");
+    if (sqlState == QLatin1String("42501"))
+        return QStringLiteral("Usuário %1 sem acesso ao sistema").arg(user.toUpper());
+    return {};
+}
+
 namespace {
 QString fieldNotFoundText(const QString& dataSetName, const QString& fieldName) {
     const QString text = QStringLiteral("Field '%1' not found").arg(fieldName);

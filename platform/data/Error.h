@@ -41,6 +41,12 @@ private:
 // em uso por outra sessão...") already says what was busy, and keeps its text.
 QString serverErrorMessage(const QString& sqlState, const QString& primary, bool raisedByRoutine);
 
+// The system's words for a server that refuses a new connection, by the refusal's SQLSTATE:
+// too many connections (53300: the login's limit, the database's or the server's) and no right
+// to connect to the database (42501, "Usuário NOME sem acesso ao sistema", NOME the login in
+// upper case). Empty for any other refusal, whose own text stands.
+QString connectionRefusalMessage(const QString& sqlState, const QString& user);
+
 // A misuse detected by the data layer itself, worded like the client dataset's own errors:
 // an operation in the wrong state ("cds_Brincos: Dataset not in edit or insert mode"), an
 // invalid filter, a parameter the statement does not declare, a write-back without a table...

@@ -1,6 +1,7 @@
 #include "ConexaoTeste.h"
 
 #include <memory>
+#include <poll.h>
 #include <stdexcept>
 
 namespace korbe::test {
@@ -50,8 +51,42 @@ ConexaoTeste ConexaoTeste::administrador(const TestDatabase& db) {
 }
 
 ConexaoTeste ConexaoTeste::usuario(const TestDatabase& db, const std::string& login) {
-    return ConexaoTeste(db.serverConninfo() + " user=" + aspas(login) +
-                        " password=" + aspas(TestDatabase::loginPassword()));
+    return ConexaoTeste(conninfoUsuario(db, login));
+}
+
+std::string conninfoUsuario(const TestDatabase& db, const std::string& login) {
+    return db.serverConninfo() + " user=" + aspas(login) +
+           " password=" + aspas(TestDatabase::loginPassword());
+}
+
+Resultado tentaConexao(const std::string& conninfo) {
+    Resultado saida;
+    std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectStart(conninfo.c_str()), &PQfinish);
+    // Verbose reports carry the SQLSTATE: "FATAL:  53300: too many connections...".
+    PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
+    PostgresPollingStatusType passo = PGRES_POLLING_WRITING;
+    while (PQstatus(conn.get()) != CONNECTION_BAD && passo != PGRES_POLLING_OK &&
+           passo != PGRES_POLLING_FAILED) {
+        pollfd espera{PQsocket(conn.get()),
+                      static_cast<short>(passo == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        poll(&espera, 1, 10000);
+        passo = PQconnectPoll(conn.get());
+    }
+    saida.ok = PQstatus(conn.get()) == CONNECTION_OK;
+    if (!saida.ok) {
+        const std::string mensagem = PQerrorMessage(conn.get());
+        const std::string marca = "FATAL:  ";
+        const auto inicio = mensagem.find(marca);
+        if (inicio != std::string::npos && mensagem.size() > inicio + marca.size() + 7 &&
+            mensagem.compare(inicio + marca.size() + 5, 2, ": ") == 0) {
+            saida.sqlstate = mensagem.substr(inicio + marca.size(), 5);
+            const auto texto = inicio + marca.size() + 7;
+            saida.mensagem = mensagem.substr(texto, mensagem.find('\n', texto) - texto);
+        } else {
+            saida.mensagem = mensagem;
+        }
+    }
+    return saida;
 }
 
 Resultado ConexaoTeste::exec(const std::string& sql,

@@ -56,6 +56,13 @@ private:
     PGconn* conn_;
 };
 
+// The connection parameters of a demo login user (login password of the test cluster).
+std::string conninfoUsuario(const TestDatabase& db, const std::string& login);
+
+// One connection attempt, closed again at once: ok, or the server's SQLSTATE and message when it
+// refuses the connection (too many connections, no CONNECT right, wrong password...).
+Resultado tentaConexao(const std::string& conninfo);
+
 // A login user's connection with the application role enabled and the session set up as the
 // module does it (formats, company).
 ConexaoTeste sessaoHabilitada(const TestDatabase& db, const std::string& login,

@@ -489,19 +489,21 @@ private Q_SLOTS:
     }
 
     // The routines' locks are rows of a table no login reaches: advisory locks on the keys the
-    // routines used to take stop nobody. A routine lock held too long is an error after the
-    // lock timeout, not an endless wait.
+    // routines used to take stop nobody (logins may not take advisory locks at all; another
+    // session of the cluster owner holds them here). A routine lock held too long is an error
+    // after the lock timeout, not an endless wait.
     void travasDasRotinas() {
         ConexaoTeste admin = ConexaoTeste::administrador(*db_);
         const std::string data = korbe::test::diaDemo(admin, 60);
         admin.exigir("SELECT korbe_demo.gera_dia($1::date, 2, 2, 4)", {data});
 
-        ConexaoTeste visitante = ConexaoTeste::usuario(*db_, "visitante");
+        ConexaoTeste consultiva = ConexaoTeste::administrador(*db_);
         for (const std::string& chave :
              {std::string("korbe.habilita_papel:supervisor"),
               std::string("korbe.habilita_papel:restrito"), "korbe.sequencia_abate:" + data + ":2"})
-            visitante.exigir("SELECT pg_advisory_lock(hashtext($1))", {chave});
-        Resultado tabela = visitante.exec("SELECT * FROM korbe_seg.trava_rotina FOR UPDATE NOWAIT");
+            consultiva.exigir("SELECT pg_advisory_lock(hashtext($1))", {chave});
+        ConexaoTeste login = ConexaoTeste::usuario(*db_, "semcadastro");
+        Resultado tabela = login.exec("SELECT * FROM korbe_seg.trava_rotina FOR UPDATE NOWAIT");
         QVERIFY(!tabela.ok);
         QCOMPARE(texto(tabela.sqlstate), QString("42501"));
 
@@ -523,7 +525,7 @@ private Q_SLOTS:
         QCOMPARE(texto(espera.mensagem),
                  QString("Rotina em uso por outra sessão: tente novamente em instantes"));
         QVERIFY(relogio.elapsed() >= 4500);
-        visitante.exigir("SELECT pg_advisory_unlock_all()");
+        consultiva.exigir("SELECT pg_advisory_unlock_all()");
     }
 
     // Nobody creates functions in public; and where public is writable anyway (a database
@@ -533,13 +535,14 @@ private Q_SLOTS:
         const char* const sombra =
             "CREATE FUNCTION public.months_between(date, date) RETURNS numeric LANGUAGE plpgsql"
             " AS $$ BEGIN RAISE EXCEPTION 'sombra executada'; END $$";
-        ConexaoTeste visitante = ConexaoTeste::usuario(*db_, "visitante");
-        Resultado recusa = visitante.exec(sombra);
+        ConexaoTeste login = ConexaoTeste::usuario(*db_, "semcadastro");
+        Resultado recusa = login.exec(sombra);
         QVERIFY(!recusa.ok);
         QCOMPARE(texto(recusa.sqlstate), QString("42501"));
 
+        // No login creates anything even then: the shadow is the cluster owner's.
         admin.exigir("GRANT CREATE ON SCHEMA public TO PUBLIC");
-        Resultado criada = visitante.exec(sombra);
+        Resultado criada = admin.exec(sombra);
         admin.exigir("REVOKE CREATE ON SCHEMA public FROM PUBLIC");
         QVERIFY2(criada.ok, criada.mensagem.c_str());
 
@@ -638,6 +641,7 @@ private Q_SLOTS:
         ConexaoTeste admin = ConexaoTeste::administrador(*db_);
         const std::string login = loginProprio();
         admin.exigir("GRANT korbe_acesso TO \"" + login + "\"");
+        admin.exigir("SELECT korbe_seg.prepara_usuarios()");
         admin.exigir("INSERT INTO korbe_rh.funcionario (nome, username, codigo_empresa,"
                      " visualiza_rastreabilidade) VALUES ('Teste', upper($1), 1, 1)",
                      {login});
@@ -656,10 +660,16 @@ private Q_SLOTS:
                      "{R1}")
                 .toStdString());
         QVERIFY(!depois.ok);
-        Resultado nova =
-            ConexaoTeste::usuario(*db_, login).habilitaPapel(TestDatabase::rolePassword());
+        // Neither a new session nor, where one gets in anyway, a new enabling.
+        Resultado nova = korbe::test::tentaConexao(korbe::test::conninfoUsuario(*db_, login));
         QVERIFY(!nova.ok);
         QCOMPARE(texto(nova.sqlstate), QString("42501"));
+        admin.exigir("GRANT CONNECT ON DATABASE \"" + db_->name() + "\" TO \"" + login + "\"");
+        Resultado habilitacao =
+            ConexaoTeste::usuario(*db_, login).habilitaPapel(TestDatabase::rolePassword());
+        admin.exigir("REVOKE CONNECT ON DATABASE \"" + db_->name() + "\" FROM \"" + login + "\"");
+        QVERIFY(!habilitacao.ok);
+        QCOMPARE(texto(habilitacao.sqlstate), QString("42501"));
         QVERIFY(admin
                     .exigir(preenche("SELECT cracha <> 'X' FROM korbe_pec.registro_abate"
                                      " WHERE id_registro_abate = {R1}")

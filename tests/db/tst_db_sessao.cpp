@@ -102,8 +102,13 @@ private Q_SLOTS:
         QVERIFY(!membroDoPapel(admin, "operador"));
     }
 
+    // A login of the cluster outside the system does not even connect to this database; given
+    // CONNECT by mistake, it still cannot enable the role.
     void usuarioForaDoSistemaNaoHabilita() {
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        admin.exigir("GRANT CONNECT ON DATABASE \"" + db_->name() + "\" TO visitante");
         ConexaoTeste sessao = ConexaoTeste::usuario(*db_, "visitante");
+        admin.exigir("REVOKE CONNECT ON DATABASE \"" + db_->name() + "\" FROM visitante");
         Resultado r = sessao.habilitaPapel(TestDatabase::rolePassword());
         QVERIFY(!r.ok);
         QCOMPARE(texto(r.sqlstate), QString("42501"));

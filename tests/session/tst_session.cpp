@@ -21,6 +21,9 @@ class TstSession : public QObject {
     std::unique_ptr<TGlobal_Library> lib;
     QTemporaryDir dir;
 
+    // A login of this test alone (roles are cluster-wide) that may hold no connection at all.
+    std::string loginSemVaga() const { return db->name() + "_sem_vaga"; }
+
     // The error open() raises, or an empty text when it opens.
     QString openError() {
         try {
@@ -34,6 +37,10 @@ class TstSession : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         db = std::make_unique<TestDatabase>("session");
+        db->exec("DROP ROLE IF EXISTS \"" + loginSemVaga() + "\"");
+        db->exec("CREATE ROLE \"" + loginSemVaga() + "\" LOGIN CONNECTION LIMIT 0 PASSWORD '" +
+                 TestDatabase::loginPassword() + "'");
+        db->exec("GRANT CONNECT ON DATABASE \"" + db->name() + "\" TO \"" + loginSemVaga() + "\"");
         lib = std::make_unique<TGlobal_Library>();
         Global_Library = lib.get();
         QVERIFY(dir.isValid());
@@ -42,10 +49,64 @@ private Q_SLOTS:
     void cleanupTestCase() {
         Global_Library = nullptr;
         lib.reset();
+        if (db) {
+            db->exec("REVOKE CONNECT ON DATABASE \"" + db->name() + "\" FROM \"" + loginSemVaga() +
+                     "\"");
+            db->exec("DROP ROLE \"" + loginSemVaga() + "\"");
+        }
         db.reset();
     }
 
     void init() { lib->DBXConnection.close(); }
+
+    // The server refusing the connection itself: too many connections for the login, and a
+    // login of the cluster without the right to connect to the business database, in the
+    // system's words with the server's text after them; any other refusal in the server's words.
+    void serverRefusesConnection_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("serverText");
+        const QString password = QString::fromStdString(TestDatabase::loginPassword());
+        QTest::newRow("login at its connection limit")
+            << QString::fromStdString(loginSemVaga()) << password
+            << QStringLiteral("O servidor recusou a conexão: número máximo de conexões atingido. "
+                              "Feche outra sessão do sistema, nesta ou em outra estação, e tente "
+                              "novamente.")
+            << QStringLiteral("too many connections for role");
+        QTest::newRow("login outside the system")
+            << QStringLiteral("visitante") << password
+            << QStringLiteral("Usuário VISITANTE sem acesso ao sistema")
+            << QStringLiteral("permission denied for database");
+        QTest::newRow("wrong password")
+            << QStringLiteral("operador") << QStringLiteral("senha-errada")
+            << QStringLiteral("password authentication failed for user \"operador\"") << QString();
+    }
+    void serverRefusesConnection() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QFETCH(QString, serverText);
+        test::configure(*lib, *db, QStringLiteral("1"), user, password);
+        try {
+            lib->DBXConnection.open();
+            QFAIL("the server took the connection");
+        } catch (const data::DbError& e) {
+            QVERIFY(!lib->DBXConnection.isOpen());
+            QCOMPARE(e.sqlState(), QStringLiteral("08001"));
+            if (serverText.isEmpty()) {
+                QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+                QVERIFY2(!e.message().contains(QLatin1String("28P01")) &&
+                             !e.message().contains(QLatin1String("LOCATION")),
+                         qPrintable(e.message()));
+            } else {
+                QCOMPARE(e.message(), message);
+                QVERIFY2(e.detail().contains(serverText), qPrintable(e.detail()));
+                QCOMPARE(data::errorText(e), message + QStringLiteral("\n\n") + e.detail());
+            }
+            QVERIFY(!data::errorText(e).contains(QLatin1String("senha-errada")));
+        }
+    }
 
     void setupRunsRoleFormatsZoneAndCompany() {
         QVERIFY(!lib->SQLconectionThreads.isOpen());
