@@ -151,7 +151,6 @@ BEGIN
         EXECUTE format('CREATE TRIGGER a_direito_escrita BEFORE INSERT OR UPDATE OR DELETE ON %s'
                        ' FOR EACH ROW EXECUTE FUNCTION korbe_pec.tg_direito_escrita()', v_tabela);
         EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', v_tabela);
-        EXECUTE format('CREATE POLICY leitura ON %s FOR SELECT TO korbe_user USING (true)', v_tabela);
     END LOOP;
 END
 $$;
@@ -168,11 +167,7 @@ DECLARE
     v_maior numeric;
 BEGIN
     IF current_user = 'korbe_user' AND NEW.sequencia_abate IS NOT NULL THEN
-        SELECT max(r.sequencia_abate) INTO v_maior
-          FROM korbe_pec.registro_abate r
-         WHERE r.data_abate = NEW.data_abate
-           AND (r.codigo_empresa = NEW.codigo_empresa
-                OR coalesce((SELECT c.tipo_sequencia_abate FROM korbe.config_korbe c LIMIT 1), 'E') <> 'E');
+        v_maior := korbe_pec.maior_sequencia_dia(NEW.data_abate, NEW.codigo_empresa);
         IF NEW.sequencia_abate <= coalesce(v_maior, 0) THEN
             RAISE EXCEPTION USING ERRCODE = '23514',
                 MESSAGE = format('Sequência de abate %s já passada no dia %s: um registro novo recebe a próxima (%s)',
