@@ -8,21 +8,39 @@
 -- Reading
 ------------------------------------------------------------------------------------------------
 -- The companies the session's user may see. The policies call it as an uncorrelated subquery,
--- `codigo_empresa = ANY (CAST((SELECT korbe.empresas_permitidas()) AS numeric[]))`, so it runs once per statement
--- (an initplan) and the comparison stays usable by the indexes on the company.
+--   codigo_empresa = ANY (CAST((SELECT korbe.empresas_permitidas()) AS numeric[]))
+-- so it runs once per statement and table (an initplan) and the comparison stays usable by the
+-- indexes on the company. PL/pgSQL, because it keeps its query's plan for the session.
 CREATE FUNCTION korbe.empresas_permitidas()
 RETURNS numeric[]
-LANGUAGE sql STABLE PARALLEL SAFE
-RETURN ARRAY(SELECT u.codigo_empresa FROM korbe.usuario_empresa u WHERE u.usuario = korbe.usuario());
+LANGUAGE plpgsql STABLE PARALLEL SAFE
+AS $$
+BEGIN
+    RETURN ARRAY(SELECT u.codigo_empresa FROM korbe.usuario_empresa u WHERE u.usuario = korbe.usuario());
+END
+$$;
 
 -- Ranchers and properties are looked up from their purchase orders.
 CREATE INDEX ix_ordem_compra_gado_proprietario ON korbe_pec.ordem_compra_gado (id_entidade_proprietario);
 CREATE INDEX ix_ordem_compra_gado_propriedade ON korbe_pec.ordem_compra_gado (id_propriedade_rural);
 CREATE INDEX ix_propriedade_rural_entidade ON korbe_pec.propriedade_rural (id_entidade);
 
+-- Under row-level security a condition of the statement may run before the policies only when its
+-- functions are leakproof; otherwise it cannot be an index condition, and a lookup by id (every
+-- id here is numeric) scans the table. The comparisons of numeric raise no error and reveal
+-- nothing but their result, so they are declared leakproof in this database (a superuser's
+-- setting of the catalogue: a database restored from a dump, or upgraded, must run this again).
+ALTER FUNCTION pg_catalog.numeric_eq(numeric, numeric) LEAKPROOF;
+ALTER FUNCTION pg_catalog.numeric_ne(numeric, numeric) LEAKPROOF;
+ALTER FUNCTION pg_catalog.numeric_lt(numeric, numeric) LEAKPROOF;
+ALTER FUNCTION pg_catalog.numeric_le(numeric, numeric) LEAKPROOF;
+ALTER FUNCTION pg_catalog.numeric_gt(numeric, numeric) LEAKPROOF;
+ALTER FUNCTION pg_catalog.numeric_ge(numeric, numeric) LEAKPROOF;
+
 -- One SELECT policy per table, for every role (no TO clause: both application roles read through
 -- them). A table keyed by company compares its own column; a child table probes its parent by the
--- parent's key and compares the parent's company.
+-- parent's key, and the parent's own policy decides (a policy's subquery reads the parent as the
+-- same user, under the parent's policy).
 DO $$
 DECLARE
     c_permitidas CONSTANT text := 'ANY (CAST((SELECT korbe.empresas_permitidas()) AS numeric[]))';
@@ -41,53 +59,47 @@ BEGIN
             ('korbe_pec.recebimento_gado', 'codigo_empresa = {P}'),
             ('korbe_pec.item_recebimento_gado',
              'EXISTS (SELECT FROM korbe_pec.recebimento_gado p'
-             ' WHERE p.id_recebimento_gado = item_recebimento_gado.id_recebimento_gado'
-             ' AND p.codigo_empresa = {P})'),
+             ' WHERE p.id_recebimento_gado = item_recebimento_gado.id_recebimento_gado)'),
             ('korbe_pec.gta', 'codigo_empresa = {P}'),
             ('korbe_pec.historico_anomalia_gta',
-             'EXISTS (SELECT FROM korbe_pec.gta p WHERE p.id_gta = historico_anomalia_gta.id_gta'
-             ' AND p.codigo_empresa = {P})'),
-            ('korbe_pec.dia',
-             'EXISTS (SELECT FROM korbe_pec.gta p WHERE p.id_gta = dia.id_gta AND p.codigo_empresa = {P})'),
+             'EXISTS (SELECT FROM korbe_pec.gta p'
+             ' WHERE p.id_gta = historico_anomalia_gta.id_gta)'),
+            ('korbe_pec.dia', 'EXISTS (SELECT FROM korbe_pec.gta p WHERE p.id_gta = dia.id_gta)'),
             ('korbe_pec.historico_anomalia_dia',
-             'EXISTS (SELECT FROM korbe_pec.dia d JOIN korbe_pec.gta p ON p.id_gta = d.id_gta'
-             ' WHERE d.id_dia = historico_anomalia_dia.id_dia AND p.codigo_empresa = {P})'),
-            -- lots and their pens (a lot's company is its purchase order's)
+             'EXISTS (SELECT FROM korbe_pec.dia p'
+             ' WHERE p.id_dia = historico_anomalia_dia.id_dia)'),
+            -- lots (of their purchase order's company) and their pens
             ('korbe_pec.lote_abate',
              'EXISTS (SELECT FROM korbe_pec.ordem_compra_gado p'
-             ' WHERE p.id_ordem_compra_gado = lote_abate.id_ordem_compra_gado AND p.codigo_empresa = {P})'),
+             ' WHERE p.id_ordem_compra_gado = lote_abate.id_ordem_compra_gado)'),
             ('korbe_pec.lote_abate_curral',
-             'EXISTS (SELECT FROM korbe_pec.lote_abate l JOIN korbe_pec.ordem_compra_gado p'
-             ' ON p.id_ordem_compra_gado = l.id_ordem_compra_gado'
-             ' WHERE l.id_lote_abate = lote_abate_curral.id_lote_abate AND p.codigo_empresa = {P})'),
+             'EXISTS (SELECT FROM korbe_pec.lote_abate p'
+             ' WHERE p.id_lote_abate = lote_abate_curral.id_lote_abate)'),
             -- slaughter records and what hangs on them
             ('korbe_pec.registro_abate', 'codigo_empresa = {P}'),
             ('korbe_pec.historico_anomalia',
              'EXISTS (SELECT FROM korbe_pec.registro_abate p'
-             ' WHERE p.id_registro_abate = historico_anomalia.id_registro_abate AND p.codigo_empresa = {P})'),
+             ' WHERE p.id_registro_abate = historico_anomalia.id_registro_abate)'),
             ('korbe_pec.registro_abate_ocorrencia',
              'EXISTS (SELECT FROM korbe_pec.registro_abate p'
-             ' WHERE p.id_registro_abate = registro_abate_ocorrencia.id_registro_abate'
-             ' AND p.codigo_empresa = {P})'),
+             ' WHERE p.id_registro_abate = registro_abate_ocorrencia.id_registro_abate)'),
             ('korbe_pec.historico_seq_registro_abate',
              'EXISTS (SELECT FROM korbe_pec.registro_abate p'
-             ' WHERE p.id_registro_abate = historico_seq_registro_abate.id_registro_abate'
-             ' AND p.codigo_empresa = {P})'),
+             ' WHERE p.id_registro_abate = historico_seq_registro_abate.id_registro_abate)'),
             ('korbe_pec.reorganizacao_sequencia', 'codigo_empresa = {P}'),
             -- a weighing by its own company, else its record's
             ('korbe_pec.carcaca_pesagem',
-             'codigo_empresa = {P} OR (codigo_empresa IS NULL AND EXISTS (SELECT FROM korbe_pec.registro_abate p'
-             ' WHERE p.id_registro_abate = carcaca_pesagem.id_registro_abate AND p.codigo_empresa = {P}))'),
+             'codigo_empresa = {P} OR (codigo_empresa IS NULL AND'
+             ' EXISTS (SELECT FROM korbe_pec.registro_abate p'
+             ' WHERE p.id_registro_abate = carcaca_pesagem.id_registro_abate))'),
             -- ranchers and their properties: those of a permitted company's purchase orders
             ('korbe_pec.propriedade_rural',
              'EXISTS (SELECT FROM korbe_pec.ordem_compra_gado p'
-             ' WHERE p.id_propriedade_rural = propriedade_rural.id_propriedade_rural AND p.codigo_empresa = {P})'),
+             ' WHERE p.id_propriedade_rural = propriedade_rural.id_propriedade_rural)'),
             ('korbe_ven.entidade',
              'EXISTS (SELECT FROM korbe_pec.ordem_compra_gado p'
-             ' WHERE p.id_entidade_proprietario = entidade.id_entidade AND p.codigo_empresa = {P})'
-             ' OR EXISTS (SELECT FROM korbe_pec.propriedade_rural r JOIN korbe_pec.ordem_compra_gado p'
-             ' ON p.id_propriedade_rural = r.id_propriedade_rural'
-             ' WHERE r.id_entidade = entidade.id_entidade AND p.codigo_empresa = {P})'),
+             ' WHERE p.id_entidade_proprietario = entidade.id_entidade)'
+             ' OR EXISTS (SELECT FROM korbe_pec.propriedade_rural p WHERE p.id_entidade = entidade.id_entidade)'),
             -- staff and rights: the user's own rows
             ('korbe_rh.funcionario', 'username = korbe.usuario()'),
             ('korbe.usuario_empresa', 'usuario = korbe.usuario()'),
