@@ -4,6 +4,7 @@
 // another company's lot, document or weighing, each refused with the data left as it was.
 #include "ConexaoTeste.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <map>
@@ -258,6 +259,46 @@ private Q_SLOTS:
         const ConexaoTeste& s = sessao(login.toStdString());
         Resultado r = s.exec(preenche(comando).toStdString());
         QCOMPARE(texto(r.ok ? r.valor() : r.mensagem), esperado);
+    }
+
+    // The windows' lookups by id stay index lookups under the policies: a condition of the
+    // statement on a numeric column must be allowed to run before them.
+    void consultasPorIndice_data() {
+        QTest::addColumn<QString>("comando");
+        auto linha = [](const char* nome, const char* comando) {
+            QTest::newRow(nome) << QString::fromLatin1(comando);
+        };
+        linha("registros do lote",
+              "SELECT * FROM korbe_pec.registro_abate WHERE id_lote_abate = {LR1}");
+        linha("registro", "SELECT * FROM korbe_pec.registro_abate WHERE id_registro_abate = {R1}");
+        linha("anomalias do registro",
+              "SELECT * FROM korbe_pec.historico_anomalia WHERE id_registro_abate = {R1}");
+        linha("ocorrências do registro",
+              "SELECT * FROM korbe_pec.registro_abate_ocorrencia WHERE id_registro_abate = {R1}");
+        linha(
+            "histórico de sequência do registro",
+            "SELECT * FROM korbe_pec.historico_seq_registro_abate WHERE id_registro_abate = {R1}");
+        linha("pesagem",
+              "SELECT * FROM korbe_pec.carcaca_pesagem WHERE id_carcaca_pesagem = {PR2}");
+        linha("DIA", "SELECT * FROM korbe_pec.dia WHERE id_dia = {DR1}");
+        linha("anomalias do DIA",
+              "SELECT * FROM korbe_pec.historico_anomalia_dia WHERE id_dia = {DR1}");
+    }
+    void consultasPorIndice() {
+        QFETCH(QString, comando);
+        Resultado plano =
+            sessao("supervisor").exigir("EXPLAIN (COSTS OFF) " + preenche(comando).toStdString());
+        QString saida;
+        for (const auto& l : plano.linhas)
+            saida += QString::fromStdString(l.at(0).value_or("")) + QLatin1Char('\n');
+        for (const char* grande : {"registro_abate", "historico_anomalia", "historico_anomalia_dia",
+                                   "registro_abate_ocorrencia", "historico_seq_registro_abate",
+                                   "carcaca_pesagem", "dia"}) {
+            const QRegularExpression varredura(
+                QStringLiteral("Seq Scan on %1( |$)").arg(QLatin1String(grande)),
+                QRegularExpression::MultilineOption);
+            QVERIFY2(!varredura.match(saida).hasMatch(), qPrintable(saida));
+        }
     }
 
     // A new record of a day where every company shares one sequence takes the number after the
