@@ -157,6 +157,8 @@ GRANT EXECUTE ON FUNCTION korbe_pec.maior_sequencia_dia(date, numeric) TO korbe_
 -- company, whoever writes it; refused with SQLSTATE 23514. Anomalies, occurrences, the sequence
 -- history and the document's anomalies carry no company of their own: they follow their record
 -- or document. Maintenance that must break it runs with session_replication_role = replica.
+-- The trigger runs right after the write-rights trigger, before any other: a refused row takes
+-- no key and no number.
 CREATE FUNCTION korbe_pec.tg_registro_abate_empresa()
 RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER
@@ -195,11 +197,11 @@ BEGIN
                                  NEW.id_carcaca_pesagem, NEW.codigo_empresa);
         END IF;
     END IF;
-    RETURN NULL;
+    RETURN NEW;
 END
 $$;
-CREATE CONSTRAINT TRIGGER registro_abate_empresa
-    AFTER INSERT OR UPDATE OF id_lote_abate, codigo_empresa, id_dia, id_carcaca_pesagem
+CREATE TRIGGER a_empresa_registro
+    BEFORE INSERT OR UPDATE OF id_lote_abate, codigo_empresa, id_dia, id_carcaca_pesagem
     ON korbe_pec.registro_abate
     FOR EACH ROW EXECUTE FUNCTION korbe_pec.tg_registro_abate_empresa();
 REVOKE EXECUTE ON FUNCTION korbe_pec.tg_registro_abate_empresa() FROM PUBLIC;
