@@ -262,43 +262,48 @@ private Q_SLOTS:
     }
 
     // The windows' lookups by id stay index lookups under the policies: a condition of the
-    // statement on a numeric column must be allowed to run before them.
+    // statement on a numeric column must be allowed to run before them, as an index condition.
     void consultasPorIndice_data() {
-        QTest::addColumn<QString>("comando");
-        auto linha = [](const char* nome, const char* comando) {
-            QTest::newRow(nome) << QString::fromLatin1(comando);
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<QString>("valor");
+        auto linha = [](const char* nome, const char* tabela, const char* coluna,
+                        const char* valor) {
+            QTest::newRow(nome) << QString::fromLatin1(tabela) << QString::fromLatin1(coluna)
+                                << QString::fromLatin1(valor);
         };
-        linha("registros do lote",
-              "SELECT * FROM korbe_pec.registro_abate WHERE id_lote_abate = {LR1}");
-        linha("registro", "SELECT * FROM korbe_pec.registro_abate WHERE id_registro_abate = {R1}");
-        linha("anomalias do registro",
-              "SELECT * FROM korbe_pec.historico_anomalia WHERE id_registro_abate = {R1}");
-        linha("ocorrências do registro",
-              "SELECT * FROM korbe_pec.registro_abate_ocorrencia WHERE id_registro_abate = {R1}");
-        linha(
-            "histórico de sequência do registro",
-            "SELECT * FROM korbe_pec.historico_seq_registro_abate WHERE id_registro_abate = {R1}");
-        linha("pesagem",
-              "SELECT * FROM korbe_pec.carcaca_pesagem WHERE id_carcaca_pesagem = {PR2}");
-        linha("DIA", "SELECT * FROM korbe_pec.dia WHERE id_dia = {DR1}");
-        linha("anomalias do DIA",
-              "SELECT * FROM korbe_pec.historico_anomalia_dia WHERE id_dia = {DR1}");
+        linha("registros do lote", "registro_abate", "id_lote_abate", "{LR1}");
+        linha("registro", "registro_abate", "id_registro_abate", "{R1}");
+        linha("anomalias do registro", "historico_anomalia", "id_registro_abate", "{R1}");
+        linha("ocorrências do registro", "registro_abate_ocorrencia", "id_registro_abate", "{R1}");
+        linha("histórico de sequência do registro", "historico_seq_registro_abate",
+              "id_registro_abate", "{R1}");
+        linha("pesagem", "carcaca_pesagem", "id_carcaca_pesagem", "{PR2}");
+        linha("DIA", "dia", "id_dia", "{DR1}");
+        linha("anomalias do DIA", "historico_anomalia_dia", "id_dia", "{DR1}");
     }
     void consultasPorIndice() {
-        QFETCH(QString, comando);
+        QFETCH(QString, tabela);
+        QFETCH(QString, coluna);
+        QFETCH(QString, valor);
+        // The demo tables are a few pages: without sequential scans on offer the plan shows
+        // whether an index can take the condition.
+        const ConexaoTeste& s = sessao("supervisor");
+        s.exigir("SET enable_seqscan = off");
         Resultado plano =
-            sessao("supervisor").exigir("EXPLAIN (COSTS OFF) " + preenche(comando).toStdString());
+            s.exec(preenche(QStringLiteral("EXPLAIN (COSTS OFF) SELECT * FROM korbe_pec.%1"
+                                           " WHERE %2 = %3")
+                                .arg(tabela, coluna, valor))
+                       .toStdString());
+        s.exigir("RESET enable_seqscan");
+        QVERIFY2(plano.ok, plano.mensagem.c_str());
         QString saida;
         for (const auto& l : plano.linhas)
             saida += QString::fromStdString(l.at(0).value_or("")) + QLatin1Char('\n');
-        for (const char* grande : {"registro_abate", "historico_anomalia", "historico_anomalia_dia",
-                                   "registro_abate_ocorrencia", "historico_seq_registro_abate",
-                                   "carcaca_pesagem", "dia"}) {
-            const QRegularExpression varredura(
-                QStringLiteral("Seq Scan on %1( |$)").arg(QLatin1String(grande)),
-                QRegularExpression::MultilineOption);
-            QVERIFY2(!varredura.match(saida).hasMatch(), qPrintable(saida));
-        }
+        const QRegularExpression indice(
+            QStringLiteral("(Index|Recheck) Cond: \\(%1 = '%2'::numeric\\)")
+                .arg(coluna, preenche(valor)));
+        QVERIFY2(indice.match(saida).hasMatch(), qPrintable(saida));
     }
 
     // A new record of a day where every company shares one sequence takes the number after the
