@@ -155,6 +155,12 @@ private Q_SLOTS:
         }
         QVERIFY(!nomes_[QStringLiteral("R1")].isEmpty() && !nomes_[QStringLiteral("R2")].isEmpty());
         QVERIFY(!nomes_[QStringLiteral("PR2")].isEmpty());
+        // A record of company 1 with anomalies.
+        nomes_[QStringLiteral("RA1")] =
+            um(admin, "SELECT min(h.id_registro_abate) FROM korbe_pec.historico_anomalia h"
+                      " JOIN korbe_pec.registro_abate r USING (id_registro_abate)"
+                      " WHERE r.codigo_empresa = 1");
+        QVERIFY(!nomes_[QStringLiteral("RA1")].isEmpty());
 
         // A rancher who sells to company 2 alone, with a property and a purchase order there.
         um(admin, "INSERT INTO korbe_ven.entidade (nome, cpf_cnpj, municipio, uf)"
@@ -240,8 +246,8 @@ private Q_SLOTS:
               "SELECT string_agg(username, ',') FROM korbe_rh.funcionario", "OPERADOR");
         linha("operador: registro de outra empresa pelo id", "operador",
               "SELECT count(*) FROM korbe_pec.registro_abate WHERE id_registro_abate = {R2}", "0");
-        linha("restrito: anomalias pelo id do registro", "restrito",
-              "SELECT count(*) FROM korbe_pec.historico_anomalia WHERE id_registro_abate = {R1}",
+        linha("restrito: anomalias de um registro de outra empresa", "restrito",
+              "SELECT count(*) FROM korbe_pec.historico_anomalia WHERE id_registro_abate = {RA1}",
               "0");
         // The lot list of a company the user is not permitted: no lot.
         linha("operador: lotes de outra empresa", "operador",
