@@ -26,6 +26,7 @@ BEGIN;
 \ir sql/06_procedencias.sql
 \ir sql/07_rotinas.sql
 \ir sql/08_permissoes.sql
+\ir sql/08_empresas.sql
 \ir sql/09_dados_base.sql
 \ir sql/10_proprietario.sql
 \ir sql/11_guarda.sql

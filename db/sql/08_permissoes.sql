@@ -151,7 +151,6 @@ BEGIN
         EXECUTE format('CREATE TRIGGER a_direito_escrita BEFORE INSERT OR UPDATE OR DELETE ON %s'
                        ' FOR EACH ROW EXECUTE FUNCTION korbe_pec.tg_direito_escrita()', v_tabela);
         EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', v_tabela);
-        EXECUTE format('CREATE POLICY leitura ON %s FOR SELECT TO korbe_user USING (true)', v_tabela);
     END LOOP;
 END
 $$;

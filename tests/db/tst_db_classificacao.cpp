@@ -853,20 +853,25 @@ private Q_SLOTS:
         }
     }
 
-    // Each label layout's query runs with the parameters of a label run.
+    // Each label layout's query runs with the parameters of a label run, by a user of the company.
     void consultasDosLayouts_data() {
         QTest::addColumn<QString>("empresa");
+        QTest::addColumn<QString>("login");
         QTest::addColumn<int>("linhas");
-        QTest::newRow("clássico da empresa 2") << "2" << 6;
-        QTest::newRow("modelo ZPL da empresa 1") << "1" << 6;
+        QTest::newRow("clássico da empresa 2") << "2"
+                                               << "restrito" << 6;
+        QTest::newRow("modelo ZPL da empresa 1") << "1"
+                                                 << "operador" << 6;
     }
     void consultasDosLayouts() {
         QFETCH(QString, empresa);
+        QFETCH(QString, login);
         QFETCH(int, linhas);
         ConexaoTeste admin = ConexaoTeste::administrador(*db_);
         const std::string dia =
             admin.exigir("SELECT CAST(data AS text) FROM korbe_demo.dia_demo").valor();
-        ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "operador", empresa.toStdString());
+        ConexaoTeste s =
+            korbe::test::sessaoHabilitada(*db_, login.toStdString(), empresa.toStdString());
         Resultado p = s.exigir(
             "SELECT P.LAYOUT_ETIQUETA_CLASSIFICACAO, L.SQL, L.NOVO_LAYOUT, L.ATIVO LAYOUT_ATIVO"
             "  FROM KORBE_PEC.PARAMETROS P JOIN KORBE_VEN.LAYOUT_EXP L ON "

@@ -163,8 +163,10 @@ private Q_SLOTS:
     }
 
     // Direct writes of each user on each written table and column. "" = allowed (tried inside a
-    // transaction that is rolled back; the statement must return its row); otherwise the
-    // SQLSTATE of the refusal, after which the record and everything around it are unchanged.
+    // transaction that is rolled back; the statement must return its row); "-" = a row of a
+    // company the user may not read, which the statement does not find (it runs and changes
+    // nothing); otherwise the SQLSTATE of the refusal, after which the record and everything
+    // around it are unchanged.
     void escritaDireta_data() {
         QTest::addColumn<QString>("usuario");
         QTest::addColumn<QString>("comando");
@@ -202,11 +204,11 @@ private Q_SLOTS:
         linha("operador: crachá da sua empresa", "operador", upd.arg("cracha = 'X'", "{R1}"), "R1",
               "");
         linha("operador: crachá de outra empresa", "operador", upd.arg("cracha = 'X'", "{R2}"),
-              "R2", "42501");
+              "R2", "-");
         linha("operador: registro para outra empresa", "operador",
               upd.arg("codigo_empresa = 2", "{R1}"), "R1", "42501");
         linha("restrito: crachá de outra empresa", "restrito", upd.arg("cracha = 'X'", "{R1}"),
-              "R1", "42501");
+              "R1", "-");
         linha("restrito: crachá da sua empresa", "restrito", upd.arg("cracha = 'X'", "{R2}"), "R2",
               "");
         linha("restrito: exclui registro (restrição)", "restrito",
@@ -218,9 +220,13 @@ private Q_SLOTS:
             " FROM korbe_pec.registro_abate WHERE id_registro_abate = %3 RETURNING 1");
         linha("restrito: inclui (restrição)", "restrito", inclui.arg("", "", "{R2}"), "R2",
               "42501");
-        linha("restrito: inclui em outra empresa", "restrito", inclui.arg("", "", "{R1}"), "R1",
+        // Into a lot of a company the user cannot read: the values come from the statement.
+        const QString incluiNoLote = QStringLiteral(
+            "INSERT INTO korbe_pec.registro_abate (id_lote_abate, codigo_empresa, data_abate,"
+            " cracha) VALUES ({L%1}, %2, '{DATA}', '9999/9') RETURNING 1");
+        linha("restrito: inclui em outra empresa", "restrito", incluiNoLote.arg("R1", "1"), "R1",
               "42501");
-        linha("operador: inclui em outra empresa", "operador", inclui.arg("", "", "{R2}"), "R2",
+        linha("operador: inclui em outra empresa", "operador", incluiNoLote.arg("R2", "2"), "R2",
               "42501");
         linha("operador: inclui com sequência já usada", "operador",
               inclui.arg(", sequencia_abate", ", 1", "{R1}"), "R1", "23514");
@@ -255,8 +261,8 @@ private Q_SLOTS:
               "42501");
         linha("operador: exclui anomalia de outra empresa", "operador",
               QStringLiteral("DELETE FROM korbe_pec.historico_anomalia"
-                             " WHERE id_historico_anomalia = {AR2}"),
-              "R2", "42501");
+                             " WHERE id_historico_anomalia = {AR2} RETURNING 1"),
+              "R2", "-");
         linha("operador: anomalia para outra empresa", "operador",
               QStringLiteral("UPDATE korbe_pec.historico_anomalia SET id_registro_abate = {R2}"
                              " WHERE id_historico_anomalia = {AR1}"),
@@ -295,8 +301,8 @@ private Q_SLOTS:
         linha("operador: anomalia do DIA", "operador", anomaliaDia.arg("{DR1}"), "R1", "");
         linha("operador: desclassifica DIA de outra empresa", "operador",
               QStringLiteral("UPDATE korbe_pec.dia SET desclassificado = 1"
-                             " WHERE id_dia = {DR2}"),
-              "R2", "42501");
+                             " WHERE id_dia = {DR2} RETURNING 1"),
+              "R2", "-");
         linha("operador: número do DIA", "operador",
               QStringLiteral("UPDATE korbe_pec.dia SET numero_dia = 'X' WHERE id_dia = {DR1}"),
               "R1", "42501");
@@ -308,8 +314,8 @@ private Q_SLOTS:
         // Weighings: the typification only, of a permitted company.
         linha("operador: tipificação de outra empresa", "operador",
               QStringLiteral("UPDATE korbe_pec.carcaca_pesagem SET id_tipificacao_gado = 0"
-                             " WHERE id_carcaca_pesagem = {PR2}"),
-              "R2", "42501");
+                             " WHERE id_carcaca_pesagem = {PR2} RETURNING 1"),
+              "R2", "-");
         linha("consulta: tipificação", "consulta",
               QStringLiteral("UPDATE korbe_pec.carcaca_pesagem SET id_tipificacao_gado = 0"
                              " WHERE id_carcaca_pesagem = {PW1}"),
@@ -364,6 +370,10 @@ private Q_SLOTS:
             sessao.exigir("ROLLBACK");
             QVERIFY2(r.ok, r.mensagem.c_str());
             QCOMPARE(r.linhas.size(), std::size_t(1));
+        } else if (sqlstate == QLatin1String("-")) {
+            Resultado r = sessao.exec(sql);
+            QVERIFY2(r.ok, r.mensagem.c_str());
+            QCOMPARE(r.linhas.size(), std::size_t(0));
         } else {
             Resultado r = sessao.exec(sql);
             QVERIFY2(!r.ok, sql.c_str());

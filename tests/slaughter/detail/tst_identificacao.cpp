@@ -171,6 +171,14 @@ private Q_SLOTS:
             sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = 'SB-UE' "
                                "WHERE ID_REGISTRO_ABATE = %1")
                     .arg(outro));
+        else if (onde.startsWith(QLatin1String("CODIGO_EMPRESA")))
+            // A record of another company holding a document of this lot is refused by the
+            // server since it ties a record's document to its company; data from before that
+            // can still hold one: written as the maintenance does.
+            sql(QStringLiteral(
+                    "SET session_replication_role = replica;"
+                    " UPDATE KORBE_PEC.REGISTRO_ABATE SET %1 WHERE ID_REGISTRO_ABATE = %2")
+                    .arg(onde, outro));
         else if (!onde.isEmpty())
             sql(QStringLiteral(
                     "UPDATE KORBE_PEC.REGISTRO_ABATE SET %1 WHERE ID_REGISTRO_ABATE = %2")
