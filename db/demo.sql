@@ -47,14 +47,16 @@ BEGIN
     IF pg_has_role('visitante', 'korbe_acesso', 'MEMBER') THEN
         REVOKE korbe_acesso FROM visitante;
     END IF;
-    -- nobody is a permanent member of the application role
+    -- nobody is a permanent member of an application role
     FOREACH u IN ARRAY ARRAY['supervisor', 'consulta', 'operador', 'restrito', 'semcadastro', 'visitante'] LOOP
         IF korbe_seg.membro_korbe_user(u) THEN
-            EXECUTE format('REVOKE korbe_user FROM %I', u);
+            EXECUTE format('REVOKE korbe_user, korbe_leitura FROM %I', u);
         END IF;
     END LOOP;
 END
 $$;
+-- Each login its own count of refused role passwords.
+SELECT korbe_seg.prepara_falhas_usuarios() \gset
 
 BEGIN;
 \ir demo/gerador.sql

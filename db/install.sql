@@ -22,6 +22,8 @@ BEGIN;
 \ir sql/08_permissoes.sql
 \ir sql/09_dados_base.sql
 \ir sql/10_proprietario.sql
+-- Each login of the system (roles of the cluster) its own count of refused role passwords.
+SELECT korbe_seg.prepara_falhas_usuarios() \gset
 COMMIT;
 
 -- Database-level settings (not copied by CREATE DATABASE ... TEMPLATE: clones call it again).

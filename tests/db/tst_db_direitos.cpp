@@ -163,8 +163,10 @@ private Q_SLOTS:
     }
 
     // Direct writes of each user on each written table and column. "" = allowed (tried inside a
-    // transaction that is rolled back; the statement must return its row); otherwise the
-    // SQLSTATE of the refusal, after which the record and everything around it are unchanged.
+    // transaction that is rolled back; the statement must return its row); "nenhuma" = the row
+    // is out of the user's reach (another company's: the statement runs and finds no row);
+    // otherwise the SQLSTATE of the refusal. Either way the record and everything around it are
+    // unchanged.
     void escritaDireta_data() {
         QTest::addColumn<QString>("usuario");
         QTest::addColumn<QString>("comando");
@@ -202,11 +204,11 @@ private Q_SLOTS:
         linha("operador: crachá da sua empresa", "operador", upd.arg("cracha = 'X'", "{R1}"), "R1",
               "");
         linha("operador: crachá de outra empresa", "operador", upd.arg("cracha = 'X'", "{R2}"),
-              "R2", "42501");
+              "R2", "nenhuma");
         linha("operador: registro para outra empresa", "operador",
               upd.arg("codigo_empresa = 2", "{R1}"), "R1", "42501");
         linha("restrito: crachá de outra empresa", "restrito", upd.arg("cracha = 'X'", "{R1}"),
-              "R1", "42501");
+              "R1", "nenhuma");
         linha("restrito: crachá da sua empresa", "restrito", upd.arg("cracha = 'X'", "{R2}"), "R2",
               "");
         linha("restrito: exclui registro (restrição)", "restrito",
@@ -249,7 +251,7 @@ private Q_SLOTS:
         linha("operador: exclui anomalia de outra empresa", "operador",
               QStringLiteral("DELETE FROM korbe_pec.historico_anomalia"
                              " WHERE id_historico_anomalia = {AR2}"),
-              "R2", "42501");
+              "R2", "nenhuma");
         linha("operador: anomalia para outra empresa", "operador",
               QStringLiteral("UPDATE korbe_pec.historico_anomalia SET id_registro_abate = {R2}"
                              " WHERE id_historico_anomalia = {AR1}"),
@@ -289,7 +291,7 @@ private Q_SLOTS:
         linha("operador: desclassifica DIA de outra empresa", "operador",
               QStringLiteral("UPDATE korbe_pec.dia SET desclassificado = 1"
                              " WHERE id_dia = {DR2}"),
-              "R2", "42501");
+              "R2", "nenhuma");
         linha("operador: número do DIA", "operador",
               QStringLiteral("UPDATE korbe_pec.dia SET numero_dia = 'X' WHERE id_dia = {DR1}"),
               "R1", "42501");
@@ -302,7 +304,7 @@ private Q_SLOTS:
         linha("operador: tipificação de outra empresa", "operador",
               QStringLiteral("UPDATE korbe_pec.carcaca_pesagem SET id_tipificacao_gado = 0"
                              " WHERE id_carcaca_pesagem = {PR2}"),
-              "R2", "42501");
+              "R2", "nenhuma");
         linha("consulta: tipificação", "consulta",
               QStringLiteral("UPDATE korbe_pec.carcaca_pesagem SET id_tipificacao_gado = 0"
                              " WHERE id_carcaca_pesagem = {PW1}"),
@@ -358,6 +360,11 @@ private Q_SLOTS:
             sessao.exigir("ROLLBACK");
             QVERIFY2(r.ok, r.mensagem.c_str());
             QCOMPARE(r.linhas.size(), std::size_t(1));
+        } else if (sqlstate == QLatin1String("nenhuma")) {
+            Resultado r = sessao.exec(
+                sql.find("RETURNING") == std::string::npos ? sql + " RETURNING 1" : sql);
+            QVERIFY2(r.ok, r.mensagem.c_str());
+            QCOMPARE(r.linhas.size(), std::size_t(0));
         } else {
             Resultado r = sessao.exec(sql);
             QVERIFY2(!r.ok, sql.c_str());
@@ -605,14 +612,16 @@ private Q_SLOTS:
         admin.exigir("ALTER ROLE korbe_user RESET ALL");
     }
 
-    // Refused role passwords are counted (surviving the rollback of their transaction) and each
-    // one waits longer; a successful enabling starts the count again.
+    // Refused role passwords are counted per login (surviving the rollback of their
+    // transaction) and each try waits longer; a successful enabling starts the count again.
     void senhasRecusadasEsperam() {
         ConexaoTeste admin = ConexaoTeste::administrador(*db_);
         korbe::test::sessaoHabilitada(*db_, "operador");
         auto falhas = [&] {
-            return texto(
-                admin.exigir("SELECT last_value FROM korbe_seg.sq_falha_habilitacao").valor());
+            return texto(admin
+                             .exigir("SELECT (pg_sequence_last_value("
+                                     "korbe_seg.sequencia_falhas('operador')))")
+                             .valor());
         };
         QCOMPARE(falhas(), QString("0"));
         ConexaoTeste sessao = ConexaoTeste::usuario(*db_, "operador");
@@ -621,7 +630,8 @@ private Q_SLOTS:
             relogio.start();
             Resultado r = sessao.habilitaPapel("senha-errada");
             QCOMPARE(texto(r.sqlstate), QString("28P01"));
-            QVERIFY(relogio.elapsed() >= 200 * n - 20);
+            // the wait comes before the answer, for the refusals counted until then
+            QVERIFY(relogio.elapsed() >= 200 * (n - 1) - 20);
             QCOMPARE(falhas(), QString::number(n));
         }
         korbe::test::sessaoHabilitada(*db_, "operador");
