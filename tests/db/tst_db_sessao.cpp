@@ -102,6 +102,29 @@ private Q_SLOTS:
         QVERIFY(!membroDoPapel(admin, "operador"));
     }
 
+    // The enabling grants the role it names and no other: a user who may not write cannot take
+    // the writing role in its place, not even inside its own enabling transaction.
+    void leituraNaoTomaOPapelDeEscrita_data() {
+        QTest::addColumn<QString>("login");
+        QTest::newRow("consulta") << "consulta";
+        QTest::newRow("semcadastro") << "semcadastro";
+    }
+    void leituraNaoTomaOPapelDeEscrita() {
+        QFETCH(QString, login);
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        ConexaoTeste sessao = ConexaoTeste::usuario(*db_, login.toStdString());
+        sessao.exigir("BEGIN");
+        QCOMPARE(
+            texto(sessao.exigir("SELECT korbe.habilita_papel($1)", {TestDatabase::rolePassword()})
+                      .valor()),
+            QString("korbe_leitura"));
+        Resultado r = sessao.exec("SET ROLE korbe_user");
+        QVERIFY(!r.ok);
+        QCOMPARE(texto(r.sqlstate), QString("42501"));
+        sessao.exec("ROLLBACK");
+        QVERIFY(!membroDoPapel(admin, login.toStdString()));
+    }
+
     void usuarioForaDoSistemaNaoHabilita() {
         ConexaoTeste sessao = ConexaoTeste::usuario(*db_, "visitante");
         Resultado r = sessao.habilitaPapel(TestDatabase::rolePassword());
