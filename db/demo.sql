@@ -47,15 +47,16 @@ BEGIN
     IF pg_has_role('visitante', 'korbe_acesso', 'MEMBER') THEN
         REVOKE korbe_acesso FROM visitante;
     END IF;
-    -- nobody is a permanent member of the application role
+    -- nobody is a permanent member of an application role
     FOREACH u IN ARRAY ARRAY['supervisor', 'consulta', 'operador', 'restrito', 'semcadastro', 'visitante'] LOOP
         IF korbe_seg.membro_korbe_user(u) THEN
-            EXECUTE format('REVOKE korbe_user FROM %I', u);
+            EXECUTE format('REVOKE korbe_user, korbe_leitura FROM %I', u);
         END IF;
     END LOOP;
 END
 $$;
--- CONNECT on this database and the per-login connection limit for the system's logins.
+-- CONNECT on this database, the per-login connection limit and the count of refused role
+-- passwords of each of the system's logins.
 SELECT korbe_seg.prepara_usuarios() AS usuarios_do_sistema \gset
 
 BEGIN;

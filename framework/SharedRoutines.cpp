@@ -73,8 +73,8 @@ double ProximoValorSequencia(const QString& sequencia) {
 }
 
 void LimpaClausulaIn(int chave) {
-    data::Query q(mainConnection(),
-                  QStringLiteral("DELETE FROM KORBE.CLAUSULA_IN WHERE CHAVE = :Chave"));
+    // The server clears the session's own rows: sessions may not delete through the view.
+    data::Query q(mainConnection(), QStringLiteral("CALL KORBE.LIMPA_CLAUSULA_IN(:Chave)"));
     q.paramByName(QStringLiteral("Chave")).setAsInteger(chave);
     q.execSql();
 }

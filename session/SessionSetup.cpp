@@ -42,12 +42,19 @@ void prepareSession(data::Connection& connection) {
     //    works before this. The password is bound as a value, never pasted into the text.
     const QString password = rolePassword();
     const int lockWait = lockTimeoutMs();
+    //    The server answers with the role to take: korbe_leitura for a user who may not write,
+    //    korbe_user otherwise; any other answer is refused rather than sent back to the server.
     connection.inTransaction([&] {
         q.setSql(QStringLiteral("SELECT korbe.habilita_papel(:SENHA)"));
         q.paramByName(QStringLiteral("SENHA")).setAsString(password);
         q.open();
+        const QString role = q.field(0).asString();
         q.close();
-        connection.execute(QStringLiteral("SET ROLE korbe_user"));
+        if (role != QLatin1String("korbe_user") && role != QLatin1String("korbe_leitura"))
+            throw SessionError(
+                QStringLiteral("O servidor indicou um papel desconhecido para a sessão: \"%1\".")
+                    .arg(role));
+        connection.execute(QStringLiteral("SET ROLE ") + role);
         q.setSql(QStringLiteral("SELECT korbe.conclui_habilitacao()"));
         q.open();
         q.close();

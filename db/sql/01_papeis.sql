@@ -1,19 +1,27 @@
 -- Roles. Roles belong to the whole cluster, so they are created when missing and brought to the
 -- expected attributes when they exist already (a second business database on the same cluster).
---   korbe_user    the application role; holds every grant of the business schemas; nobody logs in
---                 as it and nobody is a permanent member of it.
+--   korbe_leitura the read-only application role: every read grant of the business schemas
+--                 (SELECT, the routines, the work list); a session of a user who may not write
+--                 enables this one, so it cannot lock what others write.
+--   korbe_user    the application role of users who may write: an INHERIT member of
+--                 korbe_leitura plus the write grants; nobody logs in as either role and nobody
+--                 is a permanent member of them.
 --   korbe_acesso  the gate: login users of the system are members of it. Membership gives no
 --                 privilege (login users are NOINHERIT); korbe.habilita_papel checks it.
 --   korbe_dono    owner of the business schemas, their objects and the SECURITY DEFINER routines:
 --                 not a superuser and nobody logs in as it. It may hand out (and take back) the
---                 membership of korbe_user for one enabling, take korbe_acesso from a revoked
---                 user and read the backends' start times.
+--                 membership of korbe_user or korbe_leitura for one enabling, take korbe_acesso
+--                 from a revoked user and read the backends' start times.
 DO $$
 BEGIN
     IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_user') THEN
         CREATE ROLE korbe_user NOLOGIN;
     END IF;
-    ALTER ROLE korbe_user NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
+    ALTER ROLE korbe_user NOLOGIN INHERIT NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
+    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_leitura') THEN
+        CREATE ROLE korbe_leitura NOLOGIN;
+    END IF;
+    ALTER ROLE korbe_leitura NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
     IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_acesso') THEN
         CREATE ROLE korbe_acesso NOLOGIN;
     END IF;
@@ -35,6 +43,8 @@ END
 $$;
 GRANT korbe_leitura TO korbe_user;
 GRANT korbe_user TO korbe_dono WITH ADMIN OPTION;
+GRANT korbe_leitura TO korbe_dono WITH ADMIN OPTION;
+GRANT korbe_leitura TO korbe_user;
 GRANT korbe_acesso TO korbe_dono WITH ADMIN OPTION;
 GRANT pg_read_all_stats TO korbe_dono;
 -- Ending sessions is the cluster owner's (korbe_seg.revoga_usuario), not the owner role's.

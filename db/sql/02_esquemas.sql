@@ -22,5 +22,5 @@ REVOKE CREATE ON SCHEMA public FROM PUBLIC;
 
 -- Login users must reach korbe.habilita_papel and korbe.conclui_habilitacao before they hold the
 -- application role, so korbe is the one schema whose names PUBLIC may look up; every object in
--- it is granted to korbe_user only (08_permissoes.sql).
+-- it is granted to the application roles only (08_permissoes.sql).
 GRANT USAGE ON SCHEMA korbe TO PUBLIC;

@@ -12,12 +12,15 @@ RETURN CAST(upper(session_user) AS varchar);
 -- Enabling the application role
 ------------------------------------------------------------------------------------------------
 -- The session sends, in one transaction, as the login user:
---   BEGIN; SELECT korbe.habilita_papel($1); SET ROLE korbe_user; SELECT korbe.conclui_habilitacao(); COMMIT;
--- habilita_papel checks the password and makes the login user a member of korbe_user for this
--- transaction only; conclui_habilitacao revokes the membership before the commit, so no other
--- session ever sees it. After the commit the session keeps acting as korbe_user (SET ROLE is not
--- re-checked), while a second session of the same user cannot SET ROLE without the password.
--- A membership still present at commit (conclui_habilitacao not called) fails the commit.
+--   BEGIN; SELECT korbe.habilita_papel($1); SET ROLE <the role it returned>;
+--   SELECT korbe.conclui_habilitacao(); COMMIT;
+-- habilita_papel checks the password, chooses the role (korbe_leitura for a user who may not
+-- write, korbe_user otherwise) and makes the login user a member of it for this transaction only;
+-- conclui_habilitacao revokes the membership before the commit, so no other session ever sees
+-- it. After the commit the session keeps acting as that role (SET ROLE is not re-checked), while
+-- a second session of the same user cannot SET ROLE without the password. A membership still
+-- present at commit (conclui_habilitacao not called) fails the commit. Both routines wait at
+-- most lock_timeout for a lock, so no log-in hangs behind another session.
 
 CREATE TABLE korbe_seg.habilitacao_pendente (
     pid     integer NOT NULL,
@@ -25,7 +28,8 @@ CREATE TABLE korbe_seg.habilitacao_pendente (
 );
 REVOKE ALL ON korbe_seg.habilitacao_pendente FROM PUBLIC;
 
--- Direct membership of a login user in korbe_user (superusers pass every pg_has_role test).
+-- Direct membership of a login user in an application role, korbe_user or korbe_leitura
+-- (superusers pass every pg_has_role test).
 CREATE FUNCTION korbe_seg.membro_korbe_user(p_usuario name)
 RETURNS boolean
 LANGUAGE sql STABLE
@@ -33,7 +37,7 @@ SET search_path = pg_catalog, pg_temp
 RETURN EXISTS (SELECT FROM pg_catalog.pg_auth_members m
                  JOIN pg_catalog.pg_roles r ON r.oid = m.roleid
                  JOIN pg_catalog.pg_roles u ON u.oid = m.member
-                WHERE r.rolname = 'korbe_user' AND u.rolname = p_usuario);
+                WHERE r.rolname IN ('korbe_user', 'korbe_leitura') AND u.rolname = p_usuario);
 REVOKE ALL ON FUNCTION korbe_seg.membro_korbe_user(name) FROM PUBLIC;
 
 CREATE FUNCTION korbe_seg.verifica_habilitacao()
@@ -81,19 +85,67 @@ END
 $$;
 REVOKE ALL ON FUNCTION korbe_seg.trava_rotina(text) FROM PUBLIC;
 
--- Refused role passwords since the last successful enabling. A sequence, because its value
--- survives the rollback of the refused transaction; each refusal waits 0.2 s more (at most 5 s).
+-- Refused role passwords of a login since its last successful enabling: one sequence per login
+-- (korbe_seg.sq_falha_<oid of the login>, created by korbe_seg.prepara_falhas_usuarios), and the
+-- shared korbe_seg.sq_falha_habilitacao for a login without its own. A sequence, because its
+-- value survives the rollback of the refused transaction.
 CREATE SEQUENCE korbe_seg.sq_falha_habilitacao MINVALUE 0 START WITH 0;
 REVOKE ALL ON SEQUENCE korbe_seg.sq_falha_habilitacao FROM PUBLIC;
+SELECT setval('korbe_seg.sq_falha_habilitacao', 0);
 
-CREATE FUNCTION korbe.habilita_papel(p_senha text)
-RETURNS void
+CREATE FUNCTION korbe_seg.sequencia_falhas(p_login name)
+RETURNS regclass
+LANGUAGE sql STABLE
+SET search_path = pg_catalog, pg_temp
+RETURN coalesce((SELECT to_regclass(format('korbe_seg.sq_falha_%s', r.oid))
+                   FROM pg_catalog.pg_roles r WHERE r.rolname = p_login),
+                'korbe_seg.sq_falha_habilitacao'::regclass);
+REVOKE ALL ON FUNCTION korbe_seg.sequencia_falhas(name) FROM PUBLIC;
+
+-- Gives every member of korbe_acesso that lacks one its own count of refused role passwords, so
+-- one login's guessing never slows another's typo. Run by the cluster owner after creating
+-- logins (install.sql and demo.sql do): SELECT korbe_seg.prepara_falhas_usuarios();
+-- Returns the number of counts created.
+CREATE FUNCTION korbe_seg.prepara_falhas_usuarios()
+RETURNS integer
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-    v_hash   text;
-    v_falhas bigint;
+    v_oid     oid;
+    v_criadas integer := 0;
+BEGIN
+    FOR v_oid IN
+        SELECT m.member FROM pg_catalog.pg_auth_members m
+          JOIN pg_catalog.pg_roles r ON r.oid = m.member
+         WHERE m.roleid = 'korbe_acesso'::regrole AND r.rolcanlogin
+           AND to_regclass(format('korbe_seg.sq_falha_%s', m.member)) IS NULL
+    LOOP
+        EXECUTE format('CREATE SEQUENCE korbe_seg.%I MINVALUE 0 START WITH 0', 'sq_falha_' || v_oid);
+        PERFORM setval(format('korbe_seg.%I', 'sq_falha_' || v_oid)::regclass, 0);
+        v_criadas := v_criadas + 1;
+    END LOOP;
+    RETURN v_criadas;
+END
+$$;
+REVOKE ALL ON FUNCTION korbe_seg.prepara_falhas_usuarios() FROM PUBLIC;
+
+-- Returns the role the session must SET ROLE to: korbe_leitura for a user who may not write (no
+-- edit right, no staff row, or insert, update and delete all forbidden), korbe_user otherwise.
+-- Before the password is looked at, every call waits 0.2 s per refusal counted for the login (at
+-- most 5 s), right password or wrong: the time of the answer tells nothing, and a client that
+-- gives up waiting learns nothing.
+CREATE FUNCTION korbe.habilita_papel(p_senha text)
+RETURNS text
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+SET lock_timeout = '5s'
+AS $$
+DECLARE
+    v_hash      text;
+    v_contagem  regclass := korbe_seg.sequencia_falhas(session_user);
+    v_falhas    bigint;
+    v_papel     text;
 BEGIN
     IF NOT pg_has_role(session_user, 'korbe_acesso', 'MEMBER') THEN
         RAISE LOG 'Habilitação do papel KORBE_USER recusada: usuário % sem acesso ao sistema (cliente %)',
@@ -101,38 +153,64 @@ BEGIN
         RAISE EXCEPTION USING ERRCODE = '42501',
             MESSAGE = format('Usuário %s sem acesso ao sistema', upper(session_user));
     END IF;
+    EXECUTE format('SELECT last_value FROM %s', v_contagem) INTO v_falhas;
+    PERFORM pg_sleep(least(0.2 * v_falhas, 5));
     SELECT s.hash INTO v_hash FROM korbe_seg.senha_papel s WHERE s.papel = 'korbe_user';
     IF v_hash IS NULL OR p_senha IS NULL OR korbe_seg.crypt(p_senha, v_hash) <> v_hash THEN
-        v_falhas := nextval('korbe_seg.sq_falha_habilitacao');
+        v_falhas := nextval(v_contagem);
         RAISE LOG 'Habilitação do papel KORBE_USER recusada: senha inválida, usuário % (cliente %), falha % desde a última habilitação',
             upper(session_user), coalesce(host(inet_client_addr()), 'local'), v_falhas;
-        PERFORM pg_sleep(least(0.2 * v_falhas, 5));
         RAISE EXCEPTION USING ERRCODE = '28P01', MESSAGE = 'Senha do papel KORBE_USER inválida';
     END IF;
-    PERFORM setval('korbe_seg.sq_falha_habilitacao', 0);
+    PERFORM setval(v_contagem, 0);
+    v_papel := CASE WHEN korbe.permissao_edicao() = 0
+                      OR (pkg_korbe.get_no_insert() = 1 AND pkg_korbe.get_no_update() = 1
+                          AND pkg_korbe.get_no_delete() = 1)
+                    THEN 'korbe_leitura' ELSE 'korbe_user' END;
     -- One enabling at a time per login user: concurrent GRANT/REVOKE of the same membership.
     PERFORM korbe_seg.trava_rotina('habilita_papel:' || session_user);
-    IF NOT korbe_seg.membro_korbe_user(session_user) THEN
-        EXECUTE format('GRANT korbe_user TO %I', session_user);
+    IF NOT EXISTS (SELECT FROM pg_catalog.pg_auth_members m
+                     JOIN pg_catalog.pg_roles r ON r.oid = m.roleid
+                     JOIN pg_catalog.pg_roles u ON u.oid = m.member
+                    WHERE r.rolname = v_papel AND u.rolname = session_user) THEN
+        EXECUTE format('GRANT %I TO %I', v_papel, session_user);
     END IF;
     INSERT INTO korbe_seg.habilitacao_pendente (pid, usuario) VALUES (pg_backend_pid(), session_user);
+    RETURN v_papel;
 END
 $$;
 
+-- Ends the enabling: the membership is revoked before the commit, and work-table rows of dead
+-- sessions are swept. The sweep skips rows and a table another session holds (it runs again at
+-- the next log-in), so a lock on the work table never holds up a log-in.
 CREATE FUNCTION korbe.conclui_habilitacao()
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
+SET lock_timeout = '5s'
 AS $$
+DECLARE
+    v_papel name;
 BEGIN
     PERFORM korbe_seg.trava_rotina('habilita_papel:' || session_user);
-    IF korbe_seg.membro_korbe_user(session_user) THEN
-        EXECUTE format('REVOKE korbe_user FROM %I', session_user);
-    END IF;
-    -- Work-table rows of sessions that no longer exist.
-    DELETE FROM korbe.clausula_in_dados d
-     WHERE NOT EXISTS (SELECT FROM pg_stat_activity a
-                        WHERE a.pid = d.pid AND a.backend_start = d.inicio_sessao);
+    FOR v_papel IN
+        SELECT r.rolname FROM pg_catalog.pg_auth_members m
+          JOIN pg_catalog.pg_roles r ON r.oid = m.roleid
+          JOIN pg_catalog.pg_roles u ON u.oid = m.member
+         WHERE r.rolname IN ('korbe_user', 'korbe_leitura') AND u.rolname = session_user
+    LOOP
+        EXECUTE format('REVOKE %I FROM %I', v_papel, session_user);
+    END LOOP;
+    BEGIN
+        PERFORM pg_catalog.set_config('lock_timeout', '100ms', true);
+        DELETE FROM korbe.clausula_in_dados d
+         WHERE d.ctid IN (SELECT x.ctid FROM korbe.clausula_in_dados x
+                           WHERE NOT EXISTS (SELECT FROM pg_stat_activity a
+                                              WHERE a.pid = x.pid AND a.backend_start = x.inicio_sessao)
+                             FOR UPDATE SKIP LOCKED);
+    EXCEPTION WHEN lock_not_available THEN
+        NULL;  -- the work table is locked by another session: swept at a later log-in
+    END;
 END
 $$;
 
@@ -169,6 +247,50 @@ BEGIN
 END
 $$;
 REVOKE ALL ON FUNCTION korbe_seg.revoga_usuario(name) FROM PUBLIC;
+
+-- Sessions that hold a lock another session waits for: who blocks whom, with each side's login,
+-- client address, transaction start and state. For the cluster owner (korbe_seg is the owner's):
+--   SELECT * FROM korbe_seg.sessoes_bloqueio;
+CREATE VIEW korbe_seg.sessoes_bloqueio AS
+SELECT b.pid                AS pid_bloqueador,
+       b.usename            AS login_bloqueador,
+       host(b.client_addr)  AS cliente_bloqueador,
+       b.backend_start      AS sessao_bloqueador_desde,
+       b.xact_start         AS transacao_bloqueador_desde,
+       b.state              AS estado_bloqueador,
+       b.state_change       AS estado_bloqueador_desde,
+       w.pid                AS pid_bloqueado,
+       w.usename            AS login_bloqueado,
+       host(w.client_addr)  AS cliente_bloqueado,
+       w.query_start        AS espera_desde,
+       w.wait_event_type    AS tipo_espera
+  FROM pg_catalog.pg_stat_activity w
+ CROSS JOIN LATERAL unnest(pg_catalog.pg_blocking_pids(w.pid)) AS p (pid)
+  JOIN pg_catalog.pg_stat_activity b ON b.pid = p.pid;
+REVOKE ALL ON korbe_seg.sessoes_bloqueio FROM PUBLIC;
+
+-- Ends a session that blocks another one (korbe_seg.sessoes_bloqueio.pid_bloqueador), waiting up
+-- to 5 s for it to go; a session that blocks nobody is left alone. For the cluster owner:
+--   SELECT korbe_seg.encerra_sessao_bloqueio(12345);
+-- Returns true when the session was ended.
+CREATE FUNCTION korbe_seg.encerra_sessao_bloqueio(p_pid integer)
+RETURNS boolean
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    v_login name;
+BEGIN
+    SELECT s.login_bloqueador INTO v_login
+      FROM korbe_seg.sessoes_bloqueio s WHERE s.pid_bloqueador = p_pid LIMIT 1;
+    IF NOT FOUND THEN
+        RETURN false;
+    END IF;
+    RAISE LOG 'Sessão % do usuário % encerrada: bloqueava outra sessão', p_pid, upper(v_login);
+    RETURN pg_terminate_backend(p_pid, 5000);
+END
+$$;
+REVOKE ALL ON FUNCTION korbe_seg.encerra_sessao_bloqueio(integer) FROM PUBLIC;
 
 ------------------------------------------------------------------------------------------------
 -- Formats, company, restrictions
@@ -266,6 +388,20 @@ SELECT d.chave, d.numero, d.data, d.caracter
    AND d.inicio_sessao = (SELECT korbe.inicio_sessao())
   WITH CHECK OPTION;
 
+-- Clears the session's own rows of one key. Sessions may read and add rows of the view but not
+-- update or delete through it: a DELETE grant would let a session LOCK the view, and with it the
+-- table every log-in sweeps.
+CREATE PROCEDURE korbe.limpa_clausula_in(p_chave numeric)
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+SET lock_timeout = '5s'
+AS $$
+BEGIN
+    DELETE FROM korbe.clausula_in_dados d
+     WHERE d.pid = pg_backend_pid() AND d.inicio_sessao = korbe.inicio_sessao() AND d.chave = p_chave;
+END
+$$;
+
 ------------------------------------------------------------------------------------------------
 -- Database-level settings
 ------------------------------------------------------------------------------------------------
@@ -278,7 +414,18 @@ SELECT d.chave, d.numero, d.data, d.caracter
 --   lc_messages    Portuguese server messages where the machine has the locale;
 --   CONNECT        only for the system's logins (korbe_seg.prepara_usuarios), no TEMPORARY;
 --   temp_file_limit a bound on the temporary files of one session (a superuser setting).
-CREATE FUNCTION korbe.configura_banco(p_lc_messages text DEFAULT 'pt_BR.UTF-8')
+--   lock_timeout   no statement waits for a lock longer than this unless its session sets
+--                  another wait (the module sets its own, KORBE_LOCK_TIMEOUT, after the enabling);
+--   idle_in_transaction_session_timeout
+--                  a session left idle inside an open transaction is ended (the module never
+--                  keeps a transaction open while it waits for the user);
+--   numeric comparisons LEAKPROOF: they never fail and reveal nothing of their arguments, and
+--                  so marked, a condition on a numeric key (every id of the system) still uses
+--                  its index on a table whose row-level security restricts updates and deletions
+--                  (08_permissoes.sql); unmarked, every such statement reads the whole table.
+CREATE FUNCTION korbe.configura_banco(p_lc_messages text DEFAULT 'pt_BR.UTF-8',
+                                      p_lock_timeout text DEFAULT '10s',
+                                      p_transacao_ociosa text DEFAULT '10min')
 RETURNS text
 LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp
@@ -291,6 +438,15 @@ BEGIN
     EXECUTE format('ALTER DATABASE %I SET search_path = "$user", public, korbe_compat', current_database());
     EXECUTE format('ALTER DATABASE %I SET log_parameter_max_length = 0', current_database());
     EXECUTE format('ALTER DATABASE %I SET log_parameter_max_length_on_error = 0', current_database());
+    EXECUTE format('ALTER DATABASE %I SET lock_timeout = %L', current_database(), p_lock_timeout);
+    EXECUTE format('ALTER DATABASE %I SET idle_in_transaction_session_timeout = %L',
+                   current_database(), p_transacao_ociosa);
+    ALTER FUNCTION pg_catalog.numeric_eq(numeric, numeric) LEAKPROOF;
+    ALTER FUNCTION pg_catalog.numeric_ne(numeric, numeric) LEAKPROOF;
+    ALTER FUNCTION pg_catalog.numeric_lt(numeric, numeric) LEAKPROOF;
+    ALTER FUNCTION pg_catalog.numeric_le(numeric, numeric) LEAKPROOF;
+    ALTER FUNCTION pg_catalog.numeric_gt(numeric, numeric) LEAKPROOF;
+    ALTER FUNCTION pg_catalog.numeric_ge(numeric, numeric) LEAKPROOF;
     BEGIN
         PERFORM pg_catalog.set_config('lc_messages', p_lc_messages, true);
     EXCEPTION WHEN invalid_parameter_value THEN

@@ -27,15 +27,8 @@ CREATE INDEX ix_propriedade_rural_entidade ON korbe_pec.propriedade_rural (id_en
 
 -- Under row-level security a condition of the statement may run before the policies only when its
 -- functions are leakproof; otherwise it cannot be an index condition, and a lookup by id (every
--- id here is numeric) scans the table. The comparisons of numeric raise no error and reveal
--- nothing but their result, so they are declared leakproof in this database (a superuser's
--- setting of the catalogue: a database restored from a dump, or upgraded, must run this again).
-ALTER FUNCTION pg_catalog.numeric_eq(numeric, numeric) LEAKPROOF;
-ALTER FUNCTION pg_catalog.numeric_ne(numeric, numeric) LEAKPROOF;
-ALTER FUNCTION pg_catalog.numeric_lt(numeric, numeric) LEAKPROOF;
-ALTER FUNCTION pg_catalog.numeric_le(numeric, numeric) LEAKPROOF;
-ALTER FUNCTION pg_catalog.numeric_gt(numeric, numeric) LEAKPROOF;
-ALTER FUNCTION pg_catalog.numeric_ge(numeric, numeric) LEAKPROOF;
+-- id here is numeric) scans the table. korbe.configura_banco, which install.sql, every clone and
+-- a restored database run, declares the numeric comparisons leakproof.
 
 -- One SELECT policy per table, for every role (no TO clause: both application roles read through
 -- them). A table keyed by company compares its own column; a child table probes its parent by the
@@ -114,7 +107,7 @@ END
 $$;
 
 REVOKE EXECUTE ON FUNCTION korbe.empresas_permitidas() FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION korbe.empresas_permitidas() TO korbe_user;
+GRANT EXECUTE ON FUNCTION korbe.empresas_permitidas() TO korbe_leitura;
 
 ------------------------------------------------------------------------------------------------
 -- Routines that look across companies

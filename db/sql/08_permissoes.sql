@@ -356,52 +356,83 @@ $$;
 CREATE TRIGGER a_sequencia_nova BEFORE INSERT ON korbe_pec.registro_abate
     FOR EACH ROW EXECUTE FUNCTION korbe_pec.tg_sequencia_nova();
 
--- Row-level security on the same rule: the rows korbe_user may insert, and what an update may
--- make of a row. Every readable row is open to an update or deletion attempt, so that the
--- trigger above refuses a forbidden one with its message instead of the row silently not being
--- there; deletions are refused by the trigger alone.
+-- Row-level security on the same rule: the rows korbe_user may insert, update and delete, and
+-- what an update may make of a row. An update or deletion reaches only the rows the user may
+-- update or delete, and so does SELECT ... FOR UPDATE/SHARE (it applies the UPDATE policy): a
+-- writer cannot lock rows of a company or an operation they may not write. A statement the user
+-- may not run at all is refused with its message by the statement trigger below.
 CREATE POLICY inclusao ON korbe_pec.registro_abate FOR INSERT TO korbe_user
     WITH CHECK (korbe.recusa_escrita('I', codigo_empresa) IS NULL);
 CREATE POLICY alteracao ON korbe_pec.registro_abate FOR UPDATE TO korbe_user
-    USING (true)
+    USING (korbe.recusa_escrita('U', codigo_empresa) IS NULL)
     WITH CHECK (korbe.recusa_escrita('U', codigo_empresa) IS NULL);
 CREATE POLICY exclusao ON korbe_pec.registro_abate FOR DELETE TO korbe_user
-    USING (true);
+    USING (korbe.recusa_escrita('D', codigo_empresa) IS NULL);
 
 CREATE POLICY inclusao ON korbe_pec.historico_anomalia FOR INSERT TO korbe_user
     WITH CHECK (korbe.recusa_escrita('I', korbe_pec.empresa_registro(id_registro_abate)) IS NULL);
 CREATE POLICY alteracao ON korbe_pec.historico_anomalia FOR UPDATE TO korbe_user
-    USING (true)
+    USING (korbe.recusa_escrita('U', korbe_pec.empresa_registro(id_registro_abate)) IS NULL)
     WITH CHECK (korbe.recusa_escrita('U', korbe_pec.empresa_registro(id_registro_abate)) IS NULL);
 CREATE POLICY exclusao ON korbe_pec.historico_anomalia FOR DELETE TO korbe_user
-    USING (true);
+    USING (korbe.recusa_escrita('D', korbe_pec.empresa_registro(id_registro_abate)) IS NULL);
 
 CREATE POLICY inclusao ON korbe_pec.registro_abate_ocorrencia FOR INSERT TO korbe_user
     WITH CHECK (korbe.recusa_escrita('I', korbe_pec.empresa_registro(id_registro_abate)) IS NULL);
 CREATE POLICY alteracao ON korbe_pec.registro_abate_ocorrencia FOR UPDATE TO korbe_user
-    USING (true)
+    USING (korbe.recusa_escrita('U', korbe_pec.empresa_registro(id_registro_abate)) IS NULL)
     WITH CHECK (korbe.recusa_escrita('U', korbe_pec.empresa_registro(id_registro_abate)) IS NULL);
 CREATE POLICY exclusao ON korbe_pec.registro_abate_ocorrencia FOR DELETE TO korbe_user
-    USING (true);
+    USING (korbe.recusa_escrita('D', korbe_pec.empresa_registro(id_registro_abate)) IS NULL);
 
 CREATE POLICY inclusao ON korbe_pec.historico_anomalia_dia FOR INSERT TO korbe_user
     WITH CHECK (korbe.recusa_escrita('I', korbe_pec.empresa_dia(id_dia)) IS NULL);
 CREATE POLICY alteracao ON korbe_pec.historico_anomalia_dia FOR UPDATE TO korbe_user
-    USING (true)
+    USING (korbe.recusa_escrita('U', korbe_pec.empresa_dia(id_dia)) IS NULL)
     WITH CHECK (korbe.recusa_escrita('U', korbe_pec.empresa_dia(id_dia)) IS NULL);
 CREATE POLICY exclusao ON korbe_pec.historico_anomalia_dia FOR DELETE TO korbe_user
-    USING (true);
+    USING (korbe.recusa_escrita('D', korbe_pec.empresa_dia(id_dia)) IS NULL);
 
 CREATE POLICY alteracao ON korbe_pec.dia FOR UPDATE TO korbe_user
-    USING (true)
+    USING (korbe.recusa_escrita('U', korbe_pec.empresa_dia(id_dia)) IS NULL)
     WITH CHECK (korbe.recusa_escrita('U', korbe_pec.empresa_dia(id_dia)) IS NULL);
 
 CREATE POLICY alteracao ON korbe_pec.carcaca_pesagem FOR UPDATE TO korbe_user
-    USING (true)
+    USING (korbe.recusa_escrita('U', coalesce(codigo_empresa, korbe_pec.empresa_registro(id_registro_abate))) IS NULL)
     WITH CHECK (korbe.recusa_escrita('U', coalesce(codigo_empresa, korbe_pec.empresa_registro(id_registro_abate))) IS NULL);
 
 CREATE POLICY inclusao ON korbe_pcp.arquivos_grf_impressao FOR INSERT TO korbe_user
     WITH CHECK (korbe.recusa_escrita('I', NULL, false) IS NULL);
+
+-- Statement trigger of the same tables: an update or deletion the user may not run at all (no
+-- edit right, or the operation forbidden) is refused with its message before any row is looked
+-- at, since the rows the policies above hide never reach the row trigger.
+CREATE FUNCTION korbe_pec.tg_direito_escrita_comando()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF current_user = 'korbe_user' THEN
+        PERFORM korbe_pec.exige_escrita(left(TG_OP, 1), NULL, false);
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+DO $$
+DECLARE
+    v_tabela regclass;
+BEGIN
+    FOREACH v_tabela IN ARRAY ARRAY['korbe_pec.registro_abate', 'korbe_pec.historico_anomalia',
+                                     'korbe_pec.historico_anomalia_dia', 'korbe_pec.registro_abate_ocorrencia',
+                                     'korbe_pec.dia', 'korbe_pec.carcaca_pesagem']::regclass[] LOOP
+        EXECUTE format('CREATE TRIGGER a_direito_escrita_comando BEFORE UPDATE OR DELETE ON %s'
+                       ' FOR EACH STATEMENT EXECUTE FUNCTION korbe_pec.tg_direito_escrita_comando()',
+                       v_tabela);
+    END LOOP;
+END
+$$;
 
 -- Who sent a graphics package, and when: the server's.
 CREATE FUNCTION korbe_pec.tg_arquivos_grf_impressao_autoria()
@@ -427,14 +458,19 @@ REVOKE EXECUTE ON ALL ROUTINES IN SCHEMA korbe, korbe_pec, korbe_ven, korbe_pcp,
     korbe_compat FROM PUBLIC;
 
 -- The two enabling functions check who calls them themselves.
+-- korbe_leitura holds the read grants (every table, the routines, the work list); korbe_user is
+-- its member and holds the write grants on top. The routines that write check the user
+-- themselves (or run into the missing grants), so the read role may call them too.
 GRANT EXECUTE ON FUNCTION korbe.habilita_papel(text), korbe.conclui_habilitacao() TO PUBLIC;
 
 GRANT USAGE ON SCHEMA korbe_pec, korbe_ven, korbe_pcp, korbe_fis, korbe_rh, korbe_compat,
-    pkg_korbe, pkg_lote_abate, pkg_registro_abate, pkg_historico_anomalia, pkg_layout_exp TO korbe_user;
+    pkg_korbe, pkg_lote_abate, pkg_registro_abate, pkg_historico_anomalia, pkg_layout_exp TO korbe_leitura;
 
-GRANT SELECT ON ALL TABLES IN SCHEMA korbe_pec, korbe_ven, korbe_pcp, korbe_fis, korbe_rh TO korbe_user;
-GRANT SELECT ON korbe.config_korbe, korbe.usuario_restricao, korbe.usuario_empresa TO korbe_user;
-GRANT SELECT, INSERT, UPDATE, DELETE ON korbe.clausula_in TO korbe_user;
+GRANT SELECT ON ALL TABLES IN SCHEMA korbe_pec, korbe_ven, korbe_pcp, korbe_fis, korbe_rh TO korbe_leitura;
+GRANT SELECT ON korbe.config_korbe, korbe.usuario_restricao, korbe.usuario_empresa TO korbe_leitura;
+-- The work list: read and add; a session clears its own rows with korbe.limpa_clausula_in.
+GRANT SELECT, INSERT ON korbe.clausula_in TO korbe_leitura;
+GRANT EXECUTE ON PROCEDURE korbe.limpa_clausula_in(numeric) TO korbe_leitura;
 
 -- Written tables. A slaughter record's server-kept columns are left out of the column grants;
 -- a new record takes its key and the day's next sequence from the window (checked above).
@@ -493,16 +529,19 @@ GRANT INSERT (id_arquivos_grf_impressao, id_arquivos_grf, descricao_pacote, nome
 -- No sequence is granted: keys come from the server (korbe.proximo_valor and the insert trigger).
 
 GRANT EXECUTE ON ALL ROUTINES IN SCHEMA korbe_pec, korbe_compat, pkg_korbe, pkg_lote_abate,
-    pkg_registro_abate, pkg_historico_anomalia, pkg_layout_exp TO korbe_user;
+    pkg_registro_abate, pkg_historico_anomalia, pkg_layout_exp TO korbe_leitura;
 -- Writers of server-kept data run only inside the routines and triggers (as the owner).
 REVOKE EXECUTE ON FUNCTION korbe_pec.atualiza_procedencias(numeric[]),
     korbe_pec.aplica_cronologia(numeric), korbe_pec.aplica_ph(numeric, numeric),
     korbe_pec.aplica_ph_banda(numeric, varchar, numeric, numeric),
     korbe_pec.tg_registro_abate_procedencias(), korbe_pec.tg_historico_anomalia_procedencias(),
     korbe_pec.tg_lote_abate_procedencias(), korbe_pec.tg_arquivos_grf_impressao_autoria(),
-    korbe_pec.tg_sequencia_nova(), korbe_pec.tg_direito_escrita(), korbe_pec.tg_id_servidor() FROM korbe_user;
+    korbe_pec.tg_sequencia_nova(), korbe_pec.tg_direito_escrita(),
+    korbe_pec.tg_direito_escrita_comando(), korbe_pec.tg_id_servidor() FROM korbe_leitura;
 GRANT EXECUTE ON FUNCTION korbe.usuario(), korbe.permissao_empresa(numeric),
     korbe.permissao_edicao(), korbe.recusa_escrita(text, numeric, boolean), korbe.inicio_sessao(),
-    korbe.texto_hex_utf16le(text), korbe.proximo_valor(text), korbe.id_servidor(regclass) TO korbe_user;
-GRANT EXECUTE ON PROCEDURE korbe.set_nls_parameters() TO korbe_user;
+    korbe.texto_hex_utf16le(text) TO korbe_leitura;
+GRANT EXECUTE ON PROCEDURE korbe.set_nls_parameters() TO korbe_leitura;
+-- Keys for the rows a user inserts (the writing role only).
+GRANT EXECUTE ON FUNCTION korbe.proximo_valor(text), korbe.id_servidor(regclass) TO korbe_user;
 

@@ -52,6 +52,7 @@ VALUES ('conexoes_por_usuario', CAST(:'conexoes_por_usuario' AS integer));
 -- `conexoes_por_usuario` connections at once (roles are cluster-wide: the limit counts the
 -- login's connections to every database). CONNECT is taken back from every role that is neither
 -- a superuser nor such a member; the database grants nothing to PUBLIC (korbe.configura_banco).
+-- Each login also gets its own count of refused role passwords (korbe_seg.prepara_falhas_usuarios).
 -- Run by the cluster owner after adding a login:
 --   SELECT korbe_seg.prepara_usuarios();
 -- Returns the number of logins of the system.
@@ -78,6 +79,7 @@ BEGIN
         EXECUTE format('GRANT CONNECT ON DATABASE %I TO %I', current_database(), v_login.rolname);
         v_total := v_total + 1;
     END LOOP;
+    PERFORM korbe_seg.prepara_falhas_usuarios();
     FOR v_login IN
         SELECT r.rolname
           FROM pg_database d, aclexplode(d.datacl) a
@@ -96,8 +98,10 @@ REVOKE ALL ON FUNCTION korbe_seg.prepara_usuarios() FROM PUBLIC;
 
 -- The routines the cluster owner runs execute with its rights: they belong to it, so that no
 -- other role can replace their code.
-ALTER FUNCTION korbe.configura_banco(text) OWNER TO CURRENT_USER;
+ALTER FUNCTION korbe.configura_banco(text, text, text) OWNER TO CURRENT_USER;
 ALTER FUNCTION korbe_seg.revoga_usuario(name) OWNER TO CURRENT_USER;
+ALTER FUNCTION korbe_seg.encerra_sessao_bloqueio(integer) OWNER TO CURRENT_USER;
+ALTER VIEW korbe_seg.sessoes_bloqueio OWNER TO CURRENT_USER;
 
 ------------------------------------------------------------------------------------------------
 -- Server-wide objects no login creates

@@ -134,14 +134,26 @@ Resultado ConexaoTeste::habilitaPapel(const std::string& senha) const {
     Resultado r = exec("BEGIN");
     if (!r.ok)
         return r;
-    for (const char* passo : {"SELECT korbe.habilita_papel($1)", "SET ROLE korbe_user",
-                              "SELECT korbe.conclui_habilitacao()", "COMMIT"}) {
-        r = std::string(passo).find("$1") != std::string::npos ? exec(passo, {senha}) : exec(passo);
-        if (!r.ok) {
+    r = exec("SELECT korbe.habilita_papel($1)", {senha});
+    if (r.ok) {
+        // The role the enabling chose, accepted only as one of the two application roles.
+        const std::string papel = r.valor();
+        if (papel != "korbe_user" && papel != "korbe_leitura") {
             exec("ROLLBACK");
+            r.ok = false;
+            r.mensagem = "papel inesperado da habilitação: " + papel;
             return r;
         }
+        for (const std::string& passo :
+             {"SET ROLE " + papel, std::string("SELECT korbe.conclui_habilitacao()"),
+              std::string("COMMIT")}) {
+            r = exec(passo);
+            if (!r.ok)
+                break;
+        }
     }
+    if (!r.ok)
+        exec("ROLLBACK");
     return r;
 }
 

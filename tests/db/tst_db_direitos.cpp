@@ -623,14 +623,16 @@ private Q_SLOTS:
         admin.exigir("ALTER ROLE korbe_user RESET ALL");
     }
 
-    // Refused role passwords are counted (surviving the rollback of their transaction) and each
-    // one waits longer; a successful enabling starts the count again.
+    // Refused role passwords are counted per login (surviving the rollback of their
+    // transaction) and each try waits longer; a successful enabling starts the count again.
     void senhasRecusadasEsperam() {
         ConexaoTeste admin = ConexaoTeste::administrador(*db_);
         korbe::test::sessaoHabilitada(*db_, "operador");
         auto falhas = [&] {
-            return texto(
-                admin.exigir("SELECT last_value FROM korbe_seg.sq_falha_habilitacao").valor());
+            return texto(admin
+                             .exigir("SELECT (pg_sequence_last_value("
+                                     "korbe_seg.sequencia_falhas('operador')))")
+                             .valor());
         };
         QCOMPARE(falhas(), QString("0"));
         ConexaoTeste sessao = ConexaoTeste::usuario(*db_, "operador");
@@ -639,7 +641,8 @@ private Q_SLOTS:
             relogio.start();
             Resultado r = sessao.habilitaPapel("senha-errada");
             QCOMPARE(texto(r.sqlstate), QString("28P01"));
-            QVERIFY(relogio.elapsed() >= 200 * n - 20);
+            // the wait comes before the answer, for the refusals counted until then
+            QVERIFY(relogio.elapsed() >= 200 * (n - 1) - 20);
             QCOMPARE(falhas(), QString::number(n));
         }
         korbe::test::sessaoHabilitada(*db_, "operador");

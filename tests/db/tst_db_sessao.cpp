@@ -18,7 +18,7 @@ bool membroDoPapel(const ConexaoTeste& admin, const std::string& login) {
     return admin
                .exigir("SELECT EXISTS (SELECT FROM pg_auth_members m"
                        " JOIN pg_roles r ON r.oid = m.roleid JOIN pg_roles u ON u.oid = m.member"
-                       " WHERE r.rolname = 'korbe_user' AND u.rolname = $1)",
+                       " WHERE r.rolname IN ('korbe_user', 'korbe_leitura') AND u.rolname = $1)",
                        {login})
                .valor() == "t";
 }
@@ -100,6 +100,29 @@ private Q_SLOTS:
         QVERIFY(!commit.ok);
         QCOMPARE(texto(sessao.exigir("SELECT current_user").valor()), QString("operador"));
         QVERIFY(!membroDoPapel(admin, "operador"));
+    }
+
+    // The enabling grants the role it names and no other: a user who may not write cannot take
+    // the writing role in its place, not even inside its own enabling transaction.
+    void leituraNaoTomaOPapelDeEscrita_data() {
+        QTest::addColumn<QString>("login");
+        QTest::newRow("consulta") << "consulta";
+        QTest::newRow("semcadastro") << "semcadastro";
+    }
+    void leituraNaoTomaOPapelDeEscrita() {
+        QFETCH(QString, login);
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        ConexaoTeste sessao = ConexaoTeste::usuario(*db_, login.toStdString());
+        sessao.exigir("BEGIN");
+        QCOMPARE(
+            texto(sessao.exigir("SELECT korbe.habilita_papel($1)", {TestDatabase::rolePassword()})
+                      .valor()),
+            QString("korbe_leitura"));
+        Resultado r = sessao.exec("SET ROLE korbe_user");
+        QVERIFY(!r.ok);
+        QCOMPARE(texto(r.sqlstate), QString("42501"));
+        sessao.exec("ROLLBACK");
+        QVERIFY(!membroDoPapel(admin, login.toStdString()));
     }
 
     // A login of the cluster outside the system does not even connect to this database; given
@@ -250,12 +273,17 @@ private Q_SLOTS:
                       .valor()),
             QString("1"));
 
-        a.exigir("DELETE FROM KORBE.CLAUSULA_IN WHERE CHAVE = $1", {"10"});
+        a.exigir("CALL KORBE.LIMPA_CLAUSULA_IN($1)", {"10"});
         QCOMPARE(texto(a.exigir(lista).valor()), QString());
         QCOMPARE(texto(b.exigir(lista).valor()), QString("201"));
-        // an update cannot move a row into another session either
-        b.exigir("UPDATE KORBE.CLAUSULA_IN SET NUMERO = 202 WHERE CHAVE = 10");
-        QCOMPARE(texto(b.exigir(lista).valor()), QString("202"));
+        // rows are cleared by the routine only: no update or deletion through the view
+        for (const char* sql : {"UPDATE KORBE.CLAUSULA_IN SET NUMERO = 202 WHERE CHAVE = 10",
+                                "DELETE FROM KORBE.CLAUSULA_IN WHERE CHAVE = 10"}) {
+            Resultado r = b.exec(sql);
+            QVERIFY2(!r.ok, sql);
+            QCOMPARE(texto(r.sqlstate), QString("42501"));
+        }
+        QCOMPARE(texto(b.exigir(lista).valor()), QString("201"));
         QCOMPARE(texto(a.exigir(lista).valor()), QString());
     }
 

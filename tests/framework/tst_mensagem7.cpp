@@ -41,8 +41,9 @@ class TstMensagem7 : public QObject {
     }
     // Keys 1 and 2 as an earlier prompt left them.
     void escolhaAnterior() {
-        data::Query q(lib->DBXConnection,
-                      QStringLiteral("DELETE FROM KORBE.CLAUSULA_IN WHERE CHAVE IN (1, 2)"));
+        data::Query q(lib->DBXConnection, QStringLiteral("CALL KORBE.LIMPA_CLAUSULA_IN(1)"));
+        q.execSql();
+        q.setSql(QStringLiteral("CALL KORBE.LIMPA_CLAUSULA_IN(2)"));
         q.execSql();
         q.setSql(QStringLiteral("INSERT INTO KORBE.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 2)"));
         q.execSql();
@@ -245,9 +246,9 @@ private Q_SLOTS:
         TF_Mensagem7 dlg;
         prepara(dlg, portaJanela);
         dlg.ComboBox1->setCurrentText(QStringLiteral("COM1"));
-        db->exec("REVOKE INSERT ON korbe.clausula_in FROM korbe_user");
+        db->exec("REVOKE INSERT ON korbe.clausula_in FROM korbe_leitura");
         dlg.SpeedButton1->click();
-        db->exec("GRANT INSERT ON korbe.clausula_in TO korbe_user");
+        db->exec("GRANT INSERT ON korbe.clausula_in TO korbe_leitura");
         QCOMPARE((*prompter)->records.size(), 1);
         QCOMPARE((*prompter)->records.first().kind, ui::PromptKind::Error);
         QVERIFY((*prompter)->records.first().text.contains(QStringLiteral("clausula_in")));

@@ -380,7 +380,7 @@ private Q_SLOTS:
         InsereClausulaIn(2, 20);
         QCOMPARE(clausulaRows(1), 2);
         LimpaClausulaIn(1);
-        QCOMPARE(lastStatement(), QStringLiteral("DELETE FROM KORBE.CLAUSULA_IN WHERE CHAVE = $1"));
+        QCOMPARE(lastStatement(), QStringLiteral("CALL KORBE.LIMPA_CLAUSULA_IN($1)"));
         QCOMPARE(clausulaRows(1), 0);
         QCOMPARE(clausulaRows(2), 1);
     }

@@ -132,6 +132,69 @@ private Q_SLOTS:
                  std::string("f"));
     }
 
+    // The role the set-up takes is the one the server names for the user: read-only users get
+    // the read role, and their session still reads and keeps its work list.
+    void roleOfTheUser_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("role");
+        QTest::newRow("supervisor") << "supervisor"
+                                    << "korbe_user";
+        QTest::newRow("restrito: no insert or delete") << "restrito"
+                                                       << "korbe_user";
+        QTest::newRow("consulta: may not edit") << "consulta"
+                                                << "korbe_leitura";
+        QTest::newRow("semcadastro: no staff row") << "semcadastro"
+                                                   << "korbe_leitura";
+    }
+    void roleOfTheUser() {
+        QFETCH(QString, user);
+        QFETCH(QString, role);
+        test::configure(*lib, *db, QStringLiteral("1"), user);
+        lib->DBXConnection.open();
+        data::Query q(lib->DBXConnection,
+                      QStringLiteral("SELECT current_user::text AS papel, (SELECT count(*) FROM "
+                                     "korbe_pec.registro_abate) AS registros"));
+        q.open();
+        QCOMPARE(q.value("PAPEL").toString(), role);
+        QVERIFY(q.value("REGISTROS").toInt() > 0);
+        q.close();
+        LimpaClausulaIn(5);
+        InsereClausulaIn(5, 10);
+        InsereClausulaIn(5, 11);
+        LimpaClausulaIn(6);
+        q.setSql(QStringLiteral("SELECT count(*) N FROM KORBE.CLAUSULA_IN WHERE CHAVE = 5"));
+        q.open();
+        QCOMPARE(q.value("N").toInt(), 2);
+        q.close();
+        LimpaClausulaIn(5);
+        q.open();
+        QCOMPARE(q.value("N").toInt(), 0);
+        for (const char* granted : {"korbe_user", "korbe_leitura"})
+            QCOMPARE(db->exec("SELECT pg_has_role('" + user.toStdString() + "', '" + granted +
+                              "', 'MEMBER')"),
+                     std::string("f"));
+    }
+
+    // A role name the set-up does not know is refused, whatever the server answers: the session
+    // never takes it and stays closed.
+    void unknownRoleRefused() {
+        db->exec("ALTER FUNCTION korbe.habilita_papel(text) RENAME TO habilita_papel_fora");
+        db->exec("CREATE FUNCTION korbe.habilita_papel(p text) RETURNS text LANGUAGE sql"
+                 " BEGIN ATOMIC SELECT korbe.habilita_papel_fora(p); SELECT 'korbe_dono'; END");
+        db->exec("GRANT EXECUTE ON FUNCTION korbe.habilita_papel(text) TO PUBLIC");
+        auto repair = qScopeGuard([&] {
+            db->exec("DROP FUNCTION korbe.habilita_papel(text)");
+            db->exec("ALTER FUNCTION korbe.habilita_papel_fora(text) RENAME TO habilita_papel");
+        });
+        test::configure(*lib, *db, QStringLiteral("1"));
+        const QString error = openError();
+        QVERIFY2(error.contains(QStringLiteral("papel desconhecido")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("korbe_dono")), qPrintable(error));
+        QVERIFY(!lib->DBXConnection.isOpen());
+        QCOMPARE(db->exec("SELECT pg_has_role('supervisor', 'korbe_user', 'MEMBER')"),
+                 std::string("f"));
+    }
+
     void defaultCompany_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("company");
