@@ -68,11 +68,15 @@ DECLARE
     v_total  integer := 0;
 BEGIN
     FOR v_login IN
-        SELECT u.rolname, u.rolconnlimit FROM pg_auth_members m
+        SELECT u.rolname, u.rolconnlimit, u.rolinherit FROM pg_auth_members m
           JOIN pg_roles u ON u.oid = m.member
          WHERE m.roleid = 'korbe_acesso'::regrole AND u.rolcanlogin AND NOT u.rolsuper
     LOOP
-        EXECUTE format('ALTER ROLE %I NOINHERIT', v_login.rolname);
+        -- Roles are the cluster's: a login already in shape is left untouched, so that databases
+        -- set up at the same moment never update the same role.
+        IF v_login.rolinherit THEN
+            EXECUTE format('ALTER ROLE %I NOINHERIT', v_login.rolname);
+        END IF;
         IF v_login.rolconnlimit < 0 THEN
             EXECUTE format('ALTER ROLE %I CONNECTION LIMIT %s', v_login.rolname, v_limite);
         END IF;
