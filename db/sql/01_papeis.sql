@@ -13,38 +13,21 @@
 --                 membership of korbe_user or korbe_leitura for one enabling, take korbe_acesso
 --                 from a revoked user and read the backends' start times.
 DO $$
+DECLARE
+    v_papel name;
 BEGIN
-    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_user') THEN
-        CREATE ROLE korbe_user NOLOGIN;
-    END IF;
-    ALTER ROLE korbe_user NOLOGIN INHERIT NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
-    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_leitura') THEN
-        CREATE ROLE korbe_leitura NOLOGIN;
-    END IF;
-    ALTER ROLE korbe_leitura NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
-    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_acesso') THEN
-        CREATE ROLE korbe_acesso NOLOGIN;
-    END IF;
-    ALTER ROLE korbe_acesso NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
-    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_dono') THEN
-        CREATE ROLE korbe_dono NOLOGIN;
-    END IF;
-    ALTER ROLE korbe_dono NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
-END
-$$;
--- korbe_leitura: the read grants; korbe_user is its member and adds the write grants.
-DO $$
-BEGIN
-    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'korbe_leitura') THEN
-        CREATE ROLE korbe_leitura NOLOGIN;
-    END IF;
-    ALTER ROLE korbe_leitura NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS;
+    FOREACH v_papel IN ARRAY ARRAY['korbe_leitura', 'korbe_user', 'korbe_acesso', 'korbe_dono']::name[] LOOP
+        IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = v_papel) THEN
+            EXECUTE format('CREATE ROLE %I NOLOGIN', v_papel);
+        END IF;
+        EXECUTE format('ALTER ROLE %I NOLOGIN INHERIT NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS',
+                       v_papel);
+    END LOOP;
 END
 $$;
 GRANT korbe_leitura TO korbe_user;
 GRANT korbe_user TO korbe_dono WITH ADMIN OPTION;
 GRANT korbe_leitura TO korbe_dono WITH ADMIN OPTION;
-GRANT korbe_leitura TO korbe_user;
 GRANT korbe_acesso TO korbe_dono WITH ADMIN OPTION;
 GRANT pg_read_all_stats TO korbe_dono;
 -- Ending sessions is the cluster owner's (korbe_seg.revoga_usuario), not the owner role's.

@@ -103,8 +103,8 @@ RETURN coalesce((SELECT to_regclass(format('korbe_seg.sq_falha_%s', r.oid))
 REVOKE ALL ON FUNCTION korbe_seg.sequencia_falhas(name) FROM PUBLIC;
 
 -- Gives every member of korbe_acesso that lacks one its own count of refused role passwords, so
--- one login's guessing never slows another's typo. Run by the cluster owner after creating
--- logins (install.sql and demo.sql do): SELECT korbe_seg.prepara_falhas_usuarios();
+-- one login's guessing never slows another's typo. Called by korbe_seg.prepara_usuarios, which
+-- the cluster owner runs after creating logins (install.sql and demo.sql do).
 -- Returns the number of counts created.
 CREATE FUNCTION korbe_seg.prepara_falhas_usuarios()
 RETURNS integer

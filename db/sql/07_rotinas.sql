@@ -417,6 +417,13 @@ BEGIN
 END
 $$;
 
+-- Whether each company numbers its day on its own (TIPO_SEQUENCIA_ABATE "E", the default) or one
+-- sequence runs across companies.
+CREATE FUNCTION korbe_pec.sequencia_por_empresa()
+RETURNS boolean
+LANGUAGE sql STABLE
+RETURN coalesce((SELECT c.tipo_sequencia_abate FROM korbe.config_korbe c LIMIT 1), 'E') = 'E';
+
 -- Day-wide renumbering of the records of a date (lot date) and company in lot order (lot
 -- SEQUENCIA, then the record's current sequence). With TIPO_SEQUENCIA_ABATE "E" the records get
 -- 1..n; otherwise (one sequence across companies) they keep the set of numbers they hold, handed
@@ -440,8 +447,7 @@ BEGIN
        JOIN korbe_pec.lote_abate l ON l.id_lote_abate = r.id_lote_abate
       WHERE l.data = p_data AND r.codigo_empresa = p_codigo_empresa
         FOR UPDATE OF r;
-    SELECT coalesce((SELECT c.tipo_sequencia_abate FROM korbe.config_korbe c LIMIT 1), 'E') = 'E'
-      INTO v_por_empresa;
+    v_por_empresa := korbe_pec.sequencia_por_empresa();
     INSERT INTO korbe_pec.reorganizacao_sequencia
            (data_abate, codigo_empresa, usuario, data_execucao, registros_alterados)
     VALUES (p_data, p_codigo_empresa, korbe.usuario(), LOCALTIMESTAMP(0), 0)

@@ -110,16 +110,6 @@ REVOKE EXECUTE ON FUNCTION korbe.empresas_permitidas() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION korbe.empresas_permitidas() TO korbe_leitura;
 
 ------------------------------------------------------------------------------------------------
--- Routines that look across companies
-------------------------------------------------------------------------------------------------
--- The company of a record or of a document names the company in the write-rights messages
--- ("Usuário NOME sem permissão na empresa N"), also for a row the user cannot read: they run as
--- the owner and return nothing but the company code.
-ALTER FUNCTION korbe_pec.empresa_registro(numeric) SECURITY DEFINER SET search_path = pg_catalog, pg_temp;
-ALTER FUNCTION korbe_pec.empresa_dia(numeric) SECURITY DEFINER SET search_path = pg_catalog, pg_temp;
-
-
-------------------------------------------------------------------------------------------------
 -- A record, its lot and its document belong to one company
 ------------------------------------------------------------------------------------------------
 -- A slaughter record's lot (through its purchase order), its identification document (through
@@ -147,15 +137,11 @@ BEGIN
             MESSAGE = format('O lote de abate %s não é da empresa %s do registro de abate',
                              NEW.id_lote_abate, NEW.codigo_empresa);
     END IF;
-    IF NEW.id_dia IS NOT NULL THEN
-        SELECT g.codigo_empresa INTO v_empresa
-          FROM korbe_pec.dia d JOIN korbe_pec.gta g ON g.id_gta = d.id_gta
-         WHERE d.id_dia = NEW.id_dia;
-        IF v_empresa IS DISTINCT FROM NEW.codigo_empresa THEN
-            RAISE EXCEPTION USING ERRCODE = '23514',
-                MESSAGE = format('O DIA %s não é da empresa %s do registro de abate',
-                                 NEW.id_dia, NEW.codigo_empresa);
-        END IF;
+    IF NEW.id_dia IS NOT NULL
+       AND korbe_pec.empresa_dia(NEW.id_dia) IS DISTINCT FROM NEW.codigo_empresa THEN
+        RAISE EXCEPTION USING ERRCODE = '23514',
+            MESSAGE = format('O DIA %s não é da empresa %s do registro de abate',
+                             NEW.id_dia, NEW.codigo_empresa);
     END IF;
     IF coalesce(NEW.id_carcaca_pesagem, 0) <> 0 THEN
         SELECT coalesce(c.codigo_empresa, r.codigo_empresa) INTO v_empresa

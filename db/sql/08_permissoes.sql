@@ -71,16 +71,20 @@ BEGIN
 END
 $$;
 
--- The company of a slaughter record, and of an identification document (through its GTA).
+-- The company of a slaughter record, and of an identification document (through its GTA). They run
+-- as the owner and return nothing but the company code, so a write refusal names the company
+-- ("Usuário NOME sem permissão na empresa N") also for a row the user cannot read.
 CREATE FUNCTION korbe_pec.empresa_registro(p_id_registro_abate numeric)
 RETURNS numeric
 LANGUAGE sql STABLE
+SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 RETURN (SELECT r.codigo_empresa FROM korbe_pec.registro_abate r
          WHERE r.id_registro_abate = p_id_registro_abate);
 
 CREATE FUNCTION korbe_pec.empresa_dia(p_id_dia numeric)
 RETURNS numeric
 LANGUAGE sql STABLE
+SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 RETURN (SELECT g.codigo_empresa FROM korbe_pec.dia d JOIN korbe_pec.gta g ON g.id_gta = d.id_gta
          WHERE d.id_dia = p_id_dia);
 
@@ -140,6 +144,22 @@ BEGIN
 END
 $$;
 
+-- Statement trigger of the same tables: an update or deletion the user may not run at all (no
+-- edit right, or the operation forbidden) is refused with its message before any row is looked
+-- at, since the rows the update and deletion policies below hide never reach the row trigger.
+CREATE FUNCTION korbe_pec.tg_direito_escrita_comando()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF current_user = 'korbe_user' THEN
+        PERFORM korbe_pec.exige_escrita(left(TG_OP, 1), NULL, false);
+    END IF;
+    RETURN NULL;
+END
+$$;
+
 DO $$
 DECLARE
     v_tabela regclass;
@@ -150,6 +170,9 @@ BEGIN
                                      'korbe_pcp.arquivos_grf_impressao']::regclass[] LOOP
         EXECUTE format('CREATE TRIGGER a_direito_escrita BEFORE INSERT OR UPDATE OR DELETE ON %s'
                        ' FOR EACH ROW EXECUTE FUNCTION korbe_pec.tg_direito_escrita()', v_tabela);
+        EXECUTE format('CREATE TRIGGER a_direito_escrita_comando BEFORE UPDATE OR DELETE ON %s'
+                       ' FOR EACH STATEMENT EXECUTE FUNCTION korbe_pec.tg_direito_escrita_comando()',
+                       v_tabela);
         EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', v_tabela);
     END LOOP;
 END
@@ -316,7 +339,7 @@ LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-    v_por_empresa boolean := coalesce((SELECT c.tipo_sequencia_abate FROM korbe.config_korbe c LIMIT 1), 'E') = 'E';
+    v_por_empresa boolean := korbe_pec.sequencia_por_empresa();
 BEGIN
     IF pg_trigger_depth() = 0 THEN
         RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'Sequências de abate são dadas pelo servidor';
@@ -403,36 +426,6 @@ CREATE POLICY alteracao ON korbe_pec.carcaca_pesagem FOR UPDATE TO korbe_user
 
 CREATE POLICY inclusao ON korbe_pcp.arquivos_grf_impressao FOR INSERT TO korbe_user
     WITH CHECK (korbe.recusa_escrita('I', NULL, false) IS NULL);
-
--- Statement trigger of the same tables: an update or deletion the user may not run at all (no
--- edit right, or the operation forbidden) is refused with its message before any row is looked
--- at, since the rows the policies above hide never reach the row trigger.
-CREATE FUNCTION korbe_pec.tg_direito_escrita_comando()
-RETURNS trigger
-LANGUAGE plpgsql
-SET search_path = pg_catalog, pg_temp
-AS $$
-BEGIN
-    IF current_user = 'korbe_user' THEN
-        PERFORM korbe_pec.exige_escrita(left(TG_OP, 1), NULL, false);
-    END IF;
-    RETURN NULL;
-END
-$$;
-
-DO $$
-DECLARE
-    v_tabela regclass;
-BEGIN
-    FOREACH v_tabela IN ARRAY ARRAY['korbe_pec.registro_abate', 'korbe_pec.historico_anomalia',
-                                     'korbe_pec.historico_anomalia_dia', 'korbe_pec.registro_abate_ocorrencia',
-                                     'korbe_pec.dia', 'korbe_pec.carcaca_pesagem']::regclass[] LOOP
-        EXECUTE format('CREATE TRIGGER a_direito_escrita_comando BEFORE UPDATE OR DELETE ON %s'
-                       ' FOR EACH STATEMENT EXECUTE FUNCTION korbe_pec.tg_direito_escrita_comando()',
-                       v_tabela);
-    END LOOP;
-END
-$$;
 
 -- Who sent a graphics package, and when: the server's.
 CREATE FUNCTION korbe_pec.tg_arquivos_grf_impressao_autoria()
