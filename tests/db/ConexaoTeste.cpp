@@ -179,6 +179,8 @@ WITH esquemas AS (
      WHERE n.nspname IN ('korbe', 'korbe_pec', 'korbe_ven', 'korbe_pcp', 'korbe_fis', 'korbe_rh',
                          'korbe_compat', 'korbe_seg', 'pkg_korbe', 'pkg_lote_abate',
                          'pkg_registro_abate', 'pkg_historico_anomalia', 'pkg_layout_exp', 'public')),
+demo (logins) AS (
+    SELECT ARRAY['supervisor', 'consulta', 'operador', 'restrito', 'semcadastro', 'visitante']),
 tabelas AS (
     SELECT c.oid, format('%I.%I', e.nspname, c.relname) AS nome, c.relkind, c.relacl,
            c.relrowsecurity, c.relforcerowsecurity
@@ -219,11 +221,13 @@ SELECT concat_ws(E'\n',
   (SELECT string_agg(format('papel %s %s %s %s %s %s', r.rolname, r.rolsuper, r.rolinherit,
                             r.rolcanlogin, r.rolconnlimit, r.rolbypassrls), E'\n'
                      ORDER BY r.rolname)
-     FROM pg_roles r WHERE r.rolname LIKE 'korbe%' OR pg_has_role(r.oid, 'korbe_acesso', 'MEMBER')),
+     FROM pg_roles r, demo WHERE r.rolname LIKE 'korbe%' OR r.rolname = ANY (demo.logins)),
   (SELECT string_agg(format('membro %s %s %s', m.roleid::regrole, m.member::regrole,
                             m.admin_option), E'\n'
                      ORDER BY m.roleid::regrole::text, m.member::regrole::text)
-     FROM pg_auth_members m),
+     FROM pg_auth_members m, demo
+    WHERE (m.roleid::regrole::text LIKE 'korbe%' OR m.roleid::regrole::text = ANY (demo.logins))
+      AND (m.member::regrole::text LIKE 'korbe%' OR m.member::regrole::text = ANY (demo.logins))),
   (SELECT format('objetos_grandes %s', count(*)) FROM pg_largeobject_metadata),
   (SELECT string_agg(format('sequencia %s.%s %s', q.schemaname, q.sequencename, q.last_value),
                      E'\n' ORDER BY q.schemaname, q.sequencename)

@@ -74,8 +74,9 @@ QString texto(const std::string& s);
 // Everything a user of the system could change on the server, as one text to compare before
 // and after an attack: the row count and a digest of the rows of every table of the system's
 // schemas, policies, triggers and row-level security switches, privileges on tables, columns,
-// routines, schemas and the database, the sequences' values, the system's roles and role
-// memberships, event triggers, large objects and settings. Read as the cluster owner.
+// routines, schemas and the database, the sequences' values, the system's roles and the demo
+// logins with their memberships (roles are the cluster's: other test programs' own logins are
+// left out), event triggers, large objects and settings. Read as the cluster owner.
 std::string instantaneo(const ConexaoTeste& admin);
 
 // The demo day moved by `deslocamento` days, as text (yyyy-mm-dd).
