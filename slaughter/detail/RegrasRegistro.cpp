@@ -194,11 +194,8 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
     // 2. The lot row is read again: the lot may have been closed meanwhile. The record names its
     // lot, so a lot list that an earlier reading could not open again (a lost connection) is
     // opened here.
+    d.lotList().rereadLot(DataSet.value(QStringLiteral("ID_LOTE_ABATE")));
     data::RecordSet& lote = d.lotList().lotRow();
-    const QVariant idLote = DataSet.value(QStringLiteral("ID_LOTE_ABATE"));
-    lote.close();
-    lote.open();
-    lote.locate(QStringLiteral("ID_LOTE_ABATE"), idLote);
 
     transacao_ = std::make_unique<data::Transaction>(d.connection());
     try {

@@ -19,8 +19,14 @@ public:
     // The lot list's record set (`Main_CDS`), positioned on the current lot; its fields are
     // CODIGO_EMPRESA, DATA, PROPRIEDADE_RURAL, PECUARISTA, ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO,
     // SEQUENCIA, NUMERO_LOTE, SIGLA_PROCEDENCIA, UTILIZA_CRONOLOGIA, TOTAL_RECEBIDO,
-    // ID_DESTINO_ABATE, ABATE_ENCERRADO. The record rules close, reopen and relocate it.
+    // ID_DESTINO_ABATE, ABATE_ENCERRADO.
     virtual data::RecordSet& lotRow() = 0;
+
+    // Reads the lot list again (the lot may have been closed meanwhile) and leaves it on lot
+    // idLoteAbate. A re-reading is not a search: the rules of opening the list (the
+    // unfinished-slaughter warning) do not run, and views of the list see it once, back on
+    // the lot. A closed list (an earlier reading failed) is opened again.
+    virtual void rereadLot(const QVariant& idLoteAbate) = 0;
 
     // The company selector's key value (a double), null when no company is chosen.
     virtual QVariant selectedCompany() const = 0;

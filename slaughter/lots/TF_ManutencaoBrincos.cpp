@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 namespace korbe::slaughter {
@@ -316,6 +317,10 @@ void TF_ManutencaoBrincos::B_LocalizaClick() {
 
 void TF_ManutencaoBrincos::Main_CDSAfterOpen(data::RecordSet& DataSet) {
     TCF_EntryGrid7::Main_CDSAfterOpen(DataSet);
+    // Reading the current lot's row again for the detail window checks nothing about the day:
+    // the last search did, and its outcome stands.
+    if (vRelendoLote)
+        return;
     // Until the check below answers, the day does not count as finished.
     vAbateTerminado = false;
     AtualizaComandosSequencia();
@@ -336,6 +341,19 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(data::RecordSet& DataSet) {
         ui::prompter().warning(
             QStringLiteral("Ainda não terminou o abate dos animais rastreados nesta data (") +
             listed.toString(shortDateFormat()) + QStringLiteral(") !"));
+}
+
+void TF_ManutencaoBrincos::rereadLot(const QVariant& idLoteAbate) {
+    data::RecordSet& lotes = *Main_CDS;
+    lotes.disableControls();
+    const auto views = qScopeGuard([&lotes] { lotes.enableControls(); });
+    if (lotes.isActive()) {
+        lotes.refresh();
+    } else {
+        const QScopedValueRollback relendo(vRelendoLote, true);
+        lotes.open();
+    }
+    lotes.locate(QStringLiteral("ID_LOTE_ABATE"), idLoteAbate);
 }
 
 void TF_ManutencaoBrincos::AtualizaComandosSequencia() {

@@ -99,6 +99,7 @@ public:
 
     // LotContext.
     data::RecordSet& lotRow() override { return *Main_CDS; }
+    void rereadLot(const QVariant& idLoteAbate) override;
     QVariant selectedCompany() const override;
     QDate selectedDate() const override;
     data::DataSet& permissionRow() override;
@@ -136,6 +137,8 @@ private:
     bool vAbateTerminado = false;
     // Why the date selector last lost the focus (leaving it for another window is no exit).
     int vMotivoSaidaData = -1;
+    // The list is being read again for the detail window (rereadLot), not searched.
+    bool vRelendoLote = false;
 };
 
 } // namespace korbe::slaughter

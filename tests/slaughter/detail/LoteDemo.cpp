@@ -60,6 +60,14 @@ void LoteDemo::abre(const QVariant& empresa, const QDate& data, double idLoteAba
         throw std::runtime_error("lote não listado");
 }
 
+void LoteDemo::rereadLot(const QVariant& idLoteAbate) {
+    if (Main_CDS.isActive())
+        Main_CDS.refresh();
+    else
+        Main_CDS.open();
+    Main_CDS.locate(QStringLiteral("ID_LOTE_ABATE"), idLoteAbate);
+}
+
 void LoteDemo::carregaPermissao() {
     Q_VerificaPermissao.close();
     Q_VerificaPermissao.paramByName(QStringLiteral("USUARIO")).setAsString(UsuarioBanco());

@@ -23,6 +23,7 @@ public:
     void carregaPermissao();
 
     data::RecordSet& lotRow() override { return Main_CDS; }
+    void rereadLot(const QVariant& idLoteAbate) override;
     QVariant selectedCompany() const override { return empresa_; }
     QDate selectedDate() const override { return data_; }
     data::DataSet& permissionRow() override { return Q_VerificaPermissao; }

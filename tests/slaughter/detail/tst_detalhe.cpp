@@ -12,6 +12,7 @@
 #include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/Guard.h"
 #include "slaughter/detail/DetalheFactory.h"
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 #include "slaughter/lots/LotDetailLink.h"
@@ -842,6 +843,86 @@ private Q_SLOTS:
         QVERIFY(anomalias);
         QVERIFY(aberta.isNull());
         QVERIFY(slaughter::F_ManutencaoBrincosDetalhe == nullptr);
+    }
+
+    // A post reads the lot's row again (the lot may have been closed meanwhile); that is not a
+    // search of the lot list: on a day still being slaughtered the warning of the list does not
+    // come back, the header shows the lot's own sequence and rancher all along, and in a closed
+    // lot the refusal is the one message.
+    void releituraDoLote_data() {
+        QTest::addColumn<QString>("condicao");
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<QVariant>("novo");
+        QTest::addColumn<QStringList>("mensagens");
+        QTest::newRow("lote em abate") << "L.SEQUENCIA = 11"
+                                       << "SEXO" << QVariant(QStringLiteral("F")) << QStringList{};
+        QTest::newRow("lote encerrado")
+            << "L.DATA_ENCERRAMENTO IS NOT NULL AND L.SEQUENCIA > 2"
+            << "ID_TIPIFICACAO" << QVariant(4)
+            << QStringList{
+                   "Atenção! Não é possível alterar o Destino em Lotes com Abate Encerrado!"};
+    }
+    void releituraDoLote() {
+        QFETCH(QString, condicao);
+        QFETCH(QString, coluna);
+        QFETCH(QVariant, novo);
+        QFETCH(QStringList, mensagens);
+        const double idLote = lote(1, condicao);
+        const QString id = registro(idLote, 8);
+        sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET ID_IDADE = 2, ID_ESPECIE = 1, "
+                           "ID_TIPIFICACAO = 3, ID_TIPIFICACAO_B = 3, SEXO = 'M' "
+                           "WHERE ID_REGISTRO_ABATE = %1")
+                .arg(id));
+        entra(QStringLiteral("supervisor"), 1);
+        slaughter::ScopedLotDetailFactory fabrica(&slaughter::criaJanelaDetalhe);
+        std::unique_ptr<QDialog> criada = slaughter::createLotListWindow();
+        auto* lotes = qobject_cast<slaughter::TF_ManutencaoBrincos*>(criada.get());
+        QVERIFY(lotes);
+        lotes->show();
+        QCoreApplication::processEvents();
+        data::RecordSet& lote = lotes->lotRow();
+        QVERIFY(lote.locate(QStringLiteral("ID_LOTE_ABATE"), idLote));
+        QVERIFY(lote.currentRow() > 0); // another lot comes first in the list
+        const QString cabecalho = lote.fieldByName(QStringLiteral("SEQUENCIA")).asString() + '|' +
+                                  lote.fieldByName(QStringLiteral("PECUARISTA")).asString();
+        (*prompter)->clear();
+
+        QStringList vistos, ditas;
+        (*prompter)->onModal = [&](QDialog& d) {
+            auto* detalhe = qobject_cast<TF_ManutencaoBrincosDetalhe*>(&d);
+            if (!detalhe)
+                return int(QDialog::Rejected);
+            d.show();
+            QCoreApplication::processEvents();
+            // The header as the user sees it whenever the lot list tells its views of a change.
+            auto anota = [&vistos, detalhe] {
+                vistos << detalhe->DBTextSequencia->text() + '|' +
+                              detalhe->DBTextPecuarista->text();
+            };
+            connect(&lote, &data::RecordSet::resetDone, &d, anota);
+            connect(&lote, &data::RecordSet::currentRowChanged, &d, anota);
+            data::RecordSet& rs = *detalhe->cds_Brincos;
+            if (rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), id.toDouble())) {
+                rs.setFieldValue(coluna, novo);
+                ui::guarded([&rs] { rs.post(); });
+            }
+            ditas = (*prompter)->texts();
+            if (rs.isEditing())
+                rs.cancel();
+            d.close();
+            return d.result();
+        };
+        auto semModal = qScopeGuard([&] { (*prompter)->onModal = nullptr; });
+        lotes->B_Altera->click();
+
+        QCOMPARE(ditas, mensagens);
+        QVERIFY(!vistos.isEmpty());
+        for (const QString& visto : std::as_const(vistos))
+            QCOMPARE(visto, cabecalho);
+        QCOMPARE(valor(QStringLiteral("SELECT %2 FROM KORBE_PEC.REGISTRO_ABATE "
+                                      "WHERE ID_REGISTRO_ABATE = %1")
+                           .arg(id, coluna)),
+                 mensagens.isEmpty() ? novo.toString() : QStringLiteral("3"));
     }
 
     // A picture of the window on a lot with anomalies and occurrences.
