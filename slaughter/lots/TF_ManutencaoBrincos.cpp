@@ -187,8 +187,10 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
         .assignTo(Q_Empresa, dsp_Empresa, cds_Empresa, ds_Empresa);
     DBLookupComboBoxEmpresa->setListSource(cds_Empresa, QStringLiteral("CODIGO_EMPRESA"),
                                            QStringLiteral("RAZAO_SOCIAL"));
-    connect(DBLookupComboBoxEmpresa, &ui::LookupComboBox::keyValueChanged, this,
-            [this] { ui::guarded([this] { PosicionaEmpresa(); }); });
+    connect(DBLookupComboBoxEmpresa, &ui::LookupComboBox::keyValueChanged, this, [this] {
+        ui::guarded([this] { PosicionaEmpresa(); });
+        DiaAlterado();
+    });
     cds_Empresa->afterOpen = [this](data::RecordSet&) { PosicionaEmpresa(); };
 
     Q_VerificaAbate = newQuery(c, "Q_VerificaAbate", VerificaAbateSql, this);
@@ -209,6 +211,10 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
     on(b_Reorganizar, &TF_ManutencaoBrincos::b_ReorganizarClick);
     on(b_DesfazerReorganizacao, &TF_ManutencaoBrincos::b_DesfazerReorganizacaoClick);
     on(b_historicoReorganizacao, &TF_ManutencaoBrincos::b_historicoReorganizacaoClick);
+
+    // A day typed, picked or emptied (F10) is not the day the list shows until it is searched:
+    // the commands that act on the day wait for that search (so does a company chosen, above).
+    connect(cxDateEditDataAbate, &ui::DateEdit::dateChanged, this, [this] { DiaAlterado(); });
 
     // Leaving the date selector for another control of the window runs the search.
     cxDateEditDataAbate->lineEdit()->installEventFilter(this);
@@ -361,9 +367,16 @@ void TF_ManutencaoBrincos::AtualizaComandosSequencia() {
         Q_VerificaPermissao->isActive() &&
         Q_VerificaPermissao->fieldByName(QStringLiteral("PERMITE_REORGANIZAR_SEQ_ABATE"))
                 .asInteger() == 1;
-    const bool visible = vAbateTerminado && Permitido && permite;
+    const bool temDia = selectedDate().isValid() && !selectedCompany().isNull();
+    const bool visible = temDia && vAbateTerminado && Permitido && permite;
     b_Reorganizar->setVisible(visible);
     b_DesfazerReorganizacao->setVisible(visible);
+}
+
+void TF_ManutencaoBrincos::DiaAlterado() {
+    vAbateTerminado = false;
+    b_DesfazerReorganizacao->setEnabled(false);
+    AtualizaComandosSequencia();
 }
 
 void TF_ManutencaoBrincos::PosicionaEmpresa() {
@@ -401,6 +414,9 @@ void TF_ManutencaoBrincos::B_AlteraClick() {
 void TF_ManutencaoBrincos::ExecutaSequencia(data::Query& statement, const QString& question,
                                             const QString& success) {
     const QDate dia = selectedDate();
+    // Offered only with a day listed; a key or a late click finds none and does nothing.
+    if (!dia.isValid() || selectedCompany().isNull())
+        return;
     if (ui::prompter().confirm(question + dia.toString(shortDateFormat()) + QStringLiteral("?")) !=
         ui::Answer::Yes)
         return;

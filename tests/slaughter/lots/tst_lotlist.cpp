@@ -390,7 +390,8 @@ private Q_SLOTS:
     }
 
     // F10 empties the date and the grid and keeps the company; "&Localiza" without a date
-    // lists nothing; a double click with no lot listed does nothing.
+    // lists nothing; a double click with no lot listed does nothing; the renumbering and its
+    // undo are not offered without a day, nor for a date typed and not yet searched.
     void clearFilterAndSearchWithoutDate() {
         ScopedPrompter p;
         int detailCalls = 0;
@@ -402,8 +403,10 @@ private Q_SLOTS:
         auto w = openLots(QStringLiteral("supervisor"), 2);
         QVERIFY(w->Main_CDS->recordCount() > 0);
         QWidget* viewport = w->cds_brincosDBTableView1->viewport();
+        QVERIFY(sequenceShown(*w));
 
         w->LimparFiltro->trigger();
+        QVERIFY(!sequenceShown(*w));
         QVERIFY(w->cxDateEditDataAbate->isEmpty());
         QVERIFY(!w->selectedDate().isValid());
         QVERIFY(!w->Main_CDS->isActive());
@@ -420,6 +423,13 @@ private Q_SLOTS:
         QVERIFY(!w->B_Altera->isEnabled());
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(detailCalls, 0);
+        QVERIFY(!sequenceShown(*w));
+
+        // A date typed is offered once searched.
+        w->cxDateEditDataAbate->setDate(today);
+        QVERIFY(!sequenceShown(*w));
+        w->B_Localiza->click();
+        QVERIFY(sequenceShown(*w));
         QCOMPARE(p->modalCount, 0);
         QCOMPARE(p->texts(), QStringList{});
     }
