@@ -472,6 +472,15 @@ void DetalheLote::ReabreHistoricoAnomalia() {
     cds_HistoricoAnomalia->open();
 }
 
+void DetalheLote::voltaAoRegistro(const QVariant& idRegistro) {
+    data::RecordSet& rs = *cds_Brincos;
+    const int antes = rs.currentRow();
+    // Moving to another record reloads its lists (cds_BrincosAfterScroll).
+    if (rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), idRegistro) && rs.currentRow() != antes)
+        return;
+    cds_BrincosAfterScroll(rs);
+}
+
 void DetalheLote::reabreOcorrencias() {
     cds_OcorrenciaQualidade->close();
     Q_OcorrenciaQualidade->paramByName(QStringLiteral("ID_REGISTRO_ABATE"))

@@ -182,6 +182,10 @@ public:
 
     // Reopens the anomaly list for the current record.
     void ReabreHistoricoAnomalia();
+    // Makes the record current and shows its anomalies and occurrences, read again also when
+    // it was current already (a command that went through the records changed them). A record
+    // no longer listed leaves the current one, its lists read again.
+    void voltaAoRegistro(const QVariant& idRegistro);
     // Reopens the occurrences of the current record and the catalogue.
     void AtualizaOcorrenciaQualidade();
     // Reopens both candidate lists for the current record, the selected company and date.

@@ -67,7 +67,7 @@ void OperacaoEmLote::percorre(
 
 void OperacaoEmLote::voltaAoInicial() {
     voltou_ = true;
-    dados_->cds_Brincos->locate(QStringLiteral("ID_REGISTRO_ABATE"), idInicial_);
+    dados_->voltaAoRegistro(idInicial_);
 }
 
 } // namespace korbe::slaughter

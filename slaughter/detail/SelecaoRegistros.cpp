@@ -113,9 +113,19 @@ void SelecaoRegistros::b_InverterSelecaoClick() {
 void SelecaoRegistros::marca(Marca como) {
     DetalheLote& d = *dados_;
     data::RecordSet& rs = *d.cds_Brincos;
-    // 1., 4. Moving from record to record reloads nothing while the marks change.
+    // 1., 4. Moving from record to record reloads nothing while the marks change, so the
+    // command ends back on the record it started on, whose anomalies and occurrences the tabs
+    // still show.
+    const QVariant inicial = rs.value(QStringLiteral("ID_REGISTRO_ABATE"));
     d.p_MarcouEtiqueta = true;
-    const auto fim = qScopeGuard([&d] { d.p_MarcouEtiqueta = false; });
+    const auto fim = qScopeGuard([&d, &rs, inicial] {
+        try {
+            rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), inicial);
+        } catch (const std::exception&) {
+            // A failed post of the last mark: its error is the one the user sees.
+        }
+        d.p_MarcouEtiqueta = false;
+    });
     // 2.
     d.vista().focaGrade(true);
     // 3.

@@ -155,6 +155,25 @@ private Q_SLOTS:
         QVERIFY(a.janela->Gauge1->isHidden());
     }
 
+    // The current record ticked last: the walk ends on it, and its anomaly tab shows what is
+    // stored after the removal (a calha anomaly goes from every band at the server), as the
+    // other records' do when they become current.
+    void remocaoTerminaNoAtual() {
+        const QStringList calha{QStringLiteral("HEMATOMA CAL A"), QStringLiteral("HEMATOMA CAL B")};
+        limpa(registro(16), calha);
+        limpa(registro(17), calha);
+        Aberta a = abreMarcando(17, {16, 17});
+        data::RecordSet& anomalias = *a.dados().cds_HistoricoAnomalia;
+        QCOMPARE(anomalias.recordCount(), 2);
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->b_excluiAnomalia->click();
+        QCOMPARE(guardadas(registro(16), "HEMATOMA"), QString());
+        QCOMPARE(guardadas(registro(17), "HEMATOMA"), QString());
+        QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(17));
+        QCOMPARE(anomalias.recordCount(), 0);
+        QCOMPARE(a.janela->cxGrid1DBTableView1->model()->rowCount(), 0);
+    }
+
     // A record whose removal is refused ends the command there, changing nothing of it; the
     // records before keep their removal, those after keep the reason.
     void remocaoRecusada() {

@@ -140,7 +140,8 @@ void DetalheDemo::marca(Aberta& a, const QList<int>& marcados, int atual) {
         rs.post();
     }
     a.dados().p_MarcouEtiqueta = false;
-    rs.moveTo(atual - 1);
+    // The tabs show the rows of the record left current, as after a user's last click.
+    a.dados().voltaAoRegistro(rs.valueAt(atual - 1, rs.fieldIndex("ID_REGISTRO_ABATE")));
 }
 
 QString DetalheDemo::lista(const QString& consulta) {

@@ -70,7 +70,8 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
 
     // Mark all, unmark all and invert work on the rows the grid shows, by their badges; a row
     // whose badge finds no record is skipped; inverting twice gives the marks back; nothing is
-    // written and moving from row to row reloads nothing.
+    // written and moving from row to row reloads nothing: each command ends on the record it
+    // started on, whose anomalies and occurrences the tabs show.
     void marcas() {
         const double idLote = lote(1, "L.SEQUENCIA = 12");
         sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET CRACHA = NULL WHERE "
@@ -80,7 +81,19 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
         data::RecordSet& rs = *a.janela->cds_Brincos;
         const int n = rs.recordCount();
+        rs.moveTo(2);
+        const double atual = rs.fieldByName("ID_REGISTRO_ABATE").asFloat();
         const QString anomalias = a.dados().Q_HistoricoAnomalia->preparedSql();
+        // The record whose rows each tab lists.
+        auto abas = [&a] {
+            return QList<double>{
+                a.dados().Q_HistoricoAnomalia->paramByName("id_registro_abate").value().toDouble(),
+                a.dados()
+                    .Q_OcorrenciaQualidade->paramByName("ID_REGISTRO_ABATE")
+                    .value()
+                    .toDouble()};
+        };
+        QCOMPARE(abas(), QList<double>({atual, atual}));
         int recargas = 0;
         connect(a.dados().cds_HistoricoAnomalia, &data::RecordSet::resetDone, this,
                 [&recargas] { ++recargas; });
@@ -89,9 +102,12 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         QCOMPARE(marcados(rs).size(), n - 1); // the record without badge stays unmarked
         QVERIFY(!a.dados().p_MarcouEtiqueta);
         QCOMPARE(recargas, 0);
+        QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asFloat(), atual);
+        QCOMPARE(abas(), QList<double>({atual, atual}));
 
         a.janela->b_DesmarcarTodos->click();
         QVERIFY(marcados(rs).isEmpty());
+        QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asFloat(), atual);
 
         // Under a filter only the rows shown change.
         ui::DataGrid& g = *a.janela->DTVGta;
@@ -115,6 +131,8 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         QCOMPARE(escritas(), QStringLiteral("0"));
         QCOMPARE(recargas, 0);
         QCOMPARE(a.dados().Q_HistoricoAnomalia->preparedSql(), anomalias);
+        QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asFloat(), atual);
+        QCOMPARE(abas(), QList<double>({atual, atual}));
     }
 
     // Marks also work for a user who may not edit (the column is hidden, the commands are
