@@ -5,6 +5,7 @@
 #include "platform/ui/Guard.h"
 #include "ui_TCF_Global_Form7.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -244,6 +245,7 @@ void TCF_Global_Form7::letPaint() {
 void TCF_Global_Form7::FormCloseQuery(bool& /*CanClose*/) {}
 
 void TCF_Global_Form7::closeEvent(QCloseEvent* event) {
+    gravaEditoresAbertos();
     bool canClose = true;
     if (!ui::guarded([&] { FormCloseQuery(canClose); }))
         canClose = false;
@@ -274,7 +276,31 @@ void TCF_Global_Form7::contextMenuEvent(QContextMenuEvent* event) {
     QDialog::contextMenuEvent(event);
 }
 
+void TCF_Global_Form7::gravaEditoresAbertos() {
+    const QList<ui::DataGrid*> grades = findChildren<ui::DataGrid*>();
+    for (ui::DataGrid* grade : grades)
+        grade->closeCellEditor();
+}
+
+bool TCF_Global_Form7::iniciaComando(QObject* watched, QEvent* event) const {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        // A tool button takes no focus when clicked: the cell editor is still open. The check
+        // box or button of a cell belongs to the grid's own editing.
+        auto* botao = qobject_cast<QAbstractButton*>(watched);
+        return botao && botao->isEnabled() && botao->window() == this && !gridOf(botao);
+    }
+    case QEvent::Shortcut:
+        // A menu key or a button's Alt+letter: shortcuts act in the active window.
+        return isActiveWindow();
+    default:
+        return false;
+    }
+}
+
 bool TCF_Global_Form7::eventFilter(QObject* watched, QEvent* event) {
+    if (iniciaComando(watched, event))
+        ui::guarded([this] { gravaEditoresAbertos(); });
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QDialog::eventFilter(watched, event);
     auto* w = static_cast<QWidget*>(watched);

@@ -95,6 +95,11 @@ protected:
     static void styleSpeedButton(QToolButton* button, int width, int height = 26);
     static void setTextColour(QWidget* widget, const QColor& colour, bool bold);
 
+    // Stores the value of every open cell editor of the window's grids, as leaving the cell
+    // does. Runs by itself before any command of the window (a button pressed with the mouse,
+    // a shortcut, the window's closing), so a value typed and not yet left is part of it.
+    void gravaEditoresAbertos();
+
     // Lets the window appear and paint (its pending window messages processed) before a
     // handler goes on to ask the server or show a message over it.
     void letPaint();
@@ -113,6 +118,8 @@ protected:
 
 private:
     QHBoxLayout* toolBarLayout() const;
+    // The event starts a command of this window (see gravaEditoresAbertos).
+    bool iniciaComando(QObject* watched, QEvent* event) const;
 
     std::unique_ptr<Ui::TCF_Global_Form7> ui_;
     QMenu* popupMenu_ = nullptr;

@@ -226,8 +226,34 @@ void DataGrid::setEditable(bool editable) {
     viewport()->update();
 }
 
+namespace {
+
+bool isPlainEscape(const QKeyEvent* e) {
+    return e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier;
+}
+
+} // namespace
+
+bool DataGrid::event(QEvent* event) {
+    // Esc cancels the grid's pending edit before a window command bound to Esc (leaving) runs.
+    if (event->type() == QEvent::ShortcutOverride &&
+        isPlainEscape(static_cast<QKeyEvent*>(event)) && state() != EditingState) {
+        const data::RecordSet* rs = recordSet();
+        if (rs && rs->isEditing()) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
 void DataGrid::keyPressEvent(QKeyEvent* event) {
     data::RecordSet* rs = recordSet();
+    if (isPlainEscape(event) && state() != EditingState && rs && rs->isEditing()) {
+        event->accept();
+        guarded([rs] { rs->cancel(); });
+        return;
+    }
     if (deletable_ && event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier &&
         state() != EditingState && rs && rs->isActive() && rs->recordCount() > 0) {
         event->accept();

@@ -114,7 +114,9 @@ private:
 // per-column filtering (right-click a header), columns that fill the width, check-box, lookup,
 // combo and date editors. The grid's current row follows the record set's current row and
 // moving it in the grid moves the record set (posting a pending edit; a refused post keeps the
-// grid on the edited row).
+// grid on the edited row). Esc in an open cell editor leaves the cell as it was; Esc in the
+// grid with a pending edit cancels it (a new row goes away, an edited one shows its stored
+// values again), before any Esc command of the window.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -194,6 +196,7 @@ Q_SIGNALS:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;

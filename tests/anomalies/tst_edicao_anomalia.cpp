@@ -325,6 +325,55 @@ private Q_SLOTS:
         QCOMPARE(a.dados().cds_HistoricoAnomalia->recordCount(), 1);
     }
 
+    // A reason typed in the cell and not left is part of the save: the save button (which takes
+    // no focus) stores the open editor first. Esc in the editor leaves the cell as it was; Esc
+    // in the grid then drops the new row and gives the record grid back.
+    void motivoDigitado_data() {
+        QTest::addColumn<bool>("grava");
+        QTest::newRow("gravar com a célula aberta") << true;
+        QTest::newRow("Esc desiste da linha") << false;
+    }
+    void motivoDigitado() {
+        QFETCH(bool, grava);
+        const QString id = registro(lote11(), grava ? 40 : 41);
+        poeAnomalias(id, {});
+        Aberta a = abreEm(1, lote11(), id);
+        a.janela->activateWindow();
+        novaLinha(a, QStringLiteral("CUR"), QStringLiteral("AB"), QString());
+        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        QCOMPARE(rs.state(), data::RecordState::Insert);
+        ui::DataGrid& g = *a.janela->cxGrid1DBTableView1;
+        const QModelIndex celula = g.model()->index(
+            g.viewRow(rs.currentRow()), g.viewColumnOf(a.janela->cxGrid1DBTableView1Column1));
+        g.setFocus();
+        g.setCurrentIndex(celula);
+        g.edit(celula);
+        auto* editor = g.viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("gta"));
+        QCOMPARE(editor->text(), QStringLiteral("GTA"));
+
+        if (grava) {
+            QTest::mouseClick(a.janela->SpeedButton1, Qt::LeftButton);
+            QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+            QCOMPARE(guardadas(id), QStringLiteral("GTA CUR AB 1"));
+            QCOMPARE(rs.state(), data::RecordState::Browse);
+            return;
+        }
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(rs.fieldByName("MOTIVO_DESCLASSIFICACAO").asString(), QString());
+        QCOMPARE(rs.state(), data::RecordState::Insert);
+        QTest::keyClick(&g, Qt::Key_Escape);
+        QCOMPARE(rs.state(), data::RecordState::Browse);
+        QCOMPARE(rs.recordCount(), 0);
+        QVERIFY(a.janela->cxGridGTA->isEnabled());
+        QVERIFY(a.janela->Panel2->isEnabled());
+        QVERIFY(a.janela->isVisible()); // Esc left no command of the window running
+        QVERIFY((*prompter)->records.isEmpty());
+        QCOMPARE(guardadas(id), QString());
+    }
+
     // The reason lookup: a control point first (with downgrade per point), the reasons visible
     // there, the chosen code into the row with its result; closing without a choice puts the
     // previous code again.

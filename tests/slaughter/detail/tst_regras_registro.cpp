@@ -382,7 +382,15 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         QCOMPARE(rs.state(), data::RecordState::Edit);
         QCOMPARE(rs.fieldByName(coluna).asInteger(), qint64(valor));
         QCOMPARE(retrato(id), antes);
-        rs.cancel();
+        // Esc in the grid gives the record its stored values back, and the user can go on.
+        ui::DataGrid& g = *a.janela->DTVGta;
+        g.setFocus();
+        QTest::keyClick(&g, Qt::Key_Escape);
+        QCOMPARE(rs.state(), data::RecordState::Browse);
+        QCOMPARE(rs.fieldByName(coluna).asInteger(), qint64(coluna == "ID_IDADE" ? 2 : 3));
+        rs.next();
+        QCOMPARE(retrato(id), antes);
+        QCOMPARE((*prompter)->texts(), QStringList{texto});
     }
 
     // The age band must be one the species' genus lists, unless the genus lists none; a record
