@@ -63,7 +63,9 @@ CREATE CONSTRAINT TRIGGER habilitacao_concluida
 
 -- Locks of the server routines: one row per key in a table only the owner reaches, so no login
 -- can take them (an advisory lock on a guessable key could be held by any session). A lock not
--- granted within lock_timeout is an error, never an endless wait.
+-- granted within lock_timeout is an error, never an endless wait. The routines check their own
+-- arguments before they lock; a key that still comes without value is refused here, in the
+-- system's words, never by the table's constraint.
 CREATE TABLE korbe_seg.trava_rotina (
     chave text PRIMARY KEY
 );
@@ -76,6 +78,9 @@ SET search_path = pg_catalog, pg_temp
 SET lock_timeout = '5s'
 AS $$
 BEGIN
+    IF coalesce(p_chave, '') = '' THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Chave da trava de rotina não informada';
+    END IF;
     INSERT INTO korbe_seg.trava_rotina (chave) VALUES (p_chave) ON CONFLICT DO NOTHING;
     PERFORM FROM korbe_seg.trava_rotina t WHERE t.chave = p_chave FOR UPDATE;
 EXCEPTION WHEN lock_not_available THEN
@@ -134,7 +139,8 @@ REVOKE ALL ON FUNCTION korbe_seg.prepara_falhas_usuarios() FROM PUBLIC;
 -- edit right, no staff row, or insert, update and delete all forbidden), korbe_user otherwise.
 -- Before the password is looked at, every call waits 0.2 s per refusal counted for the login (at
 -- most 5 s), right password or wrong: the time of the answer tells nothing, and a client that
--- gives up waiting learns nothing.
+-- gives up waiting learns nothing. A null or empty password is refused as wrong at once, without
+-- the wait and without counting it: no installation has an empty password, so it guesses nothing.
 CREATE FUNCTION korbe.habilita_papel(p_senha text)
 RETURNS text
 LANGUAGE plpgsql SECURITY DEFINER
@@ -147,6 +153,11 @@ DECLARE
     v_falhas    bigint;
     v_papel     text;
 BEGIN
+    IF coalesce(p_senha, '') = '' THEN
+        RAISE LOG 'Habilitação do papel KORBE_USER recusada: senha vazia, usuário % (cliente %)',
+            upper(session_user), coalesce(host(inet_client_addr()), 'local');
+        RAISE EXCEPTION USING ERRCODE = '28P01', MESSAGE = 'Senha do papel KORBE_USER inválida';
+    END IF;
     IF NOT pg_has_role(session_user, 'korbe_acesso', 'MEMBER') THEN
         RAISE LOG 'Habilitação do papel KORBE_USER recusada: usuário % sem acesso ao sistema (cliente %)',
             upper(session_user), coalesce(host(inet_client_addr()), 'local');
@@ -156,7 +167,7 @@ BEGIN
     EXECUTE format('SELECT last_value FROM %s', v_contagem) INTO v_falhas;
     PERFORM pg_sleep(least(0.2 * v_falhas, 5));
     SELECT s.hash INTO v_hash FROM korbe_seg.senha_papel s WHERE s.papel = 'korbe_user';
-    IF v_hash IS NULL OR p_senha IS NULL OR korbe_seg.crypt(p_senha, v_hash) <> v_hash THEN
+    IF v_hash IS NULL OR korbe_seg.crypt(p_senha, v_hash) <> v_hash THEN
         v_falhas := nextval(v_contagem);
         RAISE LOG 'Habilitação do papel KORBE_USER recusada: senha inválida, usuário % (cliente %), falha % desde a última habilitação',
             upper(session_user), coalesce(host(inet_client_addr()), 'local'), v_falhas;

@@ -2,6 +2,10 @@
 -- (PostgreSQL refuses transaction control in SECURITY DEFINER routines) and are called with
 -- CALL outside any transaction block; where they write tables that korbe_user may only read
 -- (the sequence history), the work is done by a SECURITY DEFINER function that they call.
+-- Every routine checks its arguments before it locks or writes anything: one a routine cannot do
+-- without is refused with SQLSTATE 22004 and a message naming it ("Informe a data do abate"); one
+-- that is null where null plainly means "nothing" (a lookup of no key, a removal of no reason)
+-- gives that nothing.
 
 ------------------------------------------------------------------------------------------------
 -- PKG_LOTE_ABATE: display texts of the lot list
@@ -220,18 +224,24 @@ LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
+    IF p_id_registro_abate IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe o registro de abate';
+    END IF;
     PERFORM korbe_pec.exige_escrita_registro('U', p_id_registro_abate);
     PERFORM korbe_pec.aplica_cronologia(p_id_registro_abate);
     PERFORM korbe_pec.atualiza_procedencias(ARRAY[p_id_registro_abate]);
 END
 $$;
 
--- Re-derives the record's pH anomalies (side 0 both, 1 A, 2 B) and all its destinations.
+-- Re-derives the record's pH anomalies (side 0 both, 1 A, 2 B; null as 0) and all its destinations.
 CREATE PROCEDURE pkg_registro_abate.classifica_ph(p_id_registro_abate numeric, p_lado numeric DEFAULT 0)
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
+    IF p_id_registro_abate IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe o registro de abate';
+    END IF;
     PERFORM korbe_pec.exige_escrita_registro('U', p_id_registro_abate);
     PERFORM korbe_pec.aplica_ph(p_id_registro_abate, p_lado);
     PERFORM korbe_pec.atualiza_procedencias(ARRAY[p_id_registro_abate]);
@@ -294,12 +304,18 @@ END
 $$;
 
 -- Animal-level anomaly of a document: registers the reason once per document and marks the
--- document declassified with it (the window's animal-level registration in one call).
+-- document declassified with it (the window's animal-level registration in one call). The result
+-- may be empty; the document and the reason may not.
 CREATE PROCEDURE pkg_historico_anomalia.insere_anomalia_dia(p_id_dia numeric, p_motivo varchar,
                                                             p_resultado_classificacao varchar)
 LANGUAGE plpgsql
 AS $$
 BEGIN
+    IF p_id_dia IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe o DIA do animal';
+    ELSIF coalesce(p_motivo, '') = '' THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe o motivo da desclassificação';
+    END IF;
     IF NOT EXISTS (SELECT FROM korbe_pec.historico_anomalia_dia h
                     WHERE h.id_dia = p_id_dia AND h.motivo_desclassificacao = p_motivo) THEN
         INSERT INTO korbe_pec.historico_anomalia_dia (id_dia, resultado_classificacao, motivo_desclassificacao)
@@ -311,13 +327,17 @@ END
 $$;
 
 -- Removes a reason from a document and recomputes its summary from the remaining reasons
--- (the first by id), or clears it when none remains.
+-- (the first by id), or clears it when none remains. Without a document (a record that has none)
+-- or a reason there is nothing to remove, and nothing changes.
 CREATE PROCEDURE pkg_historico_anomalia.exclui_anomalia_dia(p_id_dia numeric, p_motivo varchar)
 LANGUAGE plpgsql
 AS $$
 DECLARE
     v_motivo varchar;
 BEGIN
+    IF p_id_dia IS NULL OR coalesce(p_motivo, '') = '' THEN
+        RETURN;
+    END IF;
     DELETE FROM korbe_pec.historico_anomalia_dia h
      WHERE h.id_dia = p_id_dia AND h.motivo_desclassificacao = p_motivo;
     SELECT h.motivo_desclassificacao INTO v_motivo
@@ -337,7 +357,7 @@ $$;
 ------------------------------------------------------------------------------------------------
 -- Print marks are the server's: only this routine writes them, for a user with the print
 -- permission (KORBE_RH.FUNCIONARIO.PERMITE_IMP_ETQ_MAN_BRINCO = 1) on a permitted company (any
--- company when p_por_empresa is false).
+-- company when p_por_empresa is false; null counts as true).
 CREATE FUNCTION korbe_pec.exige_permissao_impressao(p_codigo_empresa numeric, p_por_empresa boolean DEFAULT true)
 RETURNS void
 LANGUAGE plpgsql
@@ -352,7 +372,7 @@ BEGIN
         RAISE EXCEPTION USING ERRCODE = '42501',
             MESSAGE = 'Usuário sem permissão para imprimir etiquetas';
     END IF;
-    IF p_por_empresa THEN
+    IF coalesce(p_por_empresa, true) THEN
         PERFORM korbe_pec.exige_empresa(p_codigo_empresa);
     END IF;
 END
@@ -360,7 +380,7 @@ $$;
 
 -- Marks the records of a badge (same first four characters, date and company) as printed; with
 -- p_reimpressao <> 0 the records already printed are marked as second copies instead, and a
--- badge with no printed record is marked as a first print.
+-- badge with no printed record is marked as a first print. Without a badge nothing is marked.
 CREATE PROCEDURE pkg_registro_abate.marca_impressao(p_cracha varchar, p_reimpressao numeric,
                                                     p_codigo_empresa numeric, p_data_abate date)
 LANGUAGE plpgsql SECURITY DEFINER
@@ -369,6 +389,11 @@ AS $$
 DECLARE
     v_linhas integer := 0;
 BEGIN
+    IF p_codigo_empresa IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a empresa';
+    ELSIF p_data_abate IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a data do abate';
+    END IF;
     PERFORM korbe_pec.exige_permissao_impressao(p_codigo_empresa);
     IF coalesce(p_reimpressao, 0) <> 0 THEN
         UPDATE korbe_pec.registro_abate r
@@ -440,6 +465,11 @@ DECLARE
     v_run         numeric;
     v_alterados   integer;
 BEGIN
+    IF p_data IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a data do abate';
+    ELSIF p_codigo_empresa IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a empresa';
+    END IF;
     PERFORM korbe_pec.exige_permissao_sequencia(p_codigo_empresa);
     PERFORM korbe_seg.trava_rotina('sequencia_abate:' || p_data || ':' || p_codigo_empresa);
     PERFORM 1
@@ -513,6 +543,11 @@ DECLARE
     v_ocupada   numeric;
     v_alterados integer;
 BEGIN
+    IF p_data IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a data do abate';
+    ELSIF p_codigo_empresa IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a empresa';
+    END IF;
     PERFORM korbe_pec.exige_permissao_sequencia(p_codigo_empresa);
     PERFORM korbe_seg.trava_rotina('sequencia_abate:' || p_data || ':' || p_codigo_empresa);
     SELECT * INTO v_run
@@ -613,6 +648,18 @@ DECLARE
     v_vizinho  korbe_pec.registro_abate%ROWTYPE;
     v_operacao varchar := CASE WHEN p_direcao < 0 THEN 'A' ELSE 'T' END;
 BEGIN
+    IF p_id_registro_abate IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe o registro de abate';
+    ELSIF p_data IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a data do abate';
+    ELSIF p_codigo_empresa IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a empresa';
+    ELSIF p_id_lote_abate IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe o lote de abate';
+    ELSIF p_direcao IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004',
+            MESSAGE = 'Informe se a sequência de abate adianta ou retarda';
+    END IF;
     PERFORM korbe_pec.exige_permissao_sequencia(p_codigo_empresa);
     PERFORM korbe_seg.trava_rotina('sequencia_abate:' || p_data || ':' || p_codigo_empresa);
     SELECT * INTO v_registro FROM korbe_pec.registro_abate r

@@ -11,14 +11,18 @@
 -- A write to the traceability data is allowed to a user who may edit it (VISUALIZA_RASTREABILIDADE
 -- = 1), whose restrictions (KORBE.USUARIO_RESTRICAO) do not forbid the operation ('I' insert,
 -- 'U' update, 'D' delete) and who is permitted the row's company (KORBE.USUARIO_EMPRESA), unless
--- p_por_empresa is false. Returns the refusal in the system's words, NULL when allowed. The
--- cluster owner and other superusers pass, for maintenance.
+-- p_por_empresa is false (null counts as true). Returns the refusal in the system's words, NULL
+-- when allowed. The cluster owner and other superusers pass, for maintenance. An operation must
+-- be named (22004).
 CREATE FUNCTION korbe.recusa_escrita(p_operacao text, p_empresa numeric, p_por_empresa boolean DEFAULT true)
 RETURNS text
 LANGUAGE plpgsql STABLE
 SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
+    IF coalesce(p_operacao, '') = '' THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a operação (I, U ou D)';
+    END IF;
     IF EXISTS (SELECT FROM pg_roles r WHERE r.rolname = session_user AND r.rolsuper) THEN
         RETURN NULL;
     END IF;
@@ -32,7 +36,7 @@ BEGIN
     ELSIF p_operacao = 'D' AND pkg_korbe.get_no_delete() = 1 THEN
         RETURN format('Usuário %s sem permissão para excluir', korbe.usuario());
     END IF;
-    IF p_por_empresa AND korbe.permissao_empresa(p_empresa) = 0 THEN
+    IF coalesce(p_por_empresa, true) AND korbe.permissao_empresa(p_empresa) = 0 THEN
         RETURN format('Usuário %s sem permissão na empresa %s', korbe.usuario(),
                       coalesce(CAST(p_empresa AS text), '(nenhuma)'));
     END IF;
@@ -260,9 +264,14 @@ LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
-    v_sequencia regclass := CAST(p_sequencia AS regclass);
-    v_valor     numeric := korbe.id_servidor(v_sequencia);
+    v_sequencia regclass;
+    v_valor     numeric;
 BEGIN
+    IF coalesce(p_sequencia, '') = '' THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a sequência do identificador';
+    END IF;
+    v_sequencia := CAST(p_sequencia AS regclass);
+    v_valor := korbe.id_servidor(v_sequencia);
     IF v_valor IS NULL THEN
         v_valor := nextval(v_sequencia);
     END IF;
@@ -343,6 +352,10 @@ DECLARE
 BEGIN
     IF pg_trigger_depth() = 0 THEN
         RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'Sequências de abate são dadas pelo servidor';
+    ELSIF p_data IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a data do abate';
+    ELSIF p_empresa IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a empresa';
     END IF;
     PERFORM korbe_seg.trava_rotina('sequencia_abate:' || p_data || ':'
                                    || CASE WHEN v_por_empresa THEN CAST(p_empresa AS text) ELSE '*' END);

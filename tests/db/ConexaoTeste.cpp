@@ -105,7 +105,9 @@ Resultado ConexaoTeste::exec(const std::string& sql,
     if (!saida.ok) {
         const char* estado = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
         const char* primaria = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+        const char* origem = PQresultErrorField(r.get(), PG_DIAG_SOURCE_FUNCTION);
         saida.sqlstate = estado ? estado : "";
+        saida.funcaoOrigem = origem ? origem : "";
         saida.mensagem = primaria ? primaria : PQerrorMessage(conn_);
         return saida;
     }

@@ -12,12 +12,14 @@
 
 namespace korbe::test {
 
-// Outcome of one statement: the server's SQLSTATE and primary message on failure, the rows as
-// text (null stays null) on success.
+// Outcome of one statement: the server's SQLSTATE, primary message and the server function that
+// reported it on failure (PG_DIAG_SOURCE_FUNCTION: "exec_stmt_raise" for a PL/pgSQL RAISE), the
+// rows as text (null stays null) on success.
 struct Resultado {
     bool ok = false;
     std::string sqlstate;
     std::string mensagem;
+    std::string funcaoOrigem;
     std::vector<std::vector<std::optional<std::string>>> linhas;
 
     // First column of the first row ("" when there is none or it is null).
