@@ -1,7 +1,8 @@
 // The label command of the lot detail window against the demo database and real ports (a
 // listener on the loopback address, files, the private CUPS server's default destination):
 // runs over the ticked rows in grid order, classic copies, template labels, the band and piece
-// filter, the print marks of each ticked row, refusals and a port that fails midway.
+// filter, the print marks of each ticked row, a file that keeps every label, refusals and a port
+// that fails midway.
 #include "DetalheDemo.h"
 
 #include "LabelTestSupport.h"
@@ -127,6 +128,7 @@ private Q_SLOTS:
         QDir(dir.path()).mkpath(QStringLiteral("lpt"));
         test::usaTabelaDePortas(dir, "COM1 = " + impressora.endereco() +
                                          "\nLPT2 = " + QFile::encodeName(dir.filePath("lpt/lp1")) +
+                                         "\nLPT3 = " + QFile::encodeName(dir.filePath("lp3.prn")) +
                                          "\nCOM3 = 127.0.0.1:1\n");
         qputenv("ClientName", "ESTACAO01"); // its scale row: 203 dpi
     }
@@ -239,6 +241,35 @@ private Q_SLOTS:
         QCOMPARE(marcas(2), QStringLiteral("1 0"));
         QCOMPARE(marcas(5), QStringLiteral("1 0"));
         QCOMPARE(marcas(3), QStringLiteral("0 0"));
+    }
+
+    // A port that leads to a regular file keeps every label of the command, in order: the runs
+    // of a classic layout and each label of a template layout open it again.
+    void arquivoGuardaTodas_data() {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QString>("marcador");
+        QTest::newRow("clássico") << 1 << "CRACHA: ";
+        QTest::newRow("modelo") << 2 << "CRACHA ";
+    }
+    void arquivoGuardaTodas() {
+        QFETCH(int, layout);
+        QFETCH(QString, marcador);
+        parametros(layout, 1);
+        const QString arquivo = dir.filePath(QStringLiteral("lp3.prn"));
+        QFile::remove(arquivo);
+        Aberta a = abreMarcando(1, {4, 2}, {QStringLiteral("LPT3")});
+        a.janela->b_Imprime->click();
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray impresso = f.readAll();
+        QCOMPARE(conta(impresso, marcador + cracha(2)), 6);
+        QCOMPARE(conta(impresso, marcador + cracha(4)), 6);
+        QCOMPARE(conta(impresso, marcador), 12);
+        // The grid's order: every label of the second record before those of the fourth.
+        QVERIFY(impresso.lastIndexOf((marcador + cracha(2)).toLatin1()) <
+                impresso.indexOf((marcador + cracha(4)).toLatin1()));
+        if (layout == 2)
+            QCOMPARE(conta(impresso, QStringLiteral("^XA")), 12);
     }
 
     // The reprint flag is the ticked row's own, whichever record the grid has current.
