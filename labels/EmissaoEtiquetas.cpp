@@ -99,12 +99,19 @@ void EmissaoEtiquetas::b_ImprimeClick() {
     }
     // 4. Each ticked row is made current before its run, so the run reads that row's record.
     int contador = 0;
-    const auto recarrega = [this] { historico_->AtualizaHistoricoAnomalia(); };
+    QVariantList impressos; // the records printed and marked, by id
+    // Reading the list again clears every tick; the printed records are ticked again, so the
+    // grid shows what the command printed.
+    const auto recarrega = [this, &impressos] {
+        historico_->AtualizaHistoricoAnomalia();
+        marcaImpressos(impressos);
+    };
     try {
         OperacaoEmLote operacao(d, QStringLiteral("Gerando Etiquetas"));
-        operacao.percorre([&](const QVariant&) {
+        operacao.percorre([&](const QVariant& idRegistro) {
             ++contador;
-            GeraEtiquetaCracha(d.cds_Brincos->fieldByName(QStringLiteral("CRACHA")).asString());
+            if (GeraEtiquetaCracha(d.cds_Brincos->fieldByName(QStringLiteral("CRACHA")).asString()))
+                impressos << idRegistro;
         });
     } catch (...) {
         // The marks of the runs already done are shown with the error of the one that failed.
@@ -124,8 +131,33 @@ void EmissaoEtiquetas::b_ImprimeClick() {
         d.vista().focaGrade(false);
         throw data::SilentAbort();
     }
-    // 6.
+    // 6. Then the command says what it printed.
     recarrega();
+    if (impressos.isEmpty())
+        ui::prompter().warning(QStringLiteral("Nenhuma carcaça foi impressa!"));
+    else if (impressos.size() == 1)
+        ui::prompter().information(QStringLiteral("1 carcaça impressa com sucesso!"));
+    else
+        ui::prompter().information(
+            QStringLiteral("%1 carcaças impressas com sucesso!").arg(impressos.size()));
+}
+
+void EmissaoEtiquetas::marcaImpressos(const QVariantList& Impressos) {
+    DetalheLote& d = *dados_;
+    data::RecordSet& rs = *d.cds_Brincos;
+    const QVariant atual = rs.value(QStringLiteral("ID_REGISTRO_ABATE"));
+    // As the selection commands tick: moving from record to record reloads nothing, and each
+    // post changes no watched column, so nothing is written to the database.
+    d.p_MarcouEtiqueta = true;
+    const auto fim = qScopeGuard([&d] { d.p_MarcouEtiqueta = false; });
+    for (const QVariant& id : Impressos) {
+        if (!rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), id))
+            continue;
+        rs.edit();
+        rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
+        rs.post();
+    }
+    rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), atual);
 }
 
 void EmissaoEtiquetas::ligaParametros(const QString& Cracha) {
@@ -147,7 +179,7 @@ void EmissaoEtiquetas::ligaParametros(const QString& Cracha) {
     }
 }
 
-void EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
+bool EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
     DetalheLote& d = *dados_;
     // 1. The progress is the command's: label and bar shown for the whole walk, the window
     // repainted before the first row and after each.
@@ -192,7 +224,7 @@ void EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
         // One label per row of S; the copies do not apply. Nothing is marked unless every label
         // was sent.
         if (!ImprimeLayoutEtiqueta(nullptr, Q_SQL, *porta_, S, idLayout))
-            return;
+            return false;
     } else {
         imprimeClassico(idLayout, S, copias, Cracha);
     }
@@ -200,6 +232,7 @@ void EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
     MarcaImpressao(Cracha.trimmed(),
                    int(d.cds_Brincos->fieldByName(QStringLiteral("IMPRIMIU")).asInteger()),
                    d.lotList().selectedCompany().toDouble(), d.lotList().selectedDate());
+    return true;
 }
 
 void EmissaoEtiquetas::imprimeClassico(double LayoutId, const QString& S, int Copias,

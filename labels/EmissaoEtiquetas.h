@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 namespace korbe::slaughter {
 class DetalheLote;
@@ -30,6 +31,9 @@ QString filtroBandaOrigem(const QString& S, const data::DataSet& Q_SQL);
 // The label command of the lot detail window ("Imprime Etiquetas."): the port prompt, then one
 // label run for each record ticked in the record grid, in the grid's order, through the window's
 // progress for commands over ticked records; each printed record is then marked on the server.
+// The command ends by reading the record list again with the records it printed ticked, also
+// after an error, and by saying how many carcasses were printed ("Nenhuma carcaça foi
+// impressa!" when none was).
 class EmissaoEtiquetas {
 public:
     // porta: the window's printer port field, which the prompt sets.
@@ -44,8 +48,10 @@ public:
 
 private:
     // One label run for the current record, the ticked row being printed (its badge, weighing and
-    // reprint flag).
-    void GeraEtiquetaCracha(const QString& Cracha);
+    // reprint flag). True when its labels were sent and the record marked as printed.
+    bool GeraEtiquetaCracha(const QString& Cracha);
+    // Ticks the records of these ids in the selection column, the current record staying current.
+    void marcaImpressos(const QVariantList& Impressos);
     // Binds the run's values, each only where the statement declares it (DATA_ABATE always).
     void ligaParametros(const QString& Cracha);
     // The classic path: the layout's lines of every row, Copias times, written on the port.

@@ -117,7 +117,9 @@ int main(int argc, char** argv) {
         const auto sentZpl = captured;
         const double cruZpl = replay(c, sentZpl, true) + enviaCru(impressora, enviadas);
 
-        // Classic labels: from the layout's query to the lines written on the device.
+        // Classic labels: from the layout's query to the lines written on the device, a file
+        // that the port writes at its end, so each run starts it anew.
+        QFile::remove(dispositivo);
         captured.clear();
         recording = true;
         t.start();

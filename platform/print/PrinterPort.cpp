@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korbe::print {
@@ -93,10 +94,19 @@ void PrinterPort::openFile() {
     // Non-blocking open: a FIFO nobody reads fails at once (ENXIO) instead of hanging the window;
     // writes then wait with poll() under the write timeout.
     const QByteArray path = QFile::encodeName(target_.path);
-    fd_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-                 0666);
+    fd_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd_ < 0)
         throw PortError(mensagemAbrirPorta(porta_), systemReason(errno));
+    // A label command opens the port once per run, a template label once per label: a regular
+    // file keeps what the earlier openings wrote and takes the new text at its end. Devices and
+    // FIFOs are written as they are.
+    struct stat st {};
+    if (::fstat(fd_, &st) < 0 ||
+        (S_ISREG(st.st_mode) && ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_APPEND) < 0)) {
+        const int error = errno;
+        abandon();
+        throw PortError(mensagemAbrirPorta(porta_), systemReason(error));
+    }
 }
 
 namespace {

@@ -32,8 +32,10 @@ QString mensagemFecharConexao();
 // One printer port, opened, written and closed: the one way the label commands reach a printer.
 //
 //   open()   resolves the name through the port table and opens the target:
-//            a file or device is created or truncated (a FIFO without a reader, a missing
-//            device or a path that cannot be written fails here, never blocks);
+//            a file or device is opened for writing, a regular file created when missing and
+//            written at its end, so every opening adds to what the earlier ones left (a FIFO
+//            without a reader, a missing device or a path that cannot be written fails here,
+//            never blocks);
 //            a network printer is connected within the table's connect timeout;
 //            a CUPS queue or the default destination ("TSPRN") starts one text/plain job.
 //            Failing to reach the target throws mensagemAbrirConexao; failing to create or

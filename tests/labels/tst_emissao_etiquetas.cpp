@@ -1,7 +1,8 @@
 // The label command of the lot detail window against the demo database and real ports (a
 // listener on the loopback address, files, the private CUPS server's default destination):
 // runs over the ticked rows in grid order, classic copies, template labels, the band and piece
-// filter, the print marks of each ticked row, refusals and a port that fails midway.
+// filter, the print marks of each ticked row, the printed rows still ticked and the closing
+// count, a file that keeps every label, refusals and a port that fails midway.
 #include "DetalheDemo.h"
 
 #include "LabelTestSupport.h"
@@ -9,6 +10,7 @@
 #include "labels/EmissaoEtiquetas.h"
 #include "platform/data/RecordSet.h"
 #include "platform/print/PrinterPort.h"
+#include "platform/ui/DataGrid.h"
 #include "support/CupsPrivado.h"
 #include "support/OuvinteTcp.h"
 
@@ -109,6 +111,27 @@ class TstEmissaoEtiquetas : public QObject, private test::DetalheDemo {
     static int conta(const QByteArray& texto, const QString& pedaco) {
         return int(texto.count(pedaco.toLatin1()));
     }
+    // The ticks the grid's selection column shows for records 1..n ("1" a ticked box, "0" an
+    // empty one).
+    QString marcasDaGrade(const Aberta& a, int n) {
+        const ui::DataGrid* g = a.janela->DTVGta;
+        const data::RecordSet& rs = *a.janela->cds_Brincos;
+        const int id = rs.fieldIndex(QStringLiteral("ID_REGISTRO_ABATE"));
+        QStringList mostradas;
+        for (int i = 1; i <= n; ++i) {
+            const QString procurado = registro(i);
+            int linha = -1;
+            for (int r = 0; r < rs.recordCount() && linha < 0; ++r)
+                if (rs.valueAt(r, id).toString() == procurado)
+                    linha = g->viewRow(r);
+            const QModelIndex celula =
+                g->model()->index(linha, g->viewColumnOf(a.janela->cbEtiquetas));
+            mostradas << (celula.data(Qt::CheckStateRole).toInt() == Qt::Checked
+                              ? QStringLiteral("1")
+                              : QStringLiteral("0"));
+        }
+        return mostradas.join(QLatin1Char(' '));
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -127,6 +150,7 @@ private Q_SLOTS:
         QDir(dir.path()).mkpath(QStringLiteral("lpt"));
         test::usaTabelaDePortas(dir, "COM1 = " + impressora.endereco() +
                                          "\nLPT2 = " + QFile::encodeName(dir.filePath("lpt/lp1")) +
+                                         "\nLPT3 = " + QFile::encodeName(dir.filePath("lp3.prn")) +
                                          "\nCOM3 = 127.0.0.1:1\n");
         qputenv("ClientName", "ESTACAO01"); // its scale row: 203 dpi
     }
@@ -165,7 +189,8 @@ private Q_SLOTS:
         const int antes = int(impressora.conexoes().size());
         a.janela->b_Imprime->click();
         QCOMPARE((*prompter)->texts(),
-                 QStringList{"Deseja imprimir a(s) etiqueta(s) do(s) registro(s) selecionado(s)?"});
+                 QStringList({"Deseja imprimir a(s) etiqueta(s) do(s) registro(s) selecionado(s)?",
+                              "2 carcaças impressas com sucesso!"}));
         QCOMPARE(prompt, QStringLiteral("Selecione a porta da Impressora") + QString(17, u' '));
         QVERIFY(promptComPortas);
         QCOMPARE(a.janela->porta, QStringLiteral("COM1"));
@@ -239,6 +264,66 @@ private Q_SLOTS:
         QCOMPARE(marcas(2), QStringLiteral("1 0"));
         QCOMPARE(marcas(5), QStringLiteral("1 0"));
         QCOMPARE(marcas(3), QStringLiteral("0 0"));
+    }
+
+    // The command ends saying how many carcasses it printed, over the list read again, in which
+    // the records it printed are still ticked (and only those: not one printed before).
+    void fimDaImpressao_data() {
+        QTest::addColumn<QList<int>>("marcados");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<QString>("grade");
+        QTest::newRow("uma carcaça") << QList<int>{2} << "1 carcaça impressa com sucesso!"
+                                     << "0 1 0 0 0 0";
+        QTest::newRow("três carcaças") << QList<int>{5, 2, 4} << "3 carcaças impressas com sucesso!"
+                                       << "0 1 0 1 1 0";
+    }
+    void fimDaImpressao() {
+        QFETCH(QList<int>, marcados);
+        QFETCH(QString, mensagem);
+        QFETCH(QString, grade);
+        parametros(2, 1);
+        Aberta a = abreMarcando(3, marcados, {QStringLiteral("COM1")}, {1});
+        QCOMPARE(marcasDaGrade(a, 6), grade);
+        const int antes = int(impressora.conexoes().size());
+        a.janela->b_Imprime->click();
+        QCOMPARE(recebido(impressora, antes, 6 * int(marcados.size())).size(), 6 * marcados.size());
+        QCOMPARE(marcasDaGrade(a, 6), grade);
+        QCOMPARE((*prompter)->texts(),
+                 QStringList({"Deseja imprimir a(s) etiqueta(s) do(s) registro(s) selecionado(s)?",
+                              mensagem}));
+        QCOMPARE((*prompter)->records.last().kind, ui::PromptKind::Information);
+        QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(3));
+    }
+
+    // A port that leads to a regular file keeps every label of the command, in order: the runs
+    // of a classic layout and each label of a template layout open it again.
+    void arquivoGuardaTodas_data() {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QString>("marcador");
+        QTest::newRow("clássico") << 1 << "CRACHA: ";
+        QTest::newRow("modelo") << 2 << "CRACHA ";
+    }
+    void arquivoGuardaTodas() {
+        QFETCH(int, layout);
+        QFETCH(QString, marcador);
+        parametros(layout, 1);
+        const QString arquivo = dir.filePath(QStringLiteral("lp3.prn"));
+        QFile::remove(arquivo);
+        Aberta a = abreMarcando(1, {4, 2}, {QStringLiteral("LPT3")});
+        a.janela->b_Imprime->click();
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray impresso = f.readAll();
+        QCOMPARE(conta(impresso, marcador + cracha(2)), 6);
+        QCOMPARE(conta(impresso, marcador + cracha(4)), 6);
+        QCOMPARE(conta(impresso, marcador), 12);
+        // The grid's order: every label of the second record before those of the fourth.
+        QVERIFY(impresso.lastIndexOf((marcador + cracha(2)).toLatin1()) <
+                impresso.indexOf((marcador + cracha(4)).toLatin1()));
+        if (layout == 2)
+            QCOMPARE(conta(impresso, QStringLiteral("^XA")), 12);
+        QCOMPARE((*prompter)->texts().value(1),
+                 QStringLiteral("2 carcaças impressas com sucesso!"));
     }
 
     // The reprint flag is the ticked row's own, whichever record the grid has current.
@@ -399,7 +484,8 @@ private Q_SLOTS:
         QCOMPARE(textos.size(), 2);
         QCOMPARE(textos[1], print::mensagemAbrirPorta(QStringLiteral("LPT2")));
         QCOMPARE((*prompter)->records[1].kind, ui::PromptKind::Error);
-        // The first record's mark is shown.
+        // The first record's mark is shown, and the grid keeps it ticked, the failed one not.
+        QCOMPARE(marcasDaGrade(a, 3), QStringLiteral("0 1 0"));
         a.janela->cds_Brincos->moveTo(1);
         QCOMPARE(a.janela->cds_Brincos->fieldByName("IMPRIMIU").asInteger(), 1);
         QVERIFY(a.janela->lblEtiquetas->isHidden());
@@ -422,7 +508,7 @@ private Q_SLOTS:
         Aberta a = abreMarcando(1, {2}, {QStringLiteral("TSPRN")});
         const int antes = int(impressoraCups.conexoes().size());
         a.janela->b_Imprime->click();
-        QCOMPARE((*prompter)->texts().size(), 1);
+        QCOMPARE((*prompter)->texts().size(), 2);
         const QList<QByteArray> jobs = recebido(impressoraCups, antes, 1);
         QCOMPARE(jobs.size(), 1);
         QCOMPARE(conta(jobs[0], "CRACHA: " + cracha(2)), 6);

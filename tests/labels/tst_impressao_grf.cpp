@@ -346,10 +346,11 @@ private Q_SLOTS:
                  QStringLiteral("3"));
     }
 
-    // A typed path: every file written to it in turn (the last one stays), each sent file
+    // A typed path: every file written to it in turn, each after the one before, each sent file
     // unticked and logged with the user, the workstation and the port.
     void envioParaArquivo() {
         const QString caminho = dir.filePath(QStringLiteral("saida.grf"));
+        QFile::remove(caminho);
         carregaGrf([&](TF_ImpressaoGRF7& p) {
             arquivos(p, caminho, [&](TF_ImpressaoGRF7_Enviar& a) {
                 QCOMPARE(a.windowTitle(), QStringLiteral("Selecionar Arquivos"));
@@ -385,7 +386,9 @@ private Q_SLOTS:
                 QVERIFY(a.Memo1->toPlainText().isEmpty());
             });
         });
-        QCOMPARE(QString::fromUtf8(leArquivo(caminho)), grf(QStringLiteral("TRACES.GRF")));
+        QCOMPARE(QString::fromUtf8(leArquivo(caminho)), grf(QStringLiteral("LOGOKORBE.GRF")) +
+                                                            grf(QStringLiteral("SIF.GRF")) +
+                                                            grf(QStringLiteral("TRACES.GRF")));
         const QString fim =
             QStringLiteral("|SUPERVISOR|ESTGRF01|") + caminho + QStringLiteral("|t");
         QCOMPARE(registros(), QStringLiteral("1|Logotipo Korbe|LOGOKORBE.GRF") + fim +

@@ -135,14 +135,18 @@ private Q_SLOTS:
         }
     }
 
-    void arquivoCriadoETruncado() {
+    // A regular file is created by the first opening; each later one writes after what is there
+    // (the same port object opened again, too), so the labels of a run all stay.
+    void arquivoCriadoEAcrescido() {
         const QString caminho = dir.filePath(QStringLiteral("etiqueta.prn"));
         PrinterPort a(caminho, PortTable());
         QCOMPARE(envia(a, {"primeira linha e mais texto\r\n", "segunda\r\n"}), QString());
         QCOMPARE(leArquivo(caminho), QByteArray("primeira linha e mais texto\r\nsegunda\r\n"));
         PrinterPort b(caminho, PortTable());
         QCOMPARE(envia(b, {"outra\r\n"}), QString());
-        QCOMPARE(leArquivo(caminho), QByteArray("outra\r\n"));
+        QCOMPARE(envia(a, {"mais uma\r\n"}), QString());
+        QCOMPARE(leArquivo(caminho),
+                 QByteArray("primeira linha e mais texto\r\nsegunda\r\noutra\r\nmais uma\r\n"));
     }
 
     void dispositivoDaTabela() {
