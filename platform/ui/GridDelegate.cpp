@@ -237,6 +237,10 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QWidget* w = opt.widget;
     QStyle* style = w ? w->style() : QApplication::style();
     if (col_->editor() != GridColumn::Editor::CheckBox) {
+        // Trailing blanks (a text padded to its column's size) take no room: a blank text shows
+        // nothing rather than a "…".
+        while (!opt.text.isEmpty() && opt.text.back().isSpace())
+            opt.text.chop(1);
         // Icons, check marks, the cell under an editor and text on several lines are left to
         // the style.
         constexpr auto others = QStyleOptionViewItem::HasDecoration |
