@@ -399,34 +399,33 @@ void Tour::visitDetail(const QString& picture, bool popups) {
     wait(300);
 }
 
-void Tour::awaitWindow(const QString& name) {
-    add([this, name] {
-        QWidget* w = window(name);
-        const bool shown = w && w->windowHandle() && w->windowHandle()->isExposed();
+void Tour::waitFor(std::function<bool()> done, const QString& failure) {
+    add([this, done = std::move(done), failure] {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (waitUntil_ == 0)
             waitUntil_ = now + 10000;
-        if (!shown && now < waitUntil_)
+        const bool ok = done();
+        if (!ok && now < waitUntil_)
             return false;
         waitUntil_ = 0;
-        if (!shown)
-            fail(QStringLiteral("%1 did not open").arg(name));
+        if (!ok)
+            fail(failure);
         return true;
     });
 }
 
+void Tour::awaitWindow(const QString& name) {
+    waitFor(
+        [name] {
+            QWidget* w = window(name);
+            return w && w->windowHandle() && w->windowHandle()->isExposed();
+        },
+        QStringLiteral("%1 did not open").arg(name));
+}
+
 void Tour::awaitClosed(const QString& name) {
-    add([this, name] {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (waitUntil_ == 0)
-            waitUntil_ = now + 10000;
-        if (window(name) && now < waitUntil_)
-            return false;
-        waitUntil_ = 0;
-        if (window(name))
-            fail(QStringLiteral("%1 did not close").arg(name));
-        return true;
-    });
+    waitFor([name] { return window(name) == nullptr; },
+            QStringLiteral("%1 did not close").arg(name));
 }
 
 void Tour::visitEditor(const QString& picture, const QString& caption) {

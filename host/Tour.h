@@ -48,7 +48,8 @@ private:
     void visitEditor(const QString& picture, const QString& caption);
     void visitGraphics();
     void visitHistory();
-    // Steps that wait (up to 10 s, then fail) for a window to show or to go.
+    // Steps that wait up to 10 s for done(), then fail; for a window to show or to go.
+    void waitFor(std::function<bool()> done, const QString& failure);
     void awaitWindow(const QString& name);
     void awaitClosed(const QString& name);
     void closeAll();
