@@ -307,12 +307,13 @@ void DataGrid::fitColumns() {
     const QList<int> cols = visibleColumns();
     if (cols.isEmpty())
         return;
-    QList<int> widths;
+    QList<int> widths, titleWidths;
     int total = 0;
     for (int l : cols) {
         const GridColumn* c = columnAt(l);
         const int w = c ? qMax(1, c->width_) : 64;
         widths.append(w);
+        titleWidths.append(titles()->titleWidth(l));
         total += w;
     }
     const int avail = viewport()->width();
@@ -325,11 +326,10 @@ void DataGrid::fitColumns() {
     for (bool more = true; more;) {
         more = false;
         for (int i = 0; i < cols.size(); ++i) {
-            const int title = titles()->titleWidth(cols[i]);
-            if (held[i] || total <= 0 || widths[i] * free / total >= title)
+            if (held[i] || total <= 0 || widths[i] * free / total >= titleWidths[i])
                 continue;
-            held[i] = title;
-            free -= title;
+            held[i] = titleWidths[i];
+            free -= held[i];
             total -= widths[i];
             more = true;
         }
