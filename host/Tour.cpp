@@ -18,6 +18,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QWindow>
 
@@ -88,6 +90,36 @@ QJsonArray gridRegions(QTableView* view, const QString& grid) {
     }
     out.append(region(QStringLiteral("viewport"), grid, view->viewport(), area));
     return out;
+}
+
+// A grid's cell editor open on a row, where its text goes: the box, the text field inside it
+// (the line of an editable box, else the style's edit field) and the text it shows.
+QJsonObject editorRegion(const QString& caption, QComboBox* box) {
+    QRect field;
+    QString text = box->currentText();
+    QFont font = box->font();
+    if (QLineEdit* line = box->lineEdit()) {
+        field = line->geometry();
+        font = line->font();
+    } else {
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.editable = false;
+        opt.frame = box->hasFrame();
+        field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt,
+                                             QStyle::SC_ComboBoxEditField, box);
+    }
+    QJsonObject o = textRegion(QStringLiteral("editor"), caption, box, box->rect(), text, font);
+    o.insert(QStringLiteral("field"), rectJson(box, field));
+    return o;
+}
+
+// A tool bar button, its caption without the mnemonic's "&".
+QJsonObject buttonRegion(QAbstractButton* b) {
+    QJsonObject o = textRegion(QStringLiteral("button"), b->objectName(), b, b->rect(),
+                               b->text().remove(QLatin1Char('&')), b->font());
+    o.insert(QStringLiteral("enabled"), b->isEnabled());
+    return o;
 }
 
 // Clicks from the event loop: a click that opens a modal window returns only when it closes,
@@ -237,12 +269,8 @@ void Tour::visitLots(const QString& picture, bool warning) {
             regions = gridRegions(grid, QStringLiteral("cds_brincosDBTableView1"));
         for (const char* name : {"b_Reorganizar", "b_DesfazerReorganizacao"}) {
             auto* b = child<QAbstractButton>(lots, QLatin1String(name));
-            if (b && b->isVisible()) {
-                QJsonObject o = textRegion(QStringLiteral("button"), b->objectName(), b, b->rect(),
-                                           b->text().remove(QLatin1Char('&')), b->font());
-                o.insert(QStringLiteral("enabled"), b->isEnabled());
-                regions.append(o);
-            }
+            if (b && b->isVisible())
+                regions.append(buttonRegion(b));
         }
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             regions.append(textRegion(QStringLiteral("message"), QStringLiteral("warning"), box,
@@ -351,6 +379,9 @@ void Tour::visitDetail(const QString& picture, bool popups) {
             box->accept();
             return true;
         });
+        visitEditor(QStringLiteral("editor-dia.png"), QStringLiteral("Número DIA"));
+        visitEditor(QStringLiteral("editor-destino.png"), QStringLiteral("Destino Banda A"));
+        visitGraphics();
     }
     add([detail] {
         clickButton(detail, QStringLiteral("B_Sair"));
@@ -365,6 +396,125 @@ void Tour::visitDetail(const QString& picture, bool popups) {
         return true;
     });
     add([detail] { return window(detail) == nullptr; });
+    wait(300);
+}
+
+void Tour::waitFor(std::function<bool()> done, const QString& failure) {
+    add([this, done = std::move(done), failure] {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (waitUntil_ == 0)
+            waitUntil_ = now + 10000;
+        const bool ok = done();
+        if (!ok && now < waitUntil_)
+            return false;
+        waitUntil_ = 0;
+        if (!ok)
+            fail(failure);
+        return true;
+    });
+}
+
+void Tour::awaitWindow(const QString& name) {
+    waitFor(
+        [name] {
+            QWidget* w = window(name);
+            return w && w->windowHandle() && w->windowHandle()->isExposed();
+        },
+        QStringLiteral("%1 did not open").arg(name));
+}
+
+void Tour::awaitClosed(const QString& name) {
+    waitFor([name] { return window(name) == nullptr; },
+            QStringLiteral("%1 did not close").arg(name));
+}
+
+void Tour::visitEditor(const QString& picture, const QString& caption) {
+    const QString detail = QStringLiteral("Consulta de Rastreabilidade Detalhe");
+    // The editor opens on the row with the column's longest text, its list closed.
+    add([detail, caption] {
+        auto* grid = child<QTableView>(detail, QStringLiteral("DTVGta"));
+        if (!grid)
+            return true;
+        const QAbstractItemModel* m = grid->model();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (grid->isColumnHidden(c) || m->headerData(c, Qt::Horizontal).toString() != caption)
+                continue;
+            int row = 0;
+            for (int r = 1; r < m->rowCount(); ++r) {
+                if (m->index(r, c).data().toString().size() >
+                    m->index(row, c).data().toString().size())
+                    row = r;
+            }
+            const QModelIndex i = m->index(row, c);
+            grid->setCurrentIndex(i);
+            grid->edit(i);
+        }
+        return true;
+    });
+    wait(400);
+    add([this, detail, caption, picture] {
+        auto* grid = child<QTableView>(detail, QStringLiteral("DTVGta"));
+        QComboBox* open = nullptr;
+        if (grid) {
+            for (auto* cb : grid->viewport()->findChildren<QComboBox*>()) {
+                if (cb->isVisible())
+                    open = cb;
+            }
+        }
+        if (!open) {
+            fail(QStringLiteral("no editor opened on %1").arg(caption));
+            return true;
+        }
+        save(picture, {editorRegion(caption, open)});
+        // Escape leaves the cell without storing anything.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(open, &escape);
+        return true;
+    });
+    wait(100);
+}
+
+void Tour::visitGraphics() {
+    const QString detail = QStringLiteral("Consulta de Rastreabilidade Detalhe");
+    const QString packages = QStringLiteral("TF_ImpressaoGRF7");
+    const QString files = QStringLiteral("TF_ImpressaoGRF7_Enviar");
+    add([detail] {
+        clickButton(detail, QStringLiteral("B_CarregarGRF"));
+        return true;
+    });
+    awaitWindow(packages);
+    wait(600);
+    add([this, packages] {
+        QJsonArray regions;
+        if (auto* grid = child<QTableView>(packages, QStringLiteral("grdGRFDBTV")))
+            regions = gridRegions(grid, QStringLiteral("grdGRFDBTV"));
+        save(QStringLiteral("grf.png"), regions);
+        // The layout's packages are ticked: their files (the port comes from PORT.INI).
+        clickButton(packages, QStringLiteral("btnConfirmar"));
+        return true;
+    });
+    awaitWindow(files);
+    wait(600);
+    add([this, files] {
+        QJsonArray regions;
+        if (auto* grid = child<QTableView>(files, QStringLiteral("grdArquivos")))
+            regions = gridRegions(grid, QStringLiteral("grdArquivos"));
+        if (auto* bar = child<QWidget>(files, QStringLiteral("ToolBar1")))
+            regions.append(region(QStringLiteral("toolbar"), bar->objectName(), bar, bar->rect()));
+        for (const char* name : {"btnConfirmar", "B_Sair"}) {
+            if (auto* b = child<QAbstractButton>(files, QLatin1String(name)))
+                regions.append(buttonRegion(b));
+        }
+        save(QStringLiteral("grf-files.png"), regions);
+        clickButton(files, QStringLiteral("B_Sair"));
+        return true;
+    });
+    awaitClosed(files);
+    add([packages] {
+        clickButton(packages, QStringLiteral("B_Sair"));
+        return true;
+    });
+    awaitClosed(packages);
     wait(300);
 }
 

@@ -20,6 +20,8 @@ namespace korbe::host {
 //   detail.png        the lot detail window on the first lot
 //   popup-N.png       each drop-down of the detail grid open (one per drop-down column)
 //   message.png       a message box over the detail window
+//   editor-dia.png, editor-destino.png  the DIA and band A destination cell editors open
+//   grf.png, grf-files.png  the graphics package window and its file window
 //   lots-2.png, detail-2.png  the same on the second company
 //   history.png       the history window on the day before (renumbered in the demo data)
 //   lots-f10.png      the lot list after F10
@@ -43,7 +45,13 @@ private:
 
     void visitLots(const QString& picture, bool warning);
     void visitDetail(const QString& picture, bool popups);
+    void visitEditor(const QString& picture, const QString& caption);
+    void visitGraphics();
     void visitHistory();
+    // Steps that wait up to 10 s for done(), then fail; for a window to show or to go.
+    void waitFor(std::function<bool()> done, const QString& failure);
+    void awaitWindow(const QString& name);
+    void awaitClosed(const QString& name);
     void closeAll();
 
     QString folder_;

@@ -28,6 +28,7 @@ TF_ImpressaoGRF7_Enviar::TF_ImpressaoGRF7_Enviar(TF_ImpressaoGRF7& pacotes)
     styleSpeedButton(btnConfirmar, 75);
     setTextColour(btnConfirmar, QColor(0x00, 0x00, 0x80), true);
     adoptToolBarItems(ui_->ToolBarItems);
+    arrangeToolBar({btnConfirmar, B_Sair});
     auto* area = new QVBoxLayout(ClientArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->addWidget(ui_->Conteudo);

@@ -314,7 +314,7 @@ void DataGrid::applyColumns() {
             h->moveSection(h->visualIndex(l), visual++);
             if (!fill_) {
                 h->setSectionResizeMode(l, QHeaderView::Interactive);
-                setColumnWidth(l, c->width_);
+                setColumnWidth(l, qMax(c->width_, titles()->titleWidth(l)));
             }
         }
     }
@@ -333,24 +333,48 @@ void DataGrid::fitColumns() {
     const QList<int> cols = visibleColumns();
     if (cols.isEmpty())
         return;
-    QList<int> widths;
+    QList<int> widths, titleWidths;
     int total = 0;
     for (int l : cols) {
         const GridColumn* c = columnAt(l);
         const int w = c ? qMax(1, c->width_) : 64;
         widths.append(w);
+        titleWidths.append(titles()->titleWidth(l));
         total += w;
     }
     const int avail = viewport()->width();
     if (avail <= 0)
         return;
+    // A column whose share would cut its title keeps the title's width; the others share the
+    // rest in proportion to their widths, the last of them taking what is left.
+    QList<int> held(cols.size(), 0);
+    int free = avail;
+    for (bool more = true; more;) {
+        more = false;
+        for (int i = 0; i < cols.size(); ++i) {
+            if (held[i] || total <= 0 || widths[i] * free / total >= titleWidths[i])
+                continue;
+            held[i] = titleWidths[i];
+            free -= held[i];
+            total -= widths[i];
+            more = true;
+        }
+    }
+    int last = -1;
+    for (int i = 0; i < cols.size(); ++i) {
+        if (!held[i])
+            last = i;
+    }
     QHeaderView* h = horizontalHeader();
     int used = 0;
     for (int i = 0; i < cols.size(); ++i) {
-        const int w = i + 1 == cols.size() ? avail - used : widths[i] * avail / total;
+        int w = held[i];
+        if (!w) {
+            w = i == last ? free - used : widths[i] * free / total;
+            used += w;
+        }
         h->setSectionResizeMode(cols[i], QHeaderView::Fixed);
         h->resizeSection(cols[i], qMax(1, w));
-        used += w;
     }
 }
 
@@ -519,6 +543,12 @@ void DataGrid::closeCellEditor() {
 void DataGrid::applyStyleSheet(const StyleSheet& sheet) {
     sheet.applyTo(*this);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(sheet.content.font).height() + 6);
+    // The titles' font may have changed the widths they need.
+    applyColumns();
+}
+
+GridHeader* DataGrid::titles() const {
+    return static_cast<GridHeader*>(horizontalHeader());
 }
 
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

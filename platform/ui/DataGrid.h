@@ -12,6 +12,7 @@ namespace korbe::ui {
 
 class DataGrid;
 class GridDelegate;
+class GridHeader;
 struct StyleSheet;
 
 // One column of a DataGrid, bound to a field of the grid's record set. objectName() is the
@@ -205,6 +206,7 @@ private:
     friend class GridColumn;
     void applyColumns();
     void fitColumns();
+    GridHeader* titles() const;
     void flushGeometries();
     void onSectionClicked(int logical);
     void showFilterMenu(const QPoint& pos);

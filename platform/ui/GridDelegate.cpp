@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
+#include <QStyleOptionComboBox>
 
 namespace korbe::ui {
 
@@ -139,6 +140,33 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         Q_EMIT col_->valueChosen();
 }
 
+void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    auto* box = qobject_cast<QComboBox*>(editor);
+    if (!box)
+        return;
+    // A drop-down editor covers its cell, and reaches further right where its frame and arrow
+    // would leave the cell's text too little room.
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = box->isEditable();
+    opt.frame = box->hasFrame();
+    const QRect field =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+    constexpr int textMargins = 6;
+    const int need = box->fontMetrics().horizontalAdvance(index.data().toString()) + textMargins +
+                     box->width() - field.width();
+    if (need <= box->width())
+        return;
+    QRect r = box->geometry();
+    r.setWidth(need);
+    const QRect area = box->parentWidget()->rect();
+    if (r.right() > area.right())
+        r.moveRight(area.right());
+    box->setGeometry(r & area);
+}
+
 void GridDelegate::chosen(QWidget* editor) {
     Q_EMIT commitData(editor); // stores the value (and tells valueChosen)
     Q_EMIT closeEditor(editor);
@@ -209,6 +237,10 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QWidget* w = opt.widget;
     QStyle* style = w ? w->style() : QApplication::style();
     if (col_->editor() != GridColumn::Editor::CheckBox) {
+        // Trailing blanks (a text padded to its column's size) take no room: a blank text shows
+        // nothing rather than a "…".
+        while (!opt.text.isEmpty() && opt.text.back().isSpace())
+            opt.text.chop(1);
         // Icons, check marks, the cell under an editor and text on several lines are left to
         // the style.
         constexpr auto others = QStyleOptionViewItem::HasDecoration |

@@ -25,6 +25,21 @@ QSize GridHeader::sectionSizeFromContents(int logicalIndex) const {
     return size + QSize(2 * Border, 2 * (Border + Padding));
 }
 
+int GridHeader::titleWidth(int logicalIndex) const {
+    const QString caption =
+        model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
+                : QString();
+    if (caption.isEmpty())
+        return 0;
+    if (isFlat())
+        return fontMetrics().horizontalAdvance(caption) + 2 * (Border + Padding);
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.section = logicalIndex;
+    opt.text = caption;
+    return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this).width();
+}
+
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     if (!isFlat()) {
         QHeaderView::paintSection(painter, rect, logicalIndex);

@@ -17,6 +17,9 @@ public:
 
     void setColours(const QColor& background, const QColor& text, const QColor& border);
     bool isFlat() const { return background_.isValid(); }
+    // The width a section needs to show its title whole (0 for a section without a title),
+    // the sort arrow aside.
+    int titleWidth(int logicalIndex) const;
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTreeView>
@@ -98,6 +99,9 @@ void LookupComboBox::selectKey() {
     setCurrentIndex(found);
     if (found < 0 && isEditable())
         setEditText(QString());
+    // The chosen text shows from its start, also when the box is narrower than it.
+    if (QLineEdit* line = lineEdit())
+        line->setCursorPosition(0);
     loading_ = false;
 }
 

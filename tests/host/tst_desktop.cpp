@@ -84,10 +84,19 @@ double blackShare(const QImage& shot, const QRect& area) {
     return double(black) / (qint64(a.width()) * a.height());
 }
 
-// Whether text is drawn whole inside area: the text rendered in the same font is looked for in
-// the picture, its ink compared pixel by pixel (all of it, and its last quarter on its own, so
-// that a text cut short with "…" does not pass).
-bool drawn(const QImage& shot, const QRect& area, const QString& text, const QFont& font) {
+// The box of the inked pixels of an area.
+QRect inkBox(const QImage& shot, const QRect& area) {
+    const QRect a = area & shot.rect();
+    QRect box;
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            if (ink(shot.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The text rendered in a font, black on white, cut to its ink.
+QImage textInk(const QString& text, const QFont& font) {
     const QFontMetrics fm(font);
     const QRect bounds = fm.boundingRect(text);
     QImage t(bounds.width() + 2, bounds.height() + 2, QImage::Format_RGB32);
@@ -98,15 +107,17 @@ bool drawn(const QImage& shot, const QRect& area, const QString& text, const QFo
         p.setPen(Qt::black);
         p.drawText(1 - bounds.left(), 1 - bounds.top(), text);
     }
-    // The template's inked box.
-    QRect box;
-    for (int y = 0; y < t.height(); ++y)
-        for (int x = 0; x < t.width(); ++x)
-            if (ink(t.pixel(x, y)))
-                box |= QRect(x, y, 1, 1);
-    if (box.isEmpty())
-        return false;
-    const QImage tpl = t.copy(box);
+    const QRect box = inkBox(t, t.rect());
+    return box.isEmpty() ? QImage() : t.copy(box);
+}
+
+// Where text is drawn whole inside area (the top left of its ink), or (-1, -1): the text
+// rendered in the same font is looked for in the picture, its ink compared pixel by pixel (all of
+// it, and its last quarter on its own, so that a text cut short with "…" does not pass).
+QPoint whereDrawn(const QImage& shot, const QRect& area, const QString& text, const QFont& font) {
+    const QImage tpl = textInk(text, font);
+    if (tpl.isNull())
+        return {-1, -1};
     const QRect a = area & shot.rect();
     const int tail = tpl.width() * 3 / 4;
     for (int oy = a.top(); oy + tpl.height() <= a.bottom() + 1; ++oy) {
@@ -126,10 +137,14 @@ bool drawn(const QImage& shot, const QRect& area, const QString& text, const QFo
             }
             if (either && double(both) / either >= 0.7 && tailEither &&
                 double(tailBoth) / tailEither >= 0.6)
-                return true;
+                return {ox, oy};
         }
     }
-    return false;
+    return {-1, -1};
+}
+
+bool drawn(const QImage& shot, const QRect& area, const QString& text, const QFont& font) {
+    return whereDrawn(shot, area, text, font).x() >= 0;
 }
 
 double inkShare(const QImage& shot, const QRect& area) {
@@ -226,8 +241,15 @@ private Q_SLOTS:
                     QByteArray::fromStdString(TestDatabase::loginPassword()) +
                     "\r\nDEFAULT COMPANY=1\r\n");
         }
+        // The graphics upload's port, so that its file window opens.
+        {
+            QFile f(dir.filePath(QStringLiteral("PORT.INI")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[PORTA] " + dir.filePath(QStringLiteral("grf.prn")).toLocal8Bit());
+        }
         QProcess host;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("KORBE_PORTA_INI_DIR"), dir.path());
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         e.insert(QStringLiteral("DISPLAY"), server->display());
         e.remove(QStringLiteral("KORBE_PARAMS"));
@@ -253,6 +275,7 @@ private Q_SLOTS:
             QVERIFY2(!pictures[file].isNull(), qPrintable(file));
         }
         for (const char* name : {"lots-warning.png", "lots.png", "detail.png", "message.png",
+                                 "editor-dia.png", "editor-destino.png", "grf.png", "grf-files.png",
                                  "history.png", "lots-2.png", "detail-2.png", "lots-f10.png"})
             QVERIFY2(pictures.contains(QLatin1String(name)), name);
     }
@@ -318,6 +341,122 @@ private Q_SLOTS:
         if (checked < 0)
             return;
         QVERIFY2(checked >= atLeast, qPrintable(QString::number(checked)));
+    }
+
+    // Every column title of the graphics grids is drawn whole, the tick column's (the field's
+    // name, as the column has no caption of its own) included: its section is as wide as the
+    // title, and the title's ink as wide as the text.
+    void graphicsTitlesWhole_data() {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<int>("titles");
+        QTest::newRow("packages") << QStringLiteral("grf.png") << QStringLiteral("grdGRFDBTV") << 3;
+        QTest::newRow("files") << QStringLiteral("grf-files.png") << QStringLiteral("grdArquivos")
+                               << 5;
+    }
+    void graphicsTitlesWhole() {
+        QFETCH(QString, picture);
+        QFETCH(QString, grid);
+        QFETCH(int, titles);
+        const QJsonArray headers = regionsOf(picture, QStringLiteral("header"), grid);
+        QCOMPARE(headers.size(), titles);
+        for (const QJsonValue& v : headers) {
+            const QJsonObject o = v.toObject();
+            const QString text = o.value(QStringLiteral("text")).toString();
+            QVERIFY(!text.isEmpty());
+            // The title's ink is as wide as the text's (centred at fractional positions, its
+            // pixels differ from a rendering at whole ones).
+            const int want = textInk(text, fontOf(o)).width();
+            const QRect got = inkBox(pictures[picture], rectOf(o).adjusted(2, 2, -2, -2));
+            QVERIFY2(qAbs(got.width() - want) <= 2,
+                     qPrintable(QStringLiteral("\"%1\": %2 px of ink, %3 px wanted")
+                                    .arg(text)
+                                    .arg(got.width())
+                                    .arg(want)));
+            QVERIFY2(QFontMetrics(fontOf(o)).horizontalAdvance(text) <= rectOf(o).width(),
+                     qPrintable(QStringLiteral("\"%1\" wider than its section (%2 px)")
+                                    .arg(text)
+                                    .arg(rectOf(o).width())));
+        }
+    }
+
+    // A blank status (the files not sent yet) shows nothing, not a "…".
+    void blankStatusEmpty() {
+        const QString pic = QStringLiteral("grf-files.png");
+        int blank = 0;
+        for (const QJsonValue& v :
+             regionsOf(pic, QStringLiteral("cell"), QStringLiteral("Status"))) {
+            const QJsonObject o = v.toObject();
+            QVERIFY(o.value(QStringLiteral("text")).toString().trimmed().isEmpty());
+            const double share = inkShare(pictures[pic], rectOf(o).adjusted(1, 1, -1, -1));
+            QVERIFY2(share == 0, qPrintable(QStringLiteral("text pixels: %1").arg(share)));
+            ++blank;
+        }
+        QVERIFY(blank >= 1);
+    }
+
+    // A cell editor shows its text from the beginning: whole where the column is laid out for
+    // it (the DIA number), from its first letter where it is longer than the box (a
+    // destination).
+    void editorsShowTheirText_data() {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("DIA") << QStringLiteral("editor-dia.png") << true;
+        QTest::newRow("destination") << QStringLiteral("editor-destino.png") << false;
+    }
+    void editorsShowTheirText() {
+        QFETCH(QString, picture);
+        QFETCH(bool, whole);
+        const QJsonArray editors = regionsOf(picture, QStringLiteral("editor"));
+        QCOMPARE(editors.size(), 1);
+        const QJsonObject o = editors[0].toObject();
+        const QString text = o.value(QStringLiteral("text")).toString();
+        const QFont font = fontOf(o);
+        const QFontMetrics fm(font);
+        const QJsonArray f = o.value(QStringLiteral("field")).toArray();
+        const QRect field(f[0].toInt(), f[1].toInt(), f[2].toInt(), f[3].toInt());
+        QVERIFY2(text.size() >= 8, qPrintable(text));
+        const QImage& shot = pictures[picture];
+        if (whole) {
+            QVERIFY2(drawn(shot, field, text, font),
+                     qPrintable(QStringLiteral("\"%1\" not drawn whole").arg(text)));
+            QVERIFY2(fm.horizontalAdvance(text) + 4 <= field.width(),
+                     qPrintable(QStringLiteral("\"%1\" (%2 px) in a field of %3 px")
+                                    .arg(text)
+                                    .arg(fm.horizontalAdvance(text))
+                                    .arg(field.width())));
+            return;
+        }
+        // The longest beginning that fits the field is drawn at its left edge.
+        QString start = text;
+        while (!start.isEmpty() && fm.horizontalAdvance(start) + 8 > field.width())
+            start.chop(1);
+        QVERIFY2(start.size() >= 6, qPrintable(start));
+        const QPoint at = whereDrawn(shot, field, start, font);
+        QVERIFY2(
+            at.x() >= 0 && at.x() - field.left() <= 8,
+            qPrintable(QStringLiteral("\"%1\" not drawn at the left of the field").arg(start)));
+    }
+
+    // The file window's tool bar: "Enviar" first, then "Sair".
+    void graphicsFilesToolBarOrder() {
+        const QString pic = QStringLiteral("grf-files.png");
+        const QJsonArray bar = regionsOf(pic, QStringLiteral("toolbar"));
+        QCOMPARE(bar.size(), 1);
+        const QRect strip = rectOf(bar[0].toObject());
+        QHash<QString, int> x;
+        for (const QJsonValue& v : regionsOf(pic, QStringLiteral("button"))) {
+            const QJsonObject o = v.toObject();
+            const QString text = o.value(QStringLiteral("text")).toString();
+            x.insert(text, whereDrawn(pictures[pic], strip, text, fontOf(o)).x());
+        }
+        QCOMPARE(x.size(), 2);
+        QVERIFY2(x.value(QStringLiteral("Enviar"), -1) >= 0, "\"Enviar\" not drawn");
+        QVERIFY2(x.value(QStringLiteral("Sair"), -1) >= 0, "\"Sair\" not drawn");
+        QVERIFY2(x[QStringLiteral("Enviar")] < x[QStringLiteral("Sair")],
+                 qPrintable(QStringLiteral("Enviar at %1, Sair at %2")
+                                .arg(x[QStringLiteral("Enviar")])
+                                .arg(x[QStringLiteral("Sair")])));
     }
 
     // Each drop-down of the detail grid opens as a drawn list showing its texts (the known
