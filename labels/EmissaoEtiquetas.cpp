@@ -143,21 +143,17 @@ void EmissaoEtiquetas::b_ImprimeClick() {
 }
 
 void EmissaoEtiquetas::marcaImpressos(const QVariantList& Impressos) {
-    DetalheLote& d = *dados_;
-    data::RecordSet& rs = *d.cds_Brincos;
-    const QVariant atual = rs.value(QStringLiteral("ID_REGISTRO_ABATE"));
-    // As the selection commands tick: moving from record to record reloads nothing, and each
-    // post changes no watched column, so nothing is written to the database.
-    d.p_MarcouEtiqueta = true;
-    const auto fim = qScopeGuard([&d] { d.p_MarcouEtiqueta = false; });
-    for (const QVariant& id : Impressos) {
-        if (!rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), id))
-            continue;
-        rs.edit();
-        rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
-        rs.post();
-    }
-    rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), atual);
+    data::RecordSet& rs = *dados_->cds_Brincos;
+    // As the selection commands tick: each post changes no watched column, so nothing is
+    // written to the database.
+    dados_->marcaSemRecarga([&] {
+        for (const QVariant& id : Impressos) {
+            if (!rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), id))
+                continue;
+            rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
+            rs.post();
+        }
+    });
 }
 
 void EmissaoEtiquetas::ligaParametros(const QString& Cracha) {

@@ -6,6 +6,8 @@
 #include "platform/ui/Guard.h"
 #include "slaughter/lots/LotContext.h"
 
+#include <QScopeGuard>
+
 namespace korbe::slaughter {
 
 using framework::TCF_Global_Form7;
@@ -479,6 +481,21 @@ void DetalheLote::voltaAoRegistro(const QVariant& idRegistro) {
     if (rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), idRegistro) && rs.currentRow() != antes)
         return;
     cds_BrincosAfterScroll(rs);
+}
+
+void DetalheLote::marcaSemRecarga(const std::function<void()>& marcas) {
+    data::RecordSet& rs = *cds_Brincos;
+    const QVariant inicial = rs.value(QStringLiteral("ID_REGISTRO_ABATE"));
+    p_MarcouEtiqueta = true;
+    const auto fim = qScopeGuard([this, &rs, &inicial] {
+        try {
+            rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), inicial);
+        } catch (const std::exception&) {
+            // A failed post of the last mark: its error is the one the user sees.
+        }
+        p_MarcouEtiqueta = false;
+    });
+    marcas();
 }
 
 void DetalheLote::reabreOcorrencias() {

@@ -186,6 +186,10 @@ public:
     // it was current already (a command that went through the records changed them). A record
     // no longer listed leaves the current one, its lists read again.
     void voltaAoRegistro(const QVariant& idRegistro);
+    // Runs `marcas`, which moves from record to record setting the selection column, with
+    // p_MarcouEtiqueta on: nothing is reloaded on the way, and it ends back on the record current
+    // before, whose anomalies and occurrences the tabs still show (also when `marcas` fails).
+    void marcaSemRecarga(const std::function<void()>& marcas);
     // Reopens the occurrences of the current record and the catalogue.
     void AtualizaOcorrenciaQualidade();
     // Reopens both candidate lists for the current record, the selected company and date.

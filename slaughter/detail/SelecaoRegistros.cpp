@@ -9,8 +9,6 @@
 #include "slaughter/detail/DetalheLote.h"
 #include "slaughter/lots/LotContext.h"
 
-#include <QScopeGuard>
-
 namespace korbe::slaughter {
 
 const char* const SelecaoRegistros::ExcluiMarcadosSql =
@@ -113,33 +111,26 @@ void SelecaoRegistros::b_InverterSelecaoClick() {
 void SelecaoRegistros::marca(Marca como) {
     DetalheLote& d = *dados_;
     data::RecordSet& rs = *d.cds_Brincos;
-    // 1., 4. Moving from record to record reloads nothing while the marks change, so the
-    // command ends back on the record it started on, whose anomalies and occurrences the tabs
-    // still show.
-    const QVariant inicial = rs.value(QStringLiteral("ID_REGISTRO_ABATE"));
-    d.p_MarcouEtiqueta = true;
-    const auto fim = qScopeGuard([&d, &rs, inicial] {
-        try {
-            rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), inicial);
-        } catch (const std::exception&) {
-            // A failed post of the last mark: its error is the one the user sees.
+    // 1., 4. Moving from record to record reloads nothing while the marks change; the command
+    // ends back on the record it started on.
+    d.marcaSemRecarga([&] {
+        // 2.
+        d.vista().focaGrade(true);
+        // 3.
+        const int etiqueta = rs.fieldIndex(QStringLiteral("ETIQUETA"));
+        for (int registro : registrosDasLinhas()) {
+            if (registro < 0)
+                continue;
+            rs.moveTo(registro);
+            rs.edit();
+            const bool marcado = rs.value(etiqueta).toInt() == 1;
+            const int valor = como == Marca::Todos    ? 1
+                              : como == Marca::Nenhum ? 0
+                                                      : (marcado ? 0 : 1);
+            rs.setValue(etiqueta, valor);
+            rs.post();
         }
-        d.p_MarcouEtiqueta = false;
     });
-    // 2.
-    d.vista().focaGrade(true);
-    // 3.
-    const int etiqueta = rs.fieldIndex(QStringLiteral("ETIQUETA"));
-    for (int registro : registrosDasLinhas()) {
-        if (registro < 0)
-            continue;
-        rs.moveTo(registro);
-        rs.edit();
-        const bool marcado = rs.value(etiqueta).toInt() == 1;
-        const int valor = como == Marca::Todos ? 1 : como == Marca::Nenhum ? 0 : (marcado ? 0 : 1);
-        rs.setValue(etiqueta, valor);
-        rs.post();
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
