@@ -189,7 +189,7 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
                                            QStringLiteral("RAZAO_SOCIAL"));
     connect(DBLookupComboBoxEmpresa, &ui::LookupComboBox::keyValueChanged, this, [this] {
         ui::guarded([this] { PosicionaEmpresa(); });
-        DiaAlterado();
+        EsqueceDia();
     });
     cds_Empresa->afterOpen = [this](data::RecordSet&) { PosicionaEmpresa(); };
 
@@ -214,7 +214,7 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
 
     // A day typed, picked or emptied (F10) is not the day the list shows until it is searched:
     // the commands that act on the day wait for that search (so does a company chosen, above).
-    connect(cxDateEditDataAbate, &ui::DateEdit::dateChanged, this, [this] { DiaAlterado(); });
+    connect(cxDateEditDataAbate, &ui::DateEdit::dateChanged, this, [this] { EsqueceDia(); });
 
     // Leaving the date selector for another control of the window runs the search.
     cxDateEditDataAbate->lineEdit()->installEventFilter(this);
@@ -305,9 +305,7 @@ void TF_ManutencaoBrincos::Panel1Param() {
 void TF_ManutencaoBrincos::B_LocalizaClick() {
     // Nothing the last search found is offered until this one has answered (a failed query
     // leaves the sequence commands off).
-    vAbateTerminado = false;
-    AtualizaComandosSequencia();
-    b_DesfazerReorganizacao->setEnabled(false);
+    EsqueceDia();
     Main_CDS->close();
     PassaParametroMainQry();
     Main_CDS->open();
@@ -373,7 +371,7 @@ void TF_ManutencaoBrincos::AtualizaComandosSequencia() {
     b_DesfazerReorganizacao->setVisible(visible);
 }
 
-void TF_ManutencaoBrincos::DiaAlterado() {
+void TF_ManutencaoBrincos::EsqueceDia() {
     vAbateTerminado = false;
     b_DesfazerReorganizacao->setEnabled(false);
     AtualizaComandosSequencia();

@@ -125,8 +125,9 @@ protected:
 private:
     // Shows the two sequence commands exactly when the user may use them on the listed date.
     void AtualizaComandosSequencia();
-    // The date or the company changed: the day is not checked until the next search.
-    void DiaAlterado();
+    // Nothing checked about a day stands (a search starts, the date or the company changed): the
+    // sequence commands are off until a search answers.
+    void EsqueceDia();
     // Runs a sequence statement on the selected date and company after the question; the
     // outcome is told with the success text or "Erro:" and the server's message.
     void ExecutaSequencia(data::Query& statement, const QString& question, const QString& success);
