@@ -226,30 +226,25 @@ void DataGrid::setEditable(bool editable) {
     viewport()->update();
 }
 
-namespace {
-
-bool isPlainEscape(const QKeyEvent* e) {
-    return e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier;
+bool DataGrid::escCancelsEdit(const QKeyEvent* event) const {
+    const data::RecordSet* rs = recordSet();
+    return event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+           state() != EditingState && rs && rs->isEditing();
 }
-
-} // namespace
 
 bool DataGrid::event(QEvent* event) {
     // Esc cancels the grid's pending edit before a window command bound to Esc (leaving) runs.
     if (event->type() == QEvent::ShortcutOverride &&
-        isPlainEscape(static_cast<QKeyEvent*>(event)) && state() != EditingState) {
-        const data::RecordSet* rs = recordSet();
-        if (rs && rs->isEditing()) {
-            event->accept();
-            return true;
-        }
+        escCancelsEdit(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
     }
     return QTableView::event(event);
 }
 
 void DataGrid::keyPressEvent(QKeyEvent* event) {
     data::RecordSet* rs = recordSet();
-    if (isPlainEscape(event) && state() != EditingState && rs && rs->isEditing()) {
+    if (escCancelsEdit(event)) {
         event->accept();
         guarded([rs] { rs->cancel(); });
         return;

@@ -207,6 +207,8 @@ private:
     void applyColumns();
     void fitColumns();
     GridHeader* titles() const;
+    // Esc in the grid itself (no cell editor open) with the record set in edit or insert state.
+    bool escCancelsEdit(const QKeyEvent* event) const;
     void flushGeometries();
     void onSectionClicked(int logical);
     void showFilterMenu(const QPoint& pos);
