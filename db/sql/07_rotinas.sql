@@ -353,6 +353,23 @@ END
 $$;
 
 ------------------------------------------------------------------------------------------------
+-- The day a routine works on: a slaughter date and a company, both required (22004), checked
+-- before any lock or write.
+CREATE FUNCTION korbe_pec.exige_dia(p_data date, p_codigo_empresa numeric)
+RETURNS void
+LANGUAGE plpgsql
+SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF p_data IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a data do abate';
+    ELSIF p_codigo_empresa IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a empresa';
+    END IF;
+END
+$$;
+
+------------------------------------------------------------------------------------------------
 -- PKG_REGISTRO_ABATE: print marks
 ------------------------------------------------------------------------------------------------
 -- Print marks are the server's: only this routine writes them, for a user with the print
@@ -389,11 +406,7 @@ AS $$
 DECLARE
     v_linhas integer := 0;
 BEGIN
-    IF p_codigo_empresa IS NULL THEN
-        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a empresa';
-    ELSIF p_data_abate IS NULL THEN
-        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a data do abate';
-    END IF;
+    PERFORM korbe_pec.exige_dia(p_data_abate, p_codigo_empresa);
     PERFORM korbe_pec.exige_permissao_impressao(p_codigo_empresa);
     IF coalesce(p_reimpressao, 0) <> 0 THEN
         UPDATE korbe_pec.registro_abate r
@@ -465,11 +478,7 @@ DECLARE
     v_run         numeric;
     v_alterados   integer;
 BEGIN
-    IF p_data IS NULL THEN
-        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a data do abate';
-    ELSIF p_codigo_empresa IS NULL THEN
-        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a empresa';
-    END IF;
+    PERFORM korbe_pec.exige_dia(p_data, p_codigo_empresa);
     PERFORM korbe_pec.exige_permissao_sequencia(p_codigo_empresa);
     PERFORM korbe_seg.trava_rotina('sequencia_abate:' || p_data || ':' || p_codigo_empresa);
     PERFORM 1
@@ -543,11 +552,7 @@ DECLARE
     v_ocupada   numeric;
     v_alterados integer;
 BEGIN
-    IF p_data IS NULL THEN
-        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a data do abate';
-    ELSIF p_codigo_empresa IS NULL THEN
-        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a empresa';
-    END IF;
+    PERFORM korbe_pec.exige_dia(p_data, p_codigo_empresa);
     PERFORM korbe_pec.exige_permissao_sequencia(p_codigo_empresa);
     PERFORM korbe_seg.trava_rotina('sequencia_abate:' || p_data || ':' || p_codigo_empresa);
     SELECT * INTO v_run
@@ -650,11 +655,9 @@ DECLARE
 BEGIN
     IF p_id_registro_abate IS NULL THEN
         RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe o registro de abate';
-    ELSIF p_data IS NULL THEN
-        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a data do abate';
-    ELSIF p_codigo_empresa IS NULL THEN
-        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a empresa';
-    ELSIF p_id_lote_abate IS NULL THEN
+    END IF;
+    PERFORM korbe_pec.exige_dia(p_data, p_codigo_empresa);
+    IF p_id_lote_abate IS NULL THEN
         RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe o lote de abate';
     ELSIF p_direcao IS NULL THEN
         RAISE EXCEPTION USING ERRCODE = '22004',

@@ -352,11 +352,8 @@ DECLARE
 BEGIN
     IF pg_trigger_depth() = 0 THEN
         RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'Sequências de abate são dadas pelo servidor';
-    ELSIF p_data IS NULL THEN
-        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a data do abate';
-    ELSIF p_empresa IS NULL THEN
-        RAISE EXCEPTION USING ERRCODE = '22004', MESSAGE = 'Informe a empresa';
     END IF;
+    PERFORM korbe_pec.exige_dia(p_data, p_empresa);
     PERFORM korbe_seg.trava_rotina('sequencia_abate:' || p_data || ':'
                                    || CASE WHEN v_por_empresa THEN CAST(p_empresa AS text) ELSE '*' END);
     RETURN coalesce((SELECT max(r.sequencia_abate) FROM korbe_pec.registro_abate r
