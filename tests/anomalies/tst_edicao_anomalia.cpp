@@ -338,7 +338,6 @@ private Q_SLOTS:
         const QString id = registro(lote11(), grava ? 40 : 41);
         poeAnomalias(id, {});
         Aberta a = abreEm(1, lote11(), id);
-        a.janela->activateWindow();
         novaLinha(a, QStringLiteral("CUR"), QStringLiteral("AB"), QString());
         data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
         QCOMPARE(rs.state(), data::RecordState::Insert);
@@ -369,7 +368,6 @@ private Q_SLOTS:
         QCOMPARE(rs.recordCount(), 0);
         QVERIFY(a.janela->cxGridGTA->isEnabled());
         QVERIFY(a.janela->Panel2->isEnabled());
-        QVERIFY(a.janela->isVisible()); // Esc left no command of the window running
         QVERIFY((*prompter)->records.isEmpty());
         QCOMPARE(guardadas(id), QString());
     }

@@ -29,6 +29,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace korbe;
 using korbe::slaughter::DetalheLote;
@@ -40,6 +41,20 @@ using test::std2q;
 
 class TstDetalhe : public QObject, private test::DetalheDemo {
     Q_OBJECT
+
+    // The lot list as the module creates it, shown, for the supervisor on company 1.
+    std::unique_ptr<slaughter::TF_ManutencaoBrincos> abreListaDeLotes() {
+        entra(QStringLiteral("supervisor"), 1);
+        std::unique_ptr<QDialog> criada = slaughter::createLotListWindow();
+        auto* lotes = qobject_cast<slaughter::TF_ManutencaoBrincos*>(criada.get());
+        if (!lotes)
+            throw std::logic_error("createLotListWindow gave another window");
+        criada.release();
+        std::unique_ptr<slaughter::TF_ManutencaoBrincos> aberta(lotes);
+        aberta->show();
+        QCoreApplication::processEvents();
+        return aberta;
+    }
 
 private Q_SLOTS:
     void initTestCase() { iniciaDemo("detalhe"); }
@@ -805,13 +820,8 @@ private Q_SLOTS:
     // "&Detalhe" of the lot list opens the window on the lot list's current lot, as the
     // module-wide detail window, and releases it when it closes.
     void abreDaListaDeLotes() {
-        entra(QStringLiteral("supervisor"), 1);
         slaughter::ScopedLotDetailFactory fabrica(&slaughter::criaJanelaDetalhe);
-        std::unique_ptr<QDialog> criada = slaughter::createLotListWindow();
-        auto* lotes = qobject_cast<slaughter::TF_ManutencaoBrincos*>(criada.get());
-        QVERIFY(lotes);
-        lotes->show();
-        QCoreApplication::processEvents();
+        const std::unique_ptr<slaughter::TF_ManutencaoBrincos> lotes = abreListaDeLotes();
         QVERIFY(lotes->lotRow().recordCount() > 0);
         const QString lote = lotes->lotRow().fieldByName("ID_LOTE_ABATE").asString();
 
@@ -873,13 +883,8 @@ private Q_SLOTS:
                            "ID_TIPIFICACAO = 3, ID_TIPIFICACAO_B = 3, SEXO = 'M' "
                            "WHERE ID_REGISTRO_ABATE = %1")
                 .arg(id));
-        entra(QStringLiteral("supervisor"), 1);
         slaughter::ScopedLotDetailFactory fabrica(&slaughter::criaJanelaDetalhe);
-        std::unique_ptr<QDialog> criada = slaughter::createLotListWindow();
-        auto* lotes = qobject_cast<slaughter::TF_ManutencaoBrincos*>(criada.get());
-        QVERIFY(lotes);
-        lotes->show();
-        QCoreApplication::processEvents();
+        const std::unique_ptr<slaughter::TF_ManutencaoBrincos> lotes = abreListaDeLotes();
         data::RecordSet& lote = lotes->lotRow();
         QVERIFY(lote.locate(QStringLiteral("ID_LOTE_ABATE"), idLote));
         QVERIFY(lote.currentRow() > 0); // another lot comes first in the list
