@@ -3,6 +3,7 @@
 // sequence moves.
 #include "DetalheDemo.h"
 
+#include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
 #include "slaughter/detail/SelecaoRegistros.h"
@@ -156,20 +157,23 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         QTest::addColumn<QString>("pesagem");
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<int>("excluidos");
+        // Key 10 of the window session's work list afterwards: "-1" is the row it held before
+        // (left alone), "marcados" the ids of the records marked.
+        QTest::addColumn<QString>("trabalho");
         QTest::newRow("dois marcados") << QList<int>{2, 5} << int(ui::Answer::Yes) << ""
-                                       << "" << 2;
+                                       << "" << 2 << "marcados";
         QTest::newRow("não confirmado") << QList<int>{2} << int(ui::Answer::No) << ""
-                                        << "" << 0;
+                                        << "" << 0 << "-1";
         QTest::newRow("nenhum marcado")
             << QList<int>{} << int(ui::Answer::Yes) << ""
-            << "É necessário selecionar o(s) registro(s) que deseja excluir" << 0;
+            << "É necessário selecionar o(s) registro(s) que deseja excluir" << 0 << "";
         QTest::newRow("marcado sem crachá") << QList<int>{-1} << int(ui::Answer::Yes) << ""
-                                            << "" << 0;
+                                            << "" << 0 << "";
         QTest::newRow("um pesado")
             << QList<int>{3, 6} << int(ui::Answer::Yes) << "6"
             << "Atenção! Esta etiqueta possui uma pesagem relacionada. Efetue o estorno pelo "
                "programa de pesagem!\n%1"
-            << 0;
+            << 0 << "-1";
     }
     void exclusao() {
         QFETCH(QList<int>, linhas);
@@ -177,6 +181,7 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         QFETCH(QString, pesagem);
         QFETCH(QString, mensagem);
         QFETCH(int, excluidos);
+        QFETCH(QString, trabalho);
         const double idLote = lote(1, "L.SEQUENCIA = 12");
         const QString contagem =
             QStringLiteral("SELECT count(*) FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_LOTE_ABATE = %1")
@@ -203,6 +208,18 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
                         linha = r;
             clica(a, linha);
         }
+        if (trabalho == QLatin1String("marcados")) {
+            QStringList ids;
+            for (int linha : linhas)
+                ids << QString::number(
+                    r2.valueAt(linha, r2.fieldIndex("ID_REGISTRO_ABATE")).toDouble(), 'f', 0);
+            ids.sort();
+            trabalho = ids.join(QLatin1Char(','));
+        }
+        // The work list belongs to the window's session: what an earlier command left there.
+        data::Query(conn(), QStringLiteral("INSERT INTO KORBE.CLAUSULA_IN (CHAVE, NUMERO) "
+                                           "VALUES (10, -1)"))
+            .execSql();
         (*prompter)->clear();
         (*prompter)->answers = {ui::Answer(resposta)};
         a.janela->b_Exclui->click();
@@ -215,13 +232,18 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         if (excluidos > 0) {
             QVERIFY(marcados(r2).isEmpty());
             QCOMPARE(r2.recordCount(), antes - excluidos);
-            QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM KORBE.CLAUSULA_IN")), QString("0"));
         } else if (resposta == int(ui::Answer::Yes) && mensagem.isEmpty()) {
             // A badge that finds no record: counted, nothing deleted, the records read again.
             QVERIFY(marcados(r2).isEmpty());
         }
         if (!mensagem.isEmpty() && !pesagem.isEmpty())
             QCOMPARE(marcados(r2).size(), linhas.size());
+        // The deleted ids stay in the work list until the next deletion clears the key.
+        data::Query lista(conn(), QStringLiteral("SELECT string_agg(CAST(NUMERO AS text), ',' "
+                                                 "ORDER BY CAST(NUMERO AS text)) L FROM "
+                                                 "KORBE.CLAUSULA_IN WHERE CHAVE = 10"));
+        lista.open();
+        QCOMPARE(lista.fieldByName(QStringLiteral("L")).asString(), trabalho);
     }
 
     // Advance and delay: the database swaps the record with its neighbour; the records are read
