@@ -69,6 +69,8 @@ TF_PesquisaGlobal_kb::TF_PesquisaGlobal_kb(data::Connection& connection, QWidget
     Cancela1 = ui_->Cancela1;
     Pesquisar1 = ui_->Pesquisar1;
 
+    // The keypad's Enter is OK as much as the main one.
+    OK1->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addActions({Localizar1, OK1, Cancela1});
@@ -202,8 +204,11 @@ void TF_PesquisaGlobal_kb::B_LocalizaClick() {
     const QString texto = AplicaCaixa(Word_Search->text(), caixa());
     const int campo = ComboBox1->currentIndex();
     if (emMemoria()) {
-        if (!cdsPesquisa->isActive())
-            return;
+        if (!cdsPesquisa->isActive()) {
+            // The rows an opening could not fetch are fetched by an asked search.
+            cdsPesquisa->open();
+            criaColunas();
+        }
         cdsPesquisa->setFiltered(false);
         cdsPesquisa->setFilter(QString());
         if (texto.isEmpty() || campo < 0 || campo >= cdsPesquisa->fieldCount())
@@ -227,7 +232,8 @@ void TF_PesquisaGlobal_kb::Pesquisar1Click() {
 
 void TF_PesquisaGlobal_kb::Word_SearchChange() {
     B_Localiza->setEnabled(!Word_Search->text().isEmpty());
-    if (emMemoria())
+    // Typing filters the fetched rows; it does not ask the database again.
+    if (emMemoria() && cdsPesquisa->isActive())
         B_LocalizaClick();
 }
 
@@ -256,6 +262,8 @@ void TF_PesquisaGlobal_kb::reabre() {
         qryPesquisa->paramByName(QLatin1String(ComandoPesquisa::ParametroValor))
             .setValue(comandoBanco_.valor());
     cdsPesquisa->open();
+    // An opening the database refused left the grid without columns.
+    criaColunas();
 }
 
 void TF_PesquisaGlobal_kb::criaColunas() {

@@ -8,6 +8,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Prompter.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -118,8 +119,13 @@ bool TkbPesquisa::eventFilter(QObject* watched, QEvent* event) {
     // A box being destroyed is no longer a QLineEdit: it is left alone.
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (box && box == options_.Return() && options_.Active()) {
-        if (event->type() == QEvent::KeyPress &&
+        if (event->type() == QEvent::KeyPress && !entregandoF3_ &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3) {
+            // The box and whatever watched it before the button handle the key first; the
+            // lookup runs after them.
+            entregandoF3_ = true;
+            QCoreApplication::sendEvent(box, event);
+            entregandoF3_ = false;
             ui::guarded([this] { Click(); });
             return true;
         }

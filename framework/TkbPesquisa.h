@@ -128,6 +128,7 @@ private:
 
     TValtorna options_;
     bool validando_ = false;
+    bool entregandoF3_ = false;
 };
 
 } // namespace korbe::framework

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -190,6 +191,8 @@ private Q_SLOTS:
     void okECancela_data();
     void okECancela();
     void comandoRecusadoAbreAGradeVazia();
+    void pesquisaAposAberturaRecusada_data();
+    void pesquisaAposAberturaRecusada();
 
     // the lookup button
     void escolhaPreencheReturnEDescricao();
@@ -689,6 +692,7 @@ void TestPesquisa::okECancela_data() {
     QTest::newRow("B_OK") << "B_OK" << QVariant(QStringLiteral("HM"));
     QTest::newRow("OK menu item") << "OK1" << QVariant(QStringLiteral("HM"));
     QTest::newRow("Enter in the grid") << "Enter" << QVariant(QStringLiteral("HM"));
+    QTest::newRow("keypad Enter in the grid") << "keypad Enter" << QVariant(QStringLiteral("HM"));
     QTest::newRow("double click") << "double click" << QVariant(QStringLiteral("HM"));
     QTest::newRow("B_Cancela, a row selected") << "B_Cancela" << QVariant();
     QTest::newRow("Esc") << "Esc" << QVariant();
@@ -712,6 +716,8 @@ void TestPesquisa::okECancela() {
             d->OK1->trigger();
         else if (como == QLatin1String("Enter"))
             QTest::keyClick(g, Qt::Key_Return);
+        else if (como == QLatin1String("keypad Enter"))
+            QTest::keyClick(g, Qt::Key_Enter, Qt::KeypadModifier);
         else if (como == QLatin1String("double click")) {
             const QRect r =
                 g->visualRect(g->model()->index(g->viewRow(d->cdsPesquisa->currentRow()), 0));
@@ -752,6 +758,43 @@ void TestPesquisa::comandoRecusadoAbreAGradeVazia() {
     QCOMPARE(p().records.size(), 1);
     QCOMPARE(p().records.front().kind, ui::PromptKind::Error);
     QVERIFY(p().records.front().text.contains(QStringLiteral("nada")));
+}
+
+// The first opening refused (the table is not there yet); typing asks nothing more, and a later
+// search the user asks for (Enter) that succeeds shows its rows under the statement's captions,
+// among the fetched rows or through the database.
+void TestPesquisa::pesquisaAposAberturaRecusada_data() {
+    QTest::addColumn<int>("pacote");
+    QTest::newRow("among the fetched rows") << -1;
+    QTest::newRow("through the database") << 10;
+}
+
+void TestPesquisa::pesquisaAposAberturaRecusada() {
+    QFETCH(int, pacote);
+    auto d = novoDialogo();
+    int linhas = -1, avisos = -1;
+    QStringList titulos;
+    p().onModal = [&](QDialog& w) {
+        mostra(w);
+        db_->exec("CREATE TABLE pesquisa_demo.tardio AS SELECT * FROM pesquisa_demo.motivo");
+        d->Word_Search->setText(QStringLiteral("H"));
+        avisos = int(p().records.size());
+        QTest::keyClick(d->Word_Search, Qt::Key_Return);
+        linhas = d->cxGrid1DBTableView1->model()->rowCount();
+        QHeaderView* h = d->cxGrid1DBTableView1->horizontalHeader();
+        for (int c = 0; c < h->count(); ++c)
+            if (!h->isSectionHidden(c))
+                titulos << h->model()->headerData(c, Qt::Horizontal).toString();
+        return int(QDialog::Rejected);
+    };
+    d->Open(QStringLiteral("SELECT SIGLA \"Sigla\", DESCRICAO \"Descrição\" FROM "
+                           "PESQUISA_DEMO.TARDIO"),
+            1, 1, 1, pgStyle::pgWordSearch, pacote, QString());
+    db_->exec("DROP TABLE pesquisa_demo.tardio");
+    QCOMPARE(avisos, 1); // the refused opening only
+    QCOMPARE(p().records.size(), 1);
+    QCOMPARE(linhas, 1); // "HM", the only code starting with H
+    QCOMPARE(titulos, (QStringList{"Sigla", "Descrição"}));
 }
 
 // ---------------------------------------------------------------- the lookup button
@@ -849,15 +892,34 @@ void TestPesquisa::f3NoReturnAbreAPesquisa_data() {
 void TestPesquisa::f3NoReturnAbreAPesquisa() {
     QFETCH(bool, ativo);
     JanelaComPesquisa j(*conn_);
+    // What watched the box's keys before it became the return box handles F3 first.
+    QStringList ordem;
+    struct Observador : QObject {
+        QStringList* ordem;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F3)
+                *ordem << QStringLiteral("caixa");
+            return false;
+        }
+    } observador;
+    observador.ordem = &ordem;
+    j.botao->ValtornaOptions().setReturn(nullptr);
+    j.codigo->installEventFilter(&observador);
+    j.botao->ValtornaOptions().setReturn(j.codigo);
     j.botao->ValtornaOptions().setActive(ativo);
     QVERIFY(j.mostra());
     j.codigo->setFocus();
     int cliques = 0;
-    j.botao->OnClick = [&](TkbPesquisa&) { ++cliques; };
+    j.botao->OnClick = [&](TkbPesquisa&) {
+        ++cliques;
+        ordem << QStringLiteral("pesquisa");
+    };
     p().onModal = escolhe(QStringLiteral("HM"));
     QTest::keyClick(j.codigo, Qt::Key_F3);
     QCOMPARE(p().modalCount, ativo ? 1 : 0);
     QCOMPARE(cliques, ativo ? 1 : 0);
+    QCOMPARE(ordem, (ativo ? QStringList{"caixa", "pesquisa"} : QStringList{"caixa"}));
+    j.codigo->removeEventFilter(&observador);
     QCOMPARE(j.codigo->text(), ativo ? QStringLiteral("HM") : QString());
     // Leaving the box with a code the statement does not list.
     QVERIFY(j.mostra());
