@@ -140,7 +140,8 @@ void HistoricoAnomalia::CalculaResultadoAnomalia(const QString& brinco, const QS
     QString resultado;
     if (desclassifica)
         resultado = q.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).asString();
-    else if (brinco == d.SiglaRastreabilidade.NR || brinco == d.SiglaRastreabilidade.SB)
+    else if (slaughter::TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade.NR) ||
+             slaughter::TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade.SB))
         resultado = QStringLiteral("NR");
     else
         resultado = QStringLiteral("EX");

@@ -170,7 +170,8 @@ BEGIN
          WHERE g.id_gta = v_gta;
 
         -- Slaughter records of the first documents, in lot order. Every 53rd animal lost its
-        -- document (not traced: NR), every 37th its ear tag (SB). Records of an open lot are
+        -- document (not traced: NR, or SB where the destination has no NR code), every 37th its
+        -- ear tag (SB). Records of an open lot are
         -- typified only in their first half.
         INSERT INTO korbe_pec.registro_abate
                (id_lote_abate, codigo_empresa, data_abate, sequencia_abate, cracha, id_dia,
@@ -183,7 +184,8 @@ BEGIN
         SELECT v_lote, p_empresa, p_data, v_seq + d.k,
                lpad(CAST((v_cracha + d.k - 1) % 9999 + 1 AS text), 4, '0') || '/' || (v_seq + d.k),
                CASE WHEN d.k % 53 = 0 THEN NULL ELSE d.id_dia END,
-               CASE WHEN d.k % 53 = 0 THEN pkg_registro_abate.sigla_rastreabilidade(v_lote, 'NR')
+               CASE WHEN d.k % 53 = 0 THEN coalesce(pkg_registro_abate.sigla_rastreabilidade(v_lote, 'NR'),
+                                                    pkg_registro_abate.sigla_rastreabilidade(v_lote, 'SB'))
                     WHEN d.k % 37 = 0 THEN pkg_registro_abate.sigla_rastreabilidade(v_lote, 'SB')
                     ELSE d.numero_dia END,
                CASE WHEN NOT v_aberto OR d.k <= p_registros_por_lote / 2 THEN v_tip END,

@@ -31,27 +31,45 @@ RETURN (SELECT CAST(p.descricao || coalesce(' - ' || p.municipio || coalesce('/'
 ------------------------------------------------------------------------------------------------
 -- Helpers of the classification routines
 ------------------------------------------------------------------------------------------------
--- Ear-tag text of a traceability code (NR, SB, SB-EX) for a lot: the text its destination
--- defines, or the code itself when the destination defines none (or the lot has none).
+-- Traceability codes (NR, SB, SB-EX) of a lot and the ear-tag text each stands for. A destination
+-- with code rows has exactly the codes its rows name: a code they do not name does not exist for
+-- it (no ear tag is that code). A destination with no row, and a lot without destination, has
+-- the three generic codes, each standing for itself.
+CREATE FUNCTION pkg_registro_abate.siglas_rastreabilidade(p_id_lote_abate numeric)
+RETURNS TABLE (sigla varchar, identificacao_sigla varchar)
+LANGUAGE sql STABLE
+AS $$
+    WITH definidas AS (
+        SELECT s.sigla, s.identificacao_sigla
+          FROM korbe_pec.lote_abate l
+          JOIN korbe_pec.v_sigla_ident_rastreabilidade s ON s.id_destino_procedencia = l.id_destino_abate
+         WHERE l.id_lote_abate = p_id_lote_abate)
+    SELECT d.sigla, d.identificacao_sigla FROM definidas d
+    UNION ALL
+    SELECT g.sigla, g.sigla
+      FROM (VALUES (CAST('NR' AS varchar)), ('SB'), ('SB-EX')) g (sigla)
+     WHERE NOT EXISTS (SELECT FROM definidas)
+$$;
+
+-- Ear-tag text of one traceability code for a lot (above); NULL when the lot's destination does
+-- not have that code.
 CREATE FUNCTION pkg_registro_abate.sigla_rastreabilidade(p_id_lote_abate numeric, p_sigla varchar)
 RETURNS varchar
 LANGUAGE sql STABLE
-RETURN coalesce((SELECT s.identificacao_sigla
-                   FROM korbe_pec.lote_abate l
-                   JOIN korbe_pec.v_sigla_ident_rastreabilidade s
-                     ON s.id_destino_procedencia = l.id_destino_abate AND s.sigla = p_sigla
-                  WHERE l.id_lote_abate = p_id_lote_abate),
-                p_sigla);
+RETURN (SELECT s.identificacao_sigla
+          FROM pkg_registro_abate.siglas_rastreabilidade(p_id_lote_abate) s
+         WHERE s.sigla = p_sigla);
 
 -- Result of a reason on a record, as the anomaly grid derives it: the effect's result when the
--- reason declassifies at the lot's destination, else "NR" for an untraced ear tag, else "EX".
+-- reason declassifies at the lot's destination, else "NR" for an ear tag that is the NR or SB
+-- code of the lot's destination, else "EX".
 CREATE FUNCTION korbe_pec.resultado_motivo(p_id_registro_abate numeric, p_motivo varchar)
 RETURNS varchar
 LANGUAGE sql STABLE
 RETURN (SELECT CASE
                    WHEN dm.desclassifica = 1 THEN dm.resultado_classificacao
-                   WHEN r.numero_brinco IN (pkg_registro_abate.sigla_rastreabilidade(r.id_lote_abate, 'NR'),
-                                            pkg_registro_abate.sigla_rastreabilidade(r.id_lote_abate, 'SB'))
+                   WHEN EXISTS (SELECT FROM pkg_registro_abate.siglas_rastreabilidade(r.id_lote_abate) s
+                                 WHERE s.sigla IN ('NR', 'SB') AND s.identificacao_sigla = r.numero_brinco)
                        THEN 'NR'
                    ELSE 'EX'
                END

@@ -115,7 +115,8 @@ const char* const DetalheLote::OcorrenciaQualidadeSql =
  WHERE RO.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE)";
 
 // The DIA documents of the lot's animals that no record of the company, date and lot carries
-// yet, the current record's own document, and "Sem DIA".
+// yet, the current record's own document (unless its ear tag is one of its destination's
+// traceability codes), and "Sem DIA".
 const char* const DetalheLote::DiaSql =
     R"(SELECT /*PRG# 7570*/ X.NUMERO_DIA, X.ID_DIA, X.REGISTRO_ABATE
   FROM (SELECT DISTINCT D.NUMERO_DIA,
@@ -137,14 +138,17 @@ const char* const DetalheLote::DiaSql =
           FROM KORBE_PEC.REGISTRO_ABATE R
           JOIN KORBE_PEC.DIA D ON D.ID_DIA = R.ID_DIA
          WHERE R.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE
-           AND COALESCE(R.NUMERO_BRINCO, ' ') NOT IN ('SB', 'SB-EX', 'NR')
+           AND NOT EXISTS (SELECT 1
+                             FROM PKG_REGISTRO_ABATE.SIGLAS_RASTREABILIDADE(R.ID_LOTE_ABATE) S
+                            WHERE S.IDENTIFICACAO_SIGLA = R.NUMERO_BRINCO)
         UNION
         SELECT 'Sem DIA', 0, 0) X
  WHERE X.REGISTRO_ABATE = 0
  ORDER BY X.REGISTRO_ABATE, X.ID_DIA DESC)";
 
 // The lot's DIA numbers offered as ear tags (4 when a record of the company, date and lot
-// already has it), the current record's own ear tag, and the destination's SB, SB-EX and NR.
+// already has it), the current record's own ear tag (unless it is one of the codes below), and
+// the SB, SB-EX and NR codes of the lot's destination, those it has.
 const char* const DetalheLote::NumeroBrincoSql =
     R"(SELECT /*PRG# 7570*/ X.NUMERO_DIA, X.ID_DIA, X.REGISTRO_ABATE
   FROM (SELECT D.NUMERO_DIA,
@@ -166,13 +170,14 @@ const char* const DetalheLote::NumeroBrincoSql =
         SELECT R.NUMERO_BRINCO, R.ID_DIA, 1
           FROM KORBE_PEC.REGISTRO_ABATE R
          WHERE R.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE
-           AND COALESCE(R.NUMERO_BRINCO, ' ') NOT IN ('SB', 'SB-EX', 'NR')
+           AND NOT EXISTS (SELECT 1
+                             FROM PKG_REGISTRO_ABATE.SIGLAS_RASTREABILIDADE(R.ID_LOTE_ABATE) S
+                            WHERE S.IDENTIFICACAO_SIGLA = R.NUMERO_BRINCO)
         UNION
-        SELECT PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE, 'SB'), 0, 1
-        UNION
-        SELECT PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE, 'SB-EX'), -1, 1
-        UNION
-        SELECT PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(:LOTE, 'NR'), -2, 1) X
+        SELECT S.IDENTIFICACAO_SIGLA,
+               CASE S.SIGLA WHEN 'SB' THEN 0 WHEN 'SB-EX' THEN -1 ELSE -2 END,
+               1
+          FROM PKG_REGISTRO_ABATE.SIGLAS_RASTREABILIDADE(:LOTE) S) X
  WHERE X.REGISTRO_ABATE IN (0, 1)
  ORDER BY X.REGISTRO_ABATE, X.ID_DIA DESC)";
 

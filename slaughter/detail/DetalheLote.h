@@ -18,11 +18,18 @@ namespace korbe::slaughter {
 class LotContext;
 
 // The texts that stand in the ear-tag column, instead of a tag number, for an animal that is
-// not traced (NR), has no ear tag but is exportable (SB_EX) or has no ear tag (SB).
+// not traced (NR), has no ear tag but is exportable (SB_EX) or has no ear tag (SB). A code the
+// lot's destination does not have is empty.
 struct TSiglaRastreabilidade {
     QString NR;
     QString SB_EX;
     QString SB;
+
+    // Whether an ear tag is one of the codes above; no ear tag, not even an empty one, is a
+    // code the destination does not have.
+    static bool eh(const QString& brinco, const QString& codigo) {
+        return !codigo.isEmpty() && brinco == codigo;
+    }
 };
 
 // What the opening sequence asks of the window's controls.

@@ -381,7 +381,7 @@ void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
         if (d.vVersaoRastreabilidade == 1 &&
             d.lotList().lotRow().fieldByName(QStringLiteral("UTILIZA_CRONOLOGIA")).asInteger() ==
                 1 &&
-            (!idDia.isNull() || brinco == d.SiglaRastreabilidade.SB_EX)) {
+            (!idDia.isNull() || TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade.SB_EX))) {
             data::Query& q = *Q_VerificaCronologia;
             q.paramByName(QStringLiteral("DIA")).setValue(idDia.isNull() ? QVariant(0) : idDia);
             q.paramByName(QStringLiteral("NUMERO_BRINCO")).setAsString(brinco);

@@ -44,9 +44,9 @@ const char* const RegistroAbateSql =
    AND R.ID_REGISTRO_ABATE <> :ID_REGISTRO_ABATE
    AND ((CAST(:TIPO AS VARCHAR) = 'BRINCO'
          AND R.NUMERO_BRINCO = :NUMERO_BRINCO
-         AND R.NUMERO_BRINCO NOT IN (PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(R.ID_LOTE_ABATE, 'NR'),
-                                     PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(R.ID_LOTE_ABATE, 'SB'),
-                                     PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE(R.ID_LOTE_ABATE, 'SB-EX')))
+         AND NOT EXISTS (SELECT 1
+                           FROM PKG_REGISTRO_ABATE.SIGLAS_RASTREABILIDADE(R.ID_LOTE_ABATE) S
+                          WHERE S.IDENTIFICACAO_SIGLA = R.NUMERO_BRINCO))
      OR (CAST(:TIPO AS VARCHAR) = 'DIA' AND R.ID_DIA = :ID_DIA)))";
 
 const char* const PsqIdadeSql =
@@ -215,7 +215,8 @@ void VerificacaoIdentificacao::GeraAnomaliasDIA(data::RecordSet& registro) {
         }
     }
     // 4.
-    desclassificaDIA = brinco != numeroDia && brinco != d.SiglaRastreabilidade.SB_EX;
+    desclassificaDIA =
+        brinco != numeroDia && !TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade.SB_EX);
     // 5.
     if (validaAnomaliaSEXO) {
         if (formaClassificacao != QLatin1String("DIA"))

@@ -43,6 +43,18 @@ Lote criaLote(const ConexaoTeste& admin, int deslocamento, const std::string& em
     return lote;
 }
 
+// A closed lot of company 1 with one record for a destination sigla; null: a lot without
+// destination.
+Lote criaLoteDoDestino(const ConexaoTeste& admin, int deslocamento, const QString& destino) {
+    const Lote lote =
+        criaLote(admin, deslocamento, "1", destino.isNull() ? "MI" : destino.toStdString());
+    if (destino.isNull())
+        admin.exigir(
+            "UPDATE korbe_pec.lote_abate SET id_destino_abate = NULL WHERE id_lote_abate = $1",
+            {lote.id});
+    return lote;
+}
+
 // "MOTIVO@PONTO/BANDA;..." (PONTO "-" for none) as anomalies of a record, each with the result
 // the anomaly grid would give it.
 void insereAnomalias(const ConexaoTeste& c, const std::string& registro, const QString& lista) {
@@ -352,10 +364,12 @@ private Q_SLOTS:
         QVERIFY(s.exigir(sql, {"0"}).nulo());
     }
 
+    // A destination with code rows has exactly the codes they name (null for any other); one
+    // without rows, and a lot without destination, the three generic codes.
     void siglaRastreabilidade_data() {
         QTest::addColumn<QString>("destino");
         QTest::addColumn<QString>("codigo");
-        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QString>("esperado"); // null: the destination has no such code
         QTest::newRow("UE NR") << "UE"
                                << "NR"
                                << "NR-UE";
@@ -368,15 +382,16 @@ private Q_SLOTS:
         QTest::newRow("Hilton define só SB") << "HIL"
                                              << "SB"
                                              << "SB-HIL";
-        QTest::newRow("Hilton NR genérico") << "HIL"
-                                            << "NR"
-                                            << "NR";
-        QTest::newRow("Hilton SB-EX genérico") << "HIL"
-                                               << "SB-EX"
-                                               << "SB-EX";
+        QTest::newRow("Hilton não tem NR") << "HIL"
+                                           << "NR" << QString();
+        QTest::newRow("Hilton não tem SB-EX") << "HIL"
+                                              << "SB-EX" << QString();
         QTest::newRow("mercado interno") << "MI"
                                          << "NR"
                                          << "NR";
+        QTest::newRow("mercado interno SB-EX") << "MI"
+                                               << "SB-EX"
+                                               << "SB-EX";
         QTest::newRow("lote sem destino") << QString() << "SB"
                                           << "SB";
     }
@@ -385,17 +400,74 @@ private Q_SLOTS:
         QFETCH(QString, codigo);
         QFETCH(QString, esperado);
         ConexaoTeste admin = ConexaoTeste::administrador(*db_);
-        const Lote lote =
-            criaLote(admin, proximoDia_++, "1", destino.isNull() ? "MI" : destino.toStdString());
-        if (destino.isNull())
-            admin.exigir(
-                "UPDATE korbe_pec.lote_abate SET id_destino_abate = NULL WHERE id_lote_abate = $1",
-                {lote.id});
+        const Lote lote = criaLoteDoDestino(admin, proximoDia_++, destino);
         ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "operador");
-        QCOMPARE(texto(s.exigir("SELECT PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE($1, $2)",
-                                {lote.id, codigo.toStdString()})
+        Resultado r = s.exigir("SELECT PKG_REGISTRO_ABATE.SIGLA_RASTREABILIDADE($1, $2)",
+                               {lote.id, codigo.toStdString()});
+        QCOMPARE(r.nulo(), esperado.isNull());
+        QCOMPARE(texto(r.valor()), esperado);
+        // The set of the lot's codes says the same.
+        Resultado todas =
+            s.exigir("SELECT IDENTIFICACAO_SIGLA FROM PKG_REGISTRO_ABATE.SIGLAS_RASTREABILIDADE($1)"
+                     " WHERE SIGLA = $2",
+                     {lote.id, codigo.toStdString()});
+        QCOMPARE(todas.linhas.size(), std::size_t(esperado.isNull() ? 0 : 1));
+    }
+
+    // The result the server gives its own anomalies (pH, chronology) for a reason that does not
+    // declassify at the destination: "NR" for an ear tag that is the destination's NR or SB
+    // code, "EX" for any other, a code the destination does not have included.
+    void resultadoPeloBrinco_data() {
+        QTest::addColumn<QString>("destino");
+        QTest::addColumn<QString>("brinco");
+        QTest::addColumn<QString>("resultado");
+        QTest::newRow("UE, NR do destino") << "UE"
+                                           << "NR-UE"
+                                           << "NR";
+        QTest::newRow("UE, SB do destino") << "UE"
+                                           << "SB-UE"
+                                           << "NR";
+        QTest::newRow("UE, NR genérico") << "UE"
+                                         << "NR"
+                                         << "EX";
+        QTest::newRow("UE, SB-EX do destino") << "UE"
+                                              << "SBEX-UE"
+                                              << "EX";
+        QTest::newRow("Hilton, SB do destino") << "HIL"
+                                               << "SB-HIL"
+                                               << "NR";
+        QTest::newRow("Hilton, NR que não tem") << "HIL"
+                                                << "NR"
+                                                << "EX";
+        QTest::newRow("Hilton, sem brinco") << "HIL" << QString() << "EX";
+        QTest::newRow("mercado interno, NR") << "MI"
+                                             << "NR"
+                                             << "NR";
+        QTest::newRow("mercado interno, SB") << "MI"
+                                             << "SB"
+                                             << "NR";
+        QTest::newRow("mercado interno, SB-EX") << "MI"
+                                                << "SB-EX"
+                                                << "EX";
+        QTest::newRow("lote sem destino, NR") << QString() << "NR"
+                                              << "NR";
+    }
+    void resultadoPeloBrinco() {
+        QFETCH(QString, destino);
+        QFETCH(QString, brinco);
+        QFETCH(QString, resultado);
+        ConexaoTeste admin = ConexaoTeste::administrador(*db_);
+        const Lote lote = criaLoteDoDestino(admin, proximoDia_++, destino);
+        admin.exigir("UPDATE korbe_pec.registro_abate SET numero_brinco = $2"
+                     " WHERE id_registro_abate = $1",
+                     {lote.registro, brinco.isNull()
+                                         ? std::nullopt
+                                         : std::optional<std::string>(brinco.toStdString())});
+        ConexaoTeste s = korbe::test::sessaoHabilitada(*db_, "operador");
+        // FRATURA has no effect at any destination.
+        QCOMPARE(texto(s.exigir("SELECT korbe_pec.resultado_motivo($1, 'FRATURA')", {lote.registro})
                            .valor()),
-                 esperado);
+                 resultado);
     }
 
     void classificaPh_data() {

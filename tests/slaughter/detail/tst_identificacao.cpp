@@ -4,6 +4,7 @@
 // anomalies and the sex counted against the GTA.
 #include "DetalheDemo.h"
 
+#include "anomalies/HistoricoAnomalia.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/LookupComboBox.h"
@@ -53,10 +54,83 @@ class TstIdentificacao : public QObject, private test::DetalheDemo {
         return out;
     }
 
+    // The first Hilton lot of company 1 (the destination declassifies identification
+    // divergences and checks chronology), its destination given the code rows "CODE=TEXT" of a
+    // case until the returned guard puts the demo's row back.
+    double loteHilton = 0;
+    auto poeCodigos(const QStringList& siglas) {
+        QString s = QStringLiteral(
+            "DELETE FROM KORBE_PEC.DESTINO_SIGLA_RASTREABILIDADE WHERE ID_DESTINO_ABATE = 1;");
+        for (const QString& linha : siglas)
+            s += QStringLiteral("INSERT INTO KORBE_PEC.DESTINO_SIGLA_RASTREABILIDADE VALUES "
+                                "(1, '%1', '%2');")
+                     .arg(linha.section(QLatin1Char('='), 0, 0), linha.section('=', 1));
+        sql(s);
+        return qScopeGuard([this] {
+            sql(std::string("DELETE FROM KORBE_PEC.DESTINO_SIGLA_RASTREABILIDADE WHERE "
+                            "ID_DESTINO_ABATE = 1; INSERT INTO "
+                            "KORBE_PEC.DESTINO_SIGLA_RASTREABILIDADE VALUES (1, 'SB', 'SB-HIL')"));
+        });
+    }
+    // Sets columns of a record of the Hilton lot for one probe; the guard puts the record's row
+    // back and removes the anomalies the probe left on it.
+    auto mudaRegistro(const QString& id, const QString& atribuicoes) {
+        const QString antes =
+            valor(QStringLiteral("SELECT format('ID_DIA = %L, NUMERO_BRINCO = %L, ID_IDADE = %L', "
+                                 "ID_DIA, NUMERO_BRINCO, ID_IDADE) FROM KORBE_PEC.REGISTRO_ABATE "
+                                 "WHERE ID_REGISTRO_ABATE = %1")
+                      .arg(id));
+        poeAnomalias(id, {});
+        if (!atribuicoes.isEmpty())
+            sql(QStringLiteral(
+                    "UPDATE KORBE_PEC.REGISTRO_ABATE SET %2 WHERE ID_REGISTRO_ABATE = %1")
+                    .arg(id, atribuicoes));
+        return qScopeGuard([this, id, antes] {
+            poeAnomalias(id, {});
+            sql(QStringLiteral(
+                    "UPDATE KORBE_PEC.REGISTRO_ABATE SET %2 WHERE ID_REGISTRO_ABATE = %1")
+                    .arg(id, antes));
+        });
+    }
+    static QString literal(const QString& brinco) {
+        return brinco.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + brinco + '\'';
+    }
+    // A destination that names its codes has exactly those; one that names none has the
+    // generic three. Every case's texts end in "-H" so that they differ from the generic codes.
+    static void casosDeCodigos() {
+        QTest::addColumn<QStringList>("siglas"); // the destination's rows, "CODE=TEXT"
+        QTest::addColumn<QStringList>("lista");  // codes the ear-tag list offers
+        QTest::addColumn<QString>("resultados"); // for ear tags NR SB SB-EX NR-H SB-H SBEX-H none
+        QTest::addColumn<QString>("diaDiverge"); // "B#D.I.A." for ear tags SBEX-H SB-EX none
+        QTest::addColumn<QString>("repetidos");  // SB-H, SB-EX shared with another record
+        QTest::addColumn<QString>("cronologia"); // SBEX-H, SB-EX check the lot's chronology
+        QTest::newRow("todas") << QStringList{"NR=NR-H", "SB=SB-H", "SB-EX=SBEX-H"}
+                               << QStringList{"SB-H", "SBEX-H", "NR-H"} << "EX EX EX NR NR EX EX"
+                               << "0 1 1"
+                               << "1 0"
+                               << "1 0";
+        QTest::newRow("só SB") << QStringList{"SB=SB-H"} << QStringList{"SB-H"}
+                               << "EX EX EX EX NR EX EX"
+                               << "1 1 1"
+                               << "1 0"
+                               << "0 0";
+        QTest::newRow("NR e SB-EX") << QStringList{"NR=NR-H", "SB-EX=SBEX-H"}
+                                    << QStringList{"SBEX-H", "NR-H"} << "EX EX EX NR EX EX EX"
+                                    << "0 1 1"
+                                    << "0 0"
+                                    << "1 0";
+        QTest::newRow("nenhuma") << QStringList{} << QStringList{"SB", "SB-EX", "NR"}
+                                 << "NR NR EX EX EX EX EX"
+                                 << "1 0 1"
+                                 << "0 1"
+                                 << "0 1";
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         iniciaDemo("identificacao");
         lote12 = lote(1, QStringLiteral("L.SEQUENCIA = 12"));
+        loteHilton = lote(1, QStringLiteral("L.ID_DESTINO_ABATE = 1"));
     }
     void cleanupTestCase() { encerraDemo(); }
     void init() { (*prompter)->clear(); }
@@ -309,6 +383,153 @@ private Q_SLOTS:
         QVERIFY(v.validaAnomaliaDIA && v.validaAnomaliaSEXO && v.validaAnomaliaIDADE &&
                 v.validaAnomaliaRACA);
         QCOMPARE(v.resultadoDesclassificacaoDIA, QStringLiteral("DC"));
+    }
+
+    // The ear-tag list offers the destination's codes and no other; a record whose own ear tag
+    // is one of them finds it once, and its own document is not offered. The result of a
+    // reason that does not declassify is "NR" only for the destination's NR and SB codes, in
+    // the anomaly grid and on the server alike.
+    void codigosNaListaENoResultado_data() { casosDeCodigos(); }
+    void codigosNaListaENoResultado() {
+        QFETCH(QStringList, siglas);
+        QFETCH(QStringList, lista);
+        QFETCH(QString, resultados);
+        auto codigos = poeCodigos(siglas);
+        const QString id = DetalheDemo::registro(loteHilton, 3);
+        const QString documento =
+            valor(QStringLiteral("SELECT D.NUMERO_DIA FROM KORBE_PEC.REGISTRO_ABATE R JOIN "
+                                 "KORBE_PEC.DIA D USING (ID_DIA) WHERE R.ID_REGISTRO_ABATE = %1")
+                      .arg(id));
+        auto registro3 =
+            mudaRegistro(id, QStringLiteral("NUMERO_BRINCO = %1").arg(literal(lista.first())));
+        Aberta a = DetalheDemo::abreEm(QStringLiteral("supervisor"), 1, loteHilton, id);
+        a.janela->Identificacao().DTVGtaNUMERO_BRINCOPropertiesInitPopup();
+        data::RecordSet& brincos = *a.dados().cds_NumeroBrinco;
+        QStringList oferecidos;
+        for (int r = 0; r < brincos.recordCount(); ++r) {
+            if (brincos.valueAt(r, brincos.fieldIndex(QStringLiteral("REGISTRO_ABATE"))).toInt() ==
+                1)
+                oferecidos << brincos.valueAt(r, brincos.fieldIndex(QStringLiteral("NUMERO_DIA")))
+                                  .toString();
+        }
+        QCOMPARE(oferecidos, lista);
+        QVERIFY(!textos(*a.dados().cds_Dia).contains(documento));
+
+        const QString outro = DetalheDemo::registro(loteHilton, 4);
+        auto registro4 = mudaRegistro(outro, QString());
+        const QStringList brincosTestados{"NR", "SB", "SB-EX", "NR-H", "SB-H", "SBEX-H", ""};
+        const QStringList esperados = resultados.split(QLatin1Char(' '));
+        anomalies::HistoricoAnomalia& h = a.janela->Historico();
+        data::RecordSet& anomalia = *a.dados().cds_HistoricoAnomalia;
+        for (int i = 0; i < brincosTestados.size(); ++i) {
+            const QString& brinco = brincosTestados[i];
+            anomalia.append();
+            anomalia.fieldByName("PONTO_CONTROLE").setAsString(QStringLiteral("DIF"));
+            // FRATURA has no effect at any destination.
+            h.CalculaResultadoAnomalia(brinco, QStringLiteral("FRATURA"), QStringLiteral("A"),
+                                       loteHilton);
+            QVERIFY2(anomalia.fieldByName("RESULTADO_CLASSIFICACAO").asString() == esperados[i],
+                     qPrintable(QStringLiteral("janela, brinco '%1'").arg(brinco)));
+            anomalia.cancel();
+            sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = %2 WHERE "
+                               "ID_REGISTRO_ABATE = %1")
+                    .arg(outro, literal(brinco)));
+            QVERIFY2(valor(QStringLiteral("SELECT KORBE_PEC.RESULTADO_MOTIVO(%1, 'FRATURA')")
+                               .arg(outro)) == esperados[i],
+                     qPrintable(QStringLiteral("servidor, brinco '%1'").arg(brinco)));
+        }
+    }
+
+    // Only the destination's SB-EX code spares an ear tag other than the document's number the
+    // "B#D.I.A." divergence (an empty ear tag is no code); only the destination's codes may
+    // stand on two records of the date.
+    void codigosNaDivergenciaENosRepetidos_data() { casosDeCodigos(); }
+    void codigosNaDivergenciaENosRepetidos() {
+        QFETCH(QStringList, siglas);
+        QFETCH(QString, diaDiverge);
+        QFETCH(QString, repetidos);
+        auto codigos = poeCodigos(siglas);
+        const QStringList divergentes{"SBEX-H", "SB-EX", ""};
+        const QStringList diverge = diaDiverge.split(QLatin1Char(' '));
+        for (int i = 0; i < divergentes.size(); ++i) {
+            const QString id = DetalheDemo::registro(loteHilton, 10 + i);
+            auto guarda = mudaRegistro(id, QString());
+            Aberta a = DetalheDemo::abreEm(QStringLiteral("supervisor"), 1, loteHilton, id);
+            data::RecordSet& rs = *a.janela->cds_Brincos;
+            rs.setFieldValue(QStringLiteral("NUMERO_BRINCO"),
+                             divergentes[i].isEmpty() ? QVariant() : QVariant(divergentes[i]));
+            rs.post();
+            QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+            QVERIFY2(divergencias(id) == (diverge[i] == QLatin1String("1")
+                                              ? QStringLiteral("B#D.I.A. CAL AB")
+                                              : QString()),
+                     qPrintable(
+                         QStringLiteral("brinco '%1': %2").arg(divergentes[i], divergencias(id))));
+        }
+
+        const QStringList compartilhados{"SB-H", "SB-EX"};
+        const QStringList aceito = repetidos.split(QLatin1Char(' '));
+        for (int i = 0; i < compartilhados.size(); ++i) {
+            const QString& brinco = compartilhados[i];
+            const QString id = DetalheDemo::registro(loteHilton, 20 + i);
+            auto guarda = mudaRegistro(id, QString());
+            auto outro = mudaRegistro(DetalheDemo::registro(loteHilton, 30 + i),
+                                      QStringLiteral("NUMERO_BRINCO = %1").arg(literal(brinco)));
+            Aberta a = DetalheDemo::abreEm(QStringLiteral("supervisor"), 1, loteHilton, id);
+            data::RecordSet& rs = *a.janela->cds_Brincos;
+            rs.setFieldValue(QStringLiteral("NUMERO_BRINCO"), brinco);
+            if (aceito[i] == QLatin1String("1")) {
+                rs.post();
+                QVERIFY2((*prompter)->records.isEmpty(),
+                         qPrintable(brinco + ": " + (*prompter)->texts().join('|')));
+                QCOMPARE(coluna(id, QStringLiteral("NUMERO_BRINCO")), brinco);
+            } else {
+                QVERIFY_THROWS_EXCEPTION(data::SilentAbort, rs.post());
+                QCOMPARE((*prompter)->texts(),
+                         QStringList{QStringLiteral("O Brinco \"%1\" já existe!").arg(brinco)});
+                rs.cancel();
+            }
+        }
+    }
+
+    // With traceability version 1, posting a record without document whose ear tag is the
+    // destination's SB-EX code checks the chronology of the lot's records with that ear tag (a
+    // record over the destination's age limit gets the server's "CRONOLOGIA"); any other ear
+    // tag does not.
+    void codigosNaCronologia_data() { casosDeCodigos(); }
+    void codigosNaCronologia() {
+        QFETCH(QStringList, siglas);
+        QFETCH(QString, cronologia);
+        auto codigos = poeCodigos(siglas);
+        sql(std::string("UPDATE KORBE.CONFIG_KORBE SET VERSAO_RASTREABILIDADE = 1"));
+        auto versao = qScopeGuard([this] {
+            sql(std::string("UPDATE KORBE.CONFIG_KORBE SET VERSAO_RASTREABILIDADE = 2"));
+        });
+        const QStringList brincos{"SBEX-H", "SB-EX"};
+        const QStringList verifica = cronologia.split(QLatin1Char(' '));
+        for (int i = 0; i < brincos.size(); ++i) {
+            const QString& brinco = brincos[i];
+            // Another record of the lot already carries the ear tag: no document, and an age
+            // band (31 to 36 months) over Hilton's limit, not yet classified.
+            const QString outro = DetalheDemo::registro(loteHilton, 40 + i);
+            auto guardaOutro = mudaRegistro(
+                outro, QStringLiteral("ID_DIA = NULL, ID_IDADE = 4, NUMERO_BRINCO = %1")
+                           .arg(literal(brinco)));
+            const QString id = DetalheDemo::registro(loteHilton, 42 + i);
+            auto guarda = mudaRegistro(id, QStringLiteral("ID_DIA = NULL, NUMERO_BRINCO = 'X'"));
+            const QString cronologiaDoOutro =
+                QStringLiteral("SELECT COUNT(*) FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE "
+                               "ID_REGISTRO_ABATE = %1 AND MOTIVO_DESCLASSIFICACAO = 'CRONOLOGIA'")
+                    .arg(outro);
+            QCOMPARE(valor(cronologiaDoOutro), QStringLiteral("0"));
+            Aberta a = DetalheDemo::abreEm(QStringLiteral("supervisor"), 1, loteHilton, id);
+            QCOMPARE(a.dados().vVersaoRastreabilidade, 1);
+            data::RecordSet& rs = *a.janela->cds_Brincos;
+            rs.setFieldValue(QStringLiteral("NUMERO_BRINCO"), brinco);
+            rs.post();
+            QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+            QVERIFY2(valor(cronologiaDoOutro) == verifica[i], qPrintable(brinco));
+        }
     }
 
     // With a document, a change of sex alone is counted against the GTA: one male more than
