@@ -68,9 +68,11 @@ BEGIN
     SELECT coalesce(max(r.sequencia_abate), 0) INTO v_seq
       FROM korbe_pec.registro_abate r
      WHERE r.data_abate = p_data AND (NOT v_por_empresa OR r.codigo_empresa = p_empresa);
-    SELECT coalesce(max(CAST(nullif(regexp_replace(substr(r.cracha, 1, 4), '[^0-9]', '', 'g'), '') AS integer)), 0)
+    -- The badges go on from the day's highest as a new record of the detail window counts it.
+    SELECT coalesce(CAST(max(c.cracha) FILTER (WHERE trim(c.cracha) ~ '^[0-9]+$') AS integer), 0)
       INTO v_cracha
       FROM korbe_pec.registro_abate r
+     CROSS JOIN LATERAL (SELECT replace(replace(lpad(r.cracha, 4), '.', ''), '/', '') COLLATE "C" AS cracha) c
      WHERE r.data_abate = p_data AND r.codigo_empresa = p_empresa;
 
     -- Markets to cycle through: the given ones, or every active destination that no effect

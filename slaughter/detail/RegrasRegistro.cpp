@@ -13,14 +13,17 @@ namespace korbe::slaughter {
 namespace {
 
 // The next slaughter sequence of the day (of the company, or of every company with 0) and the
-// next badge: 1 + the highest of the day's badges cut or padded to four characters without "."
-// and "/", a slash, and the new sequence.
+// next badge: 1 + the highest of the day's badges compared as text (byte by byte), each cut or
+// left-padded with blanks to four characters and stripped of "." and "/", a slash, and the new
+// sequence; a badge whose text is then no whole number does not count.
 const char* const SequencialAbateSql =
     R"(SELECT /*PRG# 7570*/ (COALESCE(MAX(RA.SEQUENCIA_ABATE), 0) + 1) SEQUENCIAL_ABATE,
-       (COALESCE(MAX(CAST(NULLIF(TRIM(REPLACE(REPLACE(LPAD(RA.CRACHA, 4), '.', ''), '/', '')), '')
-                          AS NUMERIC)), 0) + 1) || '/' ||
+       (COALESCE(CAST(MAX(C.CRACHA) FILTER (WHERE TRIM(C.CRACHA) ~ '^[0-9]+$') AS NUMERIC), 0)
+        + 1) || '/' ||
        (COALESCE(MAX(RA.SEQUENCIA_ABATE), 0) + 1) CRACHA
   FROM KORBE_PEC.REGISTRO_ABATE RA
+ CROSS JOIN LATERAL (SELECT REPLACE(REPLACE(LPAD(RA.CRACHA, 4), '.', ''), '/', '') COLLATE "C"
+                            CRACHA) C
  WHERE RA.DATA_ABATE = :DATA
    AND RA.CODIGO_EMPRESA = CASE CAST(:CODIGO_EMPRESA AS NUMERIC)
                                WHEN 0 THEN RA.CODIGO_EMPRESA

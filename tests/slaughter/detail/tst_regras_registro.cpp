@@ -546,25 +546,39 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
     }
 
     // A new record: next sequence and badge of the day (of the company with "E", of every
-    // company otherwise), the lot's company, date and lot, manual, male, age code 1.
+    // company otherwise), the lot's company, date and lot, manual, male, age code 1. The badge
+    // goes on from the highest of the day's badges compared as text, each cut or padded with
+    // blanks to 4 characters and stripped of "." and "/"; a badge that is then no number does
+    // not count.
     void novoRegistro_data() {
         QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("ultimo"); // badge of sequence 57
         QTest::addColumn<double>("sequencia");
         QTest::addColumn<QString>("cracha");
-        QTest::newRow("por empresa") << "E" << 58.0 << "124/58";
-        QTest::newRow("por dia") << "D" << 121.0 << "124/121";
+        QTest::newRow("por empresa") << "E"
+                                     << "0123/57" << 58.0 << "124/58";
+        QTest::newRow("por dia") << "D"
+                                 << "0123/57" << 121.0 << "124/121";
+        QTest::newRow("maior como texto") << "E"
+                                          << "1.5/57" << 58.0 << "16/58";
+        QTest::newRow("curto, com brancos à esquerda") << "E"
+                                                       << "99" << 58.0 << "57/58";
+        QTest::newRow("crachá que não é número") << "E"
+                                                 << "A123/57" << 58.0 << "57/58";
     }
     void novoRegistro() {
         QFETCH(QString, tipo);
+        QFETCH(QString, ultimo);
         QFETCH(double, sequencia);
         QFETCH(QString, cracha);
-        // Company 1 keeps sequences 1 to 57 on the day, the highest badge 0123; company 2
-        // keeps 1 to 120 with badges up to 0120.
+        // Company 1 keeps sequences 1 to 57 on the day, badges 0001 to 0056 and the case's on
+        // 57; company 2 keeps 1 to 120 with badges up to 0120.
         const std::string prepara = R"(
 UPDATE KORBE_PEC.REGISTRO_ABATE SET DATA_ABATE = DATA_ABATE - 3650
  WHERE DATA_ABATE = (SELECT DATA FROM KORBE_DEMO.DIA_DEMO) AND CODIGO_EMPRESA = 1
    AND SEQUENCIA_ABATE > 57;
-UPDATE KORBE_PEC.REGISTRO_ABATE SET CRACHA = '0123/57'
+UPDATE KORBE_PEC.REGISTRO_ABATE SET CRACHA = ')" +
+                                    ultimo.toStdString() + R"('
  WHERE DATA_ABATE = (SELECT DATA FROM KORBE_DEMO.DIA_DEMO) AND CODIGO_EMPRESA = 1
    AND SEQUENCIA_ABATE = 57;)";
         const std::string desfaz = R"(
