@@ -20,6 +20,18 @@
 
 namespace korbe::ui {
 
+namespace {
+
+// The most characters the column's field holds (the size of its varchar or char column), 0 when
+// it has no size: a text typed into the cell can be no longer.
+int tamanhoDoCampo(const GridColumn& col) {
+    const data::RecordSet* rs = col.grid()->recordSet();
+    const data::Field* campo = rs ? rs->findField(col.fieldName()) : nullptr;
+    return campo && campo->kind() == data::FieldKind::String ? campo->def().precision : 0;
+}
+
+} // namespace
+
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
     auto* self = const_cast<GridDelegate*>(this);
@@ -30,8 +42,11 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         auto* cb = new QComboBox(parent);
         cb->addItems(col_->comboItems());
         cb->setEditable(col_->allowTyping());
-        if (cb->isEditable())
+        if (cb->isEditable()) {
             cb->setInsertPolicy(QComboBox::NoInsert);
+            if (const int tamanho = tamanhoDoCampo(*col_))
+                cb->lineEdit()->setMaxLength(tamanho);
+        }
         QObject::connect(cb, &QComboBox::activated, cb, [self, cb] { self->chosen(cb); });
         return cb;
     }
@@ -60,6 +75,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* le = qobject_cast<QLineEdit*>(editor)) {
         GridColumn* col = col_;
+        if (const int tamanho = tamanhoDoCampo(*col))
+            le->setMaxLength(tamanho);
         if (col->upperCase())
             QObject::connect(le, &QLineEdit::textEdited, le, [le](const QString& texto) {
                 const int pos = le->cursorPosition();

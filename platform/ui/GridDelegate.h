@@ -7,9 +7,9 @@ namespace korbe::ui {
 class GridColumn;
 
 // The cell editors of a grid column: check box (toggled in place), drop-down lookup, combo box,
-// date edit, and text with upper case and a search button; a value chosen or typed is stored
-// through the model and told to the column (`valueChosen`), and posted at once when the column
-// says so.
+// date edit, and text with upper case and a search button; a typed text is no longer than the
+// field's column holds. A value chosen or typed is stored through the model and told to the
+// column (`valueChosen`), and posted at once when the column says so.
 class GridDelegate : public QStyledItemDelegate {
 public:
     GridDelegate(GridColumn* column, QObject* parent) : QStyledItemDelegate(parent), col_(column) {}

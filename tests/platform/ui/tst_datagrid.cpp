@@ -78,6 +78,8 @@ private Q_SLOTS:
     void comboColumnStoresText();
     void textColumnUpperCaseAndSearchButton();
     void autoEditOffTakesInputOnlyOnTheEditedRow();
+    void typedTextFitsTheColumn_data();
+    void typedTextFitsTheColumn();
     void currentRowFollowsBothWays();
     void refusedPostKeepsTheRow();
     void cellsDrawAsTheStyleDraws_data();
@@ -453,6 +455,44 @@ void TestDataGrid::autoEditOffTakesInputOnlyOnTheEditedRow() {
     QCOMPARE(animals_->cds.value(QStringLiteral("SEXO")).toString(), QStringLiteral("X"));
     animals_->cds.cancel();
     animals_->dts.setAutoEdit(true);
+}
+
+// A typed text is no longer than the field's column holds (varchar(10), char(1)), in a text
+// cell and in a combo cell that accepts typing alike.
+void TestDataGrid::typedTextFitsTheColumn_data() {
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<bool>("combo");
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QString>("guardado");
+    QTest::newRow("varchar(10), texto") << "CRACHA" << false << "C-1234567890"
+                                        << "C-12345678";
+    QTest::newRow("char(1), combo") << "SEXO" << true << "MF"
+                                    << "M";
+}
+
+void TestDataGrid::typedTextFitsTheColumn() {
+    QFETCH(QString, campo);
+    QFETCH(bool, combo);
+    QFETCH(QString, digitado);
+    QFETCH(QString, guardado);
+    ui::GridColumn* col = grid_->columnByField(campo);
+    QVERIFY(col);
+    if (combo)
+        col->setComboItems({QStringLiteral("M"), QStringLiteral("F")}, true);
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    const QModelIndex idx = grid_->model()->index(0, grid_->viewColumnOf(col));
+    grid_->setCurrentIndex(idx);
+    grid_->edit(idx);
+    QLineEdit* editor = combo ? grid_->viewport()->findChild<QComboBox*>()->lineEdit()
+                              : grid_->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, digitado);
+    QCOMPARE(editor->text(), guardado);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(animals_->cds.fieldByName(campo).asString(), guardado);
+    animals_->cds.cancel();
 }
 
 void TestDataGrid::currentRowFollowsBothWays() {
