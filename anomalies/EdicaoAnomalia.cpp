@@ -308,8 +308,9 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost(data::RecordSet& DataSet) {
                                                   "\"AB\" - (Ambas) "));
         recusa(DataSet, &p);
     }
-    // 9.
-    if (!parametroLigado("UTILIZA_DESCLASSIFICACAO_BANDA"))
+    // 9. Only a company that says it does not classify per band (0, or nothing) gets "AB".
+    const QVariant porBanda = d.parametro(QStringLiteral("UTILIZA_DESCLASSIFICACAO_BANDA"));
+    if (porBanda.isNull() || porBanda.toDouble() == 0)
         DataSet.fieldByName(QStringLiteral("BANDA")).setAsString(QStringLiteral("AB"));
     // 10. A condemnation comes from the typification only.
     const QVariant tipificacao = registroAtual("ID_TIPIFICACAO");

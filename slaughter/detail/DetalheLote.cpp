@@ -459,10 +459,14 @@ bool DetalheLote::linhaMarcada(int linha) const {
            QLatin1String("1");
 }
 
-bool DetalheLote::parametroLigado(const QString& coluna) const {
+QVariant DetalheLote::parametro(const QString& coluna) const {
     if (!Q_Parametros->isActive() || Q_Parametros->isEmpty())
-        return false;
-    const QVariant v = Q_Parametros->fieldByName(coluna).value();
+        return QVariant();
+    return Q_Parametros->fieldByName(coluna).value();
+}
+
+bool DetalheLote::parametroLigado(const QString& coluna) const {
+    const QVariant v = parametro(coluna);
     return !v.isNull() && v.toDouble() == 1;
 }
 

@@ -181,6 +181,8 @@ public:
         return consulta(QString::fromLatin1(nome), QString::fromUtf8(sql));
     }
 
+    // A column of the parameters row; null when it holds none or the row is missing.
+    QVariant parametro(const QString& coluna) const;
     // A flag of the parameters row: on only when it holds 1 (a missing row: every flag off).
     bool parametroLigado(const QString& coluna) const;
 

@@ -9,6 +9,7 @@
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
 #include <QToolButton>
@@ -46,6 +47,8 @@ class TstEdicaoAnomalia : public QObject, private test::DetalheDemo {
         rs.fieldByName("MOTIVO_DESCLASSIFICACAO").setAsString(motivo);
     }
     double lote11() { return lote(1, QStringLiteral("L.SEQUENCIA = 11")); }
+    // A closed lot of company 1 that no other test of this program changes.
+    double lote7() { return lote(1, QStringLiteral("L.SEQUENCIA = 7")); }
 
 private Q_SLOTS:
     void initTestCase() { iniciaDemo("edicao"); }
@@ -276,6 +279,128 @@ private Q_SLOTS:
         // A band outside A, B and AB is stored but not listed.
         if (banda == QLatin1String("X"))
             QCOMPARE(rs.recordCount(), 0);
+    }
+
+    // Check 7 (company downgrading per control point): the reason's visibility code must be
+    // "A" or "P" at the pen (CUR) and "A" or "B" at any other point; a reason visible at every
+    // point by its flags passes check 4, so only the code decides.
+    void visibilidade_data() {
+        QTest::addColumn<QString>("visibilidade"); // NULL for none
+        QTest::addColumn<QString>("ponto");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("A no curral") << "'A'"
+                                     << "CUR" << true;
+        QTest::newRow("A na DIF") << "'A'"
+                                  << "DIF" << true;
+        QTest::newRow("P no curral") << "'P'"
+                                     << "CUR" << true;
+        QTest::newRow("P na calha") << "'P'"
+                                    << "CAL" << false;
+        QTest::newRow("P na classificação final") << "'P'"
+                                                  << "FIN" << false;
+        QTest::newRow("B no curral") << "'B'"
+                                     << "CUR" << false;
+        QTest::newRow("B na câmara") << "'B'"
+                                     << "CAM" << true;
+        QTest::newRow("sem código") << "NULL"
+                                    << "DIF" << false;
+    }
+    void visibilidade() {
+        QFETCH(QString, visibilidade);
+        QFETCH(QString, ponto);
+        QFETCH(bool, aceito);
+        static int vez = 0;
+        const QString id = registro(lote7(), ++vez);
+        poeAnomalias(id, {});
+        sql(QStringLiteral(
+                "INSERT INTO KORBE_PEC.MOTIVO_DESCLASSIFICACAO (SIGLA, DESCRICAO, ATIVO, "
+                "VISIB_CURRAL, VISIB_CALHA, VISIB_CRONOLOGIA, VISIB_DIF, "
+                "VISIB_CLASSFINAL, VISIB_PH, VISIB_CAMARA, VISIBILIDADE) VALUES "
+                "('VISIVEL', 'Visível em todo ponto', 1, 1, 1, 1, 1, 1, 1, 1, %1) "
+                "ON CONFLICT (SIGLA) DO UPDATE SET ATIVO = 1, VISIBILIDADE = EXCLUDED.VISIBILIDADE")
+                .arg(visibilidade));
+        // Inactive again afterwards: the other tests' lists of reasons stay as the demo has them.
+        auto inativa = qScopeGuard([this] {
+            sql(std::string(
+                "UPDATE KORBE_PEC.MOTIVO_DESCLASSIFICACAO SET ATIVO = 0 WHERE SIGLA = 'VISIVEL'"));
+        });
+        const QString banda = ponto == QLatin1String("CUR") || ponto == QLatin1String("CAL")
+                                  ? QStringLiteral("AB")
+                                  : QStringLiteral("A");
+        Aberta a = abreEm(1, lote7(), id);
+        novaLinha(a, ponto, banda, QStringLiteral("VISIVEL"));
+        a.janela->SpeedButton1->click();
+        QCOMPARE(a.dados().cds_HistoricoAnomalia->state(), data::RecordState::Browse);
+        if (aceito) {
+            QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+            QCOMPARE(guardadas(id), QStringLiteral("VISIVEL %1 %2 1").arg(ponto, banda));
+            return;
+        }
+        QCOMPARE((*prompter)->texts(),
+                 QStringList{QStringLiteral("É Necessário informar um motivo compativel com a "
+                                            "visibilidade do Ponto de Controle")});
+        QCOMPARE((*prompter)->records.first().kind, ui::PromptKind::SystemBox);
+        QCOMPARE((*prompter)->records.first().caption, QStringLiteral("Atenção!"));
+        QCOMPARE(guardadas(id), QString());
+    }
+
+    // Check 9: only a company that does not classify per band (0, or no value) stores every
+    // anomaly on both bands; any other value keeps the row's band.
+    void bandaPelaClassificacaoPorBanda_data() {
+        QTest::addColumn<QString>("porBanda");
+        QTest::addColumn<QString>("guardada");
+        QTest::newRow("1") << "1"
+                           << "HEMATOMA DIF A 1";
+        QTest::newRow("0") << "0"
+                           << "HEMATOMA DIF AB 1";
+        QTest::newRow("vazio") << "NULL"
+                               << "HEMATOMA DIF AB 1";
+        QTest::newRow("2") << "2"
+                           << "HEMATOMA DIF A 1";
+    }
+    void bandaPelaClassificacaoPorBanda() {
+        QFETCH(QString, porBanda);
+        QFETCH(QString, guardada);
+        static int vez = 0;
+        const QString id = registro(lote7(), 10 + ++vez);
+        poeAnomalias(id, {});
+        sql(QStringLiteral("UPDATE KORBE_PEC.PARAMETROS SET UTILIZA_DESCLASSIFICACAO_BANDA = %1 "
+                           "WHERE CODIGO_EMPRESA = 1")
+                .arg(porBanda));
+        auto restaura = qScopeGuard([this] {
+            sql(std::string("UPDATE KORBE_PEC.PARAMETROS SET UTILIZA_DESCLASSIFICACAO_BANDA = 1 "
+                            "WHERE CODIGO_EMPRESA = 1"));
+        });
+        Aberta a = abreEm(1, lote7(), id);
+        novaLinha(a, QStringLiteral("DIF"), QStringLiteral("A"), QStringLiteral("HEMATOMA"));
+        a.janela->SpeedButton1->click();
+        QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+        QCOMPARE(guardadas(id), guardada);
+    }
+
+    // The band cell takes no more than the column's two characters: a longer text typed there
+    // is cut as it is typed, and the row is stored, not lost at the save.
+    void bandaDigitadaNaGrade() {
+        const QString id = registro(lote7(), 20);
+        poeAnomalias(id, {});
+        Aberta a = abreEm(1, lote7(), id);
+        novaLinha(a, QStringLiteral("DIF"), QStringLiteral("AB"), QStringLiteral("HEMATOMA"));
+        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        QCOMPARE(rs.state(), data::RecordState::Insert);
+        ui::DataGrid& g = *a.janela->cxGrid1DBTableView1;
+        const QModelIndex celula =
+            g.model()->index(g.viewRow(rs.currentRow()), g.viewColumnOf(a.janela->grdBanda));
+        g.setCurrentIndex(celula);
+        g.edit(celula);
+        auto* editor = g.viewport()->findChild<QComboBox*>();
+        QVERIFY(editor && editor->lineEdit());
+        editor->lineEdit()->selectAll();
+        QTest::keyClicks(editor->lineEdit(), QStringLiteral("XYZ"));
+        g.closeCellEditor();
+        QCOMPARE(rs.fieldByName("BANDA").asString(), QStringLiteral("XY"));
+        a.janela->SpeedButton1->click();
+        QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
+        QCOMPARE(guardadas(id), QStringLiteral("HEMATOMA DIF XY 1"));
     }
 
     // A stored row cannot be changed: the two-line warning, and the row as it was.
