@@ -151,10 +151,7 @@ void HistoricoAnomalia::CalculaResultadoAnomalia(const QString& brinco, const QS
         return;
     QString procedencia;
     if (efeito) {
-        const QVariant rebaixamento =
-            d.Q_Parametros->isActive() && !d.Q_Parametros->isEmpty()
-                ? d.Q_Parametros->fieldByName(QStringLiteral("REBAIXAMENTO_PROCEDENCIA")).value()
-                : QVariant();
+        const QVariant rebaixamento = d.parametro(QStringLiteral("REBAIXAMENTO_PROCEDENCIA"));
         procedencia = !rebaixamento.isNull() && rebaixamento.toDouble() != 0
                           ? q.fieldByName(QStringLiteral("DESCRICAO_REBAIXADA")).asString()
                           : q.fieldByName(QStringLiteral("DESCRICAO")).asString();
