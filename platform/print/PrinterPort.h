@@ -37,7 +37,9 @@ QString mensagemFecharConexao();
 //            without a reader, a missing device or a path that cannot be written fails here,
 //            never blocks);
 //            a network printer is connected within the table's connect timeout;
-//            a CUPS queue or the default destination ("TSPRN") starts one text/plain job.
+//            a CUPS queue or the default destination ("TSPRN") starts one raw job (document
+//            format application/vnd.cups-raw): the queue hands the bytes to its device as they
+//            are, whatever driver it has, since a label is already in the printer's language.
 //            Failing to reach the target throws mensagemAbrirConexao; failing to create or
 //            open it throws mensagemAbrirPorta.
 //   write()  sends bytes as they are (the caller encodes); a write that fails or does not

@@ -43,7 +43,7 @@ class TstEmissaoEtiquetas : public QObject, private test::DetalheDemo {
     double lote11 = 0;
     QTemporaryDir dir;
     test::OuvinteTcp impressora;     // COM1
-    test::OuvinteTcp impressoraCups; // behind the CUPS default destination (TSPRN)
+    test::OuvinteTcp impressoraCups; // behind the CUPS queues (TSPRN)
     test::CupsPrivado cups;
     QString prompt;               // the port prompt's text, as the command set it
     bool promptComPortas = false; // with the port list and the pieces and bands
@@ -140,10 +140,12 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         try {
             cups.inicia();
-            cups.criaFila(QStringLiteral("etiquetas"),
-                          QStringLiteral("socket://%1/?waiteof=false")
-                              .arg(QString::fromLatin1(impressoraCups.endereco())),
-                          true);
+            const QString uri = QStringLiteral("socket://%1/?waiteof=false")
+                                    .arg(QString::fromLatin1(impressoraCups.endereco()));
+            cups.criaFila(QStringLiteral("etiquetas"), uri, true);
+            // a text printer's queue, whose driver filters text jobs
+            cups.criaFila(QStringLiteral("texto"), uri, false,
+                          QString::fromLatin1(test::CupsPrivado::TextoGenerico));
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }
@@ -502,17 +504,41 @@ private Q_SLOTS:
         QCOMPARE(marcas(2), QStringLiteral("0 0"));
     }
 
-    // TSPRN: the classic lines as plain text on the CUPS default destination, one job per run.
+    // TSPRN: the classic lines on the CUPS default destination, one job per run, reaching the
+    // queue's device as the module writes them to a file port, accents in the code page
+    // included, also through a queue whose driver would filter a text job.
+    void padraoDoCups_data() {
+        QTest::addColumn<QString>("fila");
+        QTest::newRow("fila crua") << "etiquetas";
+        QTest::newRow("fila com driver de texto") << "texto";
+    }
     void padraoDoCups() {
+        QFETCH(QString, fila);
         parametros(1, 1);
+        const QString arquivo = dir.filePath(QStringLiteral("lp3.prn"));
+        QFile::remove(arquivo);
+        {
+            Aberta a = abreMarcando(1, {2}, {QStringLiteral("LPT3")});
+            a.janela->b_Imprime->click();
+        }
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray escrito = f.readAll();
+        QVERIFY(escrito.contains("FRIGOR\xCD"
+                                 "FICO KORBE"));
+        QVERIFY(escrito.contains(" PE\xC7"
+                                 "A: "));
+
+        cups.definePadrao(fila);
+        const auto volta = qScopeGuard([this] { cups.definePadrao(QStringLiteral("etiquetas")); });
         Aberta a = abreMarcando(1, {2}, {QStringLiteral("TSPRN")});
         const int antes = int(impressoraCups.conexoes().size());
         a.janela->b_Imprime->click();
-        QCOMPARE((*prompter)->texts().size(), 2);
+        QCOMPARE((*prompter)->texts().value(1), QStringLiteral("1 carcaça impressa com sucesso!"));
         const QList<QByteArray> jobs = recebido(impressoraCups, antes, 1);
         QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs[0], escrito);
         QCOMPARE(conta(jobs[0], "CRACHA: " + cracha(2)), 6);
-        QVERIFY(jobs[0].contains("\r\n"));
         QCOMPARE(marcas(2), QStringLiteral("1 0"));
     }
 };

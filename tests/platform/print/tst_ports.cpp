@@ -64,11 +64,15 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         try {
             cups.inicia();
-            // the default destination, and a named queue, both raw to the listener
+            // the default destination and a named queue, both raw, and a queue with a driver,
+            // all sending to the listener
             const QString uri = QStringLiteral("socket://%1/?waiteof=false")
                                     .arg(QString::fromLatin1(impressoraCups.endereco()));
             cups.criaFila(QStringLiteral("etiquetas"), uri, true);
             cups.criaFila(QStringLiteral("zebra_expedicao"), uri);
+            // a text printer's queue: its driver filters text jobs
+            cups.criaFila(QStringLiteral("texto"), uri, false,
+                          QString::fromLatin1(CupsPrivado::TextoGenerico));
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }
@@ -248,21 +252,46 @@ private Q_SLOTS:
         QVERIFY(!porta.isOpen());
     }
 
-    void destinoPadraoDoCups() {
-        // TSPRN: one text/plain job on the default destination, the bytes exactly as written.
-        const int antes = impressoraCups.conexoes().size();
-        const int trabalhos = cups.trabalhos(QStringLiteral("etiquetas"));
+    // TSPRN and a named queue: one raw job, so the queue's device gets the bytes exactly as
+    // written (a classic label's code-page accents, a ZPL label in UTF-8), also where the queue
+    // has a driver whose text filter would read them as UTF-8 and reflow the lines.
+    void filaRecebeOsBytesEscritos_data() {
+        QTest::addColumn<QString>("fila");
+        QTest::addColumn<QString>("porta");
+        QTest::addColumn<QList<QByteArray>>("partes");
         const CodePage ansi(QStringLiteral("WINDOWS-1252"));
-        const QList<QByteArray> linhas{
+        const QList<QByteArray> classica{
             ansi.fromUnicode(QStringLiteral("PEÇA: Ponta De Agulha\r\n")),
             ansi.fromUnicode(QStringLiteral("DESTINO: União Europeia\r\n")), QByteArray("\r\n")};
-        PrinterPort porta(QStringLiteral("TSPRN"), PortTable());
-        QCOMPARE(envia(porta, linhas), QString());
+        const QList<QByteArray> zpl{"^XA^CI28^FDJos\xC3\xA9", "^FS^XZ\r\n"};
+        QTest::newRow("TSPRN, fila crua") << "etiquetas"
+                                          << "TSPRN" << classica;
+        QTest::newRow("TSPRN, fila com driver de texto") << "texto"
+                                                         << "TSPRN" << classica;
+        QTest::newRow("TSPRN, fila com driver de texto, ZPL") << "texto"
+                                                              << "TSPRN" << zpl;
+        QTest::newRow("fila nomeada com driver de texto") << "texto"
+                                                          << "COM2" << classica;
+    }
+    void filaRecebeOsBytesEscritos() {
+        QFETCH(QString, fila);
+        QFETCH(QString, porta);
+        QFETCH(QList<QByteArray>, partes);
+        // TSPRN reaches the queue as the default destination, another name through the table.
+        const auto voltaPadrao =
+            qScopeGuard([this] { cups.definePadrao(QStringLiteral("etiquetas")); });
+        const bool padrao = porta == QLatin1String("TSPRN");
+        if (padrao)
+            cups.definePadrao(fila);
+        const PortTable t =
+            padrao ? PortTable() : tabela(dir, porta.toLatin1() + " = cups:" + fila.toLatin1());
+        const int antes = impressoraCups.conexoes().size();
+        const int trabalhos = cups.trabalhos(fila);
+        PrinterPort saida(porta, t);
+        QCOMPARE(envia(saida, partes), QString());
         QVERIFY2(impressoraCups.esperaConexoes(antes + 1), qPrintable(cups.log()));
-        QCOMPARE(impressoraCups.conexoes().value(antes),
-                 QByteArray("PE\xC7"
-                            "A: Ponta De Agulha\r\nDESTINO: Uni\xE3o Europeia\r\n\r\n"));
-        QTRY_COMPARE(cups.trabalhos(QStringLiteral("etiquetas")), trabalhos + 1);
+        QCOMPARE(impressoraCups.conexoes().value(antes), partes.join());
+        QTRY_COMPARE(cups.trabalhos(fila), trabalhos + 1);
     }
 
     void filaDoCups() {
