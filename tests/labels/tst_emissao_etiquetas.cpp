@@ -24,6 +24,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace korbe;
 using test::Aberta;
 
@@ -484,7 +487,9 @@ private Q_SLOTS:
         QCOMPARE(marcas(3), QStringLiteral("0 0"));
         QStringList textos = (*prompter)->texts();
         QCOMPARE(textos.size(), 2);
-        QCOMPARE(textos[1], print::mensagemAbrirPorta(QStringLiteral("LPT2")));
+        // the module's text, then the system's reason
+        QCOMPARE(textos[1], print::mensagemAbrirPorta(QStringLiteral("LPT2")) + "\n\n" +
+                                QString::fromLocal8Bit(std::strerror(ENOENT)));
         QCOMPARE((*prompter)->records[1].kind, ui::PromptKind::Error);
         // The first record's mark is shown, and the grid keeps it ticked, the failed one not.
         QCOMPARE(marcasDaGrade(a, 3), QStringLiteral("0 1 0"));
@@ -500,7 +505,8 @@ private Q_SLOTS:
         Aberta a = abreMarcando(1, {2}, {QStringLiteral("COM3")}); // nobody listens there
         a.janela->b_Imprime->click();
         QCOMPARE((*prompter)->texts().value(1),
-                 print::mensagemAbrirConexao(QStringLiteral("COM3")));
+                 print::mensagemAbrirConexao(QStringLiteral("COM3")) + "\n\n" +
+                     QString::fromLocal8Bit(std::strerror(ECONNREFUSED)));
         QCOMPARE(marcas(2), QStringLiteral("0 0"));
     }
 

@@ -13,6 +13,8 @@
 #include <QSysInfo>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace korbe;
@@ -255,7 +257,7 @@ private Q_SLOTS:
         QTest::newRow("porta que não abre")
             << QString() << dir.filePath(QStringLiteral("nao/existe"))
             << "Problemas ao abrir a porta " + dir.filePath(QStringLiteral("nao/existe")) +
-                   " da impressora !"
+                   " da impressora !\n\n" + QString::fromLocal8Bit(std::strerror(ENOENT))
             << 0;
     }
     void falhaDepoisDoModelo() {

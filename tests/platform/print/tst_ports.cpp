@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <thread>
 
@@ -22,17 +24,25 @@ Q_DECLARE_METATYPE(PortTarget::Kind)
 
 namespace {
 
-// Sends chunks through one open/write.../close of a port; the failure's message, or "".
-QString envia(PrinterPort& porta, const QList<QByteArray>& partes) {
+// Sends chunks through one open/write.../close of a port; the failure's message, or "". The
+// text the failure shows (what()) goes to `mostrado` when given.
+QString envia(PrinterPort& porta, const QList<QByteArray>& partes, QString* mostrado = nullptr) {
     try {
         porta.open();
         for (const QByteArray& p : partes)
             porta.write(p);
         porta.close();
     } catch (const PortError& e) {
+        if (mostrado)
+            *mostrado = QString::fromUtf8(e.what());
         return e.message();
     }
     return {};
+}
+
+// The module's text and, after a blank line, the system's reason.
+QString comMotivo(const QString& mensagem, int erro) {
+    return mensagem + QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(erro));
 }
 
 PortTable tabela(const QTemporaryDir& dir, const QByteArray& texto) {
@@ -178,23 +188,31 @@ private Q_SLOTS:
         QCOMPARE(lido, QByteArray("^XA^FDetiqueta^FS^XZ\r\n"));
     }
 
+    // The module's text, and the system's reason after it in the text shown.
     void portaQueNaoAbre_data() {
         QTest::addColumn<QString>("caminho");
+        QTest::addColumn<int>("erro");
         QTest::newRow("pasta inexistente")
-            << dir.filePath(QStringLiteral("nao/existe/etiqueta.prn"));
-        QTest::newRow("é uma pasta") << dir.path();
-        QTest::newRow("FIFO sem leitor") << dir.filePath(QStringLiteral("fifo_sem_leitor"));
-        QTest::newRow("dispositivo ausente") << QStringLiteral("/dev/korbe_sem_impressora/lp9");
+            << dir.filePath(QStringLiteral("nao/existe/etiqueta.prn")) << ENOENT;
+        QTest::newRow("é uma pasta") << dir.path() << EISDIR;
+        QTest::newRow("FIFO sem leitor")
+            << dir.filePath(QStringLiteral("fifo_sem_leitor")) << ENXIO;
+        QTest::newRow("dispositivo ausente")
+            << QStringLiteral("/dev/korbe_sem_impressora/lp9") << ENOENT;
     }
     void portaQueNaoAbre() {
         QFETCH(QString, caminho);
+        QFETCH(int, erro);
         if (caminho.endsWith(QLatin1String("fifo_sem_leitor")))
             QCOMPARE(::mkfifo(QFile::encodeName(caminho).constData(), 0600), 0);
         PrinterPort porta(caminho, PortTable());
         QElapsedTimer relogio;
         relogio.start();
-        QCOMPARE(envia(porta, {"x"}), QStringLiteral("Problemas ao abrir a porta ") + caminho +
-                                          QStringLiteral(" da impressora !"));
+        QString mostrado;
+        const QString mensagem = QStringLiteral("Problemas ao abrir a porta ") + caminho +
+                                 QStringLiteral(" da impressora !");
+        QCOMPARE(envia(porta, {"x"}, &mostrado), mensagem);
+        QCOMPARE(mostrado, comMotivo(mensagem, erro));
         QVERIFY(relogio.elapsed() < 2000);
         QVERIFY(!porta.isOpen());
     }
@@ -209,8 +227,10 @@ private Q_SLOTS:
     void dispositivoCheio() {
         QFETCH(int, tamanho);
         PrinterPort porta(QStringLiteral("/dev/full"), PortTable());
-        QCOMPARE(envia(porta, {QByteArray(tamanho, 'x')}),
+        QString mostrado;
+        QCOMPARE(envia(porta, {QByteArray(tamanho, 'x')}, &mostrado),
                  QStringLiteral("Problemas ao enviar dados para a impressora !"));
+        QCOMPARE(mostrado, comMotivo(mensagemEnviarDados(), ENOSPC));
         QVERIFY(!porta.isOpen());
     }
 
@@ -233,9 +253,11 @@ private Q_SLOTS:
         PrinterPort porta(QStringLiteral("COM1"), t);
         QElapsedTimer relogio;
         relogio.start();
-        QCOMPARE(envia(porta, {"x"}),
+        QString mostrado;
+        QCOMPARE(envia(porta, {"x"}, &mostrado),
                  QStringLiteral("Problemas ao abrir conexão com a porta COM1 da impressora !"));
         QVERIFY(relogio.elapsed() < 1500);
+        QCOMPARE(mostrado, comMotivo(mensagemAbrirConexao(QStringLiteral("COM1")), ECONNREFUSED));
     }
 
     void impressoraDeRedeQueNaoLe() {
@@ -303,8 +325,13 @@ private Q_SLOTS:
         QCOMPARE(impressoraCups.conexoes().value(antes), QByteArray("^XA^FDJos\xC3\xA9^FS^XZ\r\n"));
 
         PrinterPort ausente(QStringLiteral("COM3"), t);
-        QCOMPARE(envia(ausente, {"x"}),
+        QString mostrado;
+        QCOMPARE(envia(ausente, {"x"}, &mostrado),
                  QStringLiteral("Problemas ao abrir conexão com a porta COM3 da impressora !"));
+        // the CUPS server's reason after the module's text
+        const QString inicio = mensagemAbrirConexao(QStringLiteral("COM3")) + "\n\n";
+        QVERIFY2(mostrado.startsWith(inicio) && mostrado.size() > inicio.size() + 3,
+                 qPrintable(mostrado));
     }
 
     // Last of the CUPS tests: without a default destination TSPRN cannot be reached.
