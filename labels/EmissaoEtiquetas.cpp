@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QWidget>
 
 namespace korbe::labels {
 
@@ -85,18 +86,22 @@ void EmissaoEtiquetas::b_ImprimeClick() {
             QStringLiteral("Deseja imprimir a(s) etiqueta(s) do(s) registro(s) selecionado(s)?")) !=
         ui::Answer::Yes)
         return;
-    // 3. A prompt closed without OK ends the command: nothing is printed or marked.
+    // 3. The prompt belongs to the window (modal over it); once it is gone the window is drawn
+    // again at once. A prompt closed without OK ends the command: nothing is printed or marked.
+    bool confirmado = false;
     {
-        framework::TF_Mensagem7 F_Mensagem7;
+        framework::TF_Mensagem7 F_Mensagem7(d.vista().janela());
         F_Mensagem7.Panel1->setText(
             QStringLiteral("Selecione a porta da Impressora                 "));
         F_Mensagem7.ComboBox1->setVisible(true);
         F_Mensagem7.p_manutencao = true;
         F_Mensagem7.p_porta = porta_;
         ui::prompter().execModal(F_Mensagem7);
-        if (!F_Mensagem7.vConfirmado)
-            return;
+        confirmado = F_Mensagem7.vConfirmado;
     }
+    d.vista().janela()->repaint();
+    if (!confirmado)
+        return;
     // 4. Each ticked row is made current before its run, so the run reads that row's record.
     int contador = 0;
     QVariantList impressos; // the records printed and marked, by id

@@ -547,6 +547,46 @@ private Q_SLOTS:
         QCOMPARE(conta(jobs[0], "CRACHA: " + cracha(2)), 6);
         QCOMPARE(marcas(2), QStringLiteral("1 0"));
     }
+
+    // The port prompt belongs to the detail window, and the window is drawn again as soon as
+    // the prompt is gone, before the run shows its progress.
+    void promptDaJanela() {
+        parametros(2, 1);
+        Aberta a = abreMarcando(1, {2}, {QStringLiteral("COM1")});
+        QVERIFY(a.janela->isVisible());
+        // What the window goes through once the prompt has closed.
+        struct Depois : QObject {
+            QWidget* janela = nullptr;
+            QWidget* progresso = nullptr;
+            bool fechado = false;
+            QStringList eventos;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (fechado && o == janela && e->type() == QEvent::Paint)
+                    eventos << QStringLiteral("pintura");
+                if (fechado && o == progresso && e->type() == QEvent::Show)
+                    eventos << QStringLiteral("progresso");
+                return false;
+            }
+        } depois;
+        depois.janela = a.janela.get();
+        depois.progresso = a.janela->lblEtiquetas;
+        a.janela->installEventFilter(&depois);
+        a.janela->lblEtiquetas->installEventFilter(&depois);
+        QWidget* dono = nullptr;
+        const auto responde = (*prompter)->onModal;
+        (*prompter)->onModal = [&](QDialog& d) {
+            dono = d.parentWidget();
+            const int r = responde(d);
+            depois.fechado = true;
+            return r;
+        };
+        a.janela->b_Imprime->click();
+        QCOMPARE(dono, a.janela.get());
+        QVERIFY(promptComPortas);
+        QVERIFY2(!depois.eventos.isEmpty() && depois.eventos.first() == QLatin1String("pintura"),
+                 qPrintable(depois.eventos.join(u' ')));
+        QCOMPARE((*prompter)->texts().value(1), QStringLiteral("1 carcaça impressa com sucesso!"));
+    }
 };
 
 QTEST_MAIN(TstEmissaoEtiquetas)
