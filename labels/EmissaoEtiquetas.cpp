@@ -65,6 +65,9 @@ EmissaoEtiquetas::EmissaoEtiquetas(DetalheLote& dados, anomalies::HistoricoAnoma
     : Q_SQL(dados.connection()), layout(dados.connection()), dados_(&dados), historico_(&historico),
       porta_(&porta) {
     Q_SQL.setObjectName(QStringLiteral("Q_SQL"));
+    // The layouts' queries were written for parameters of their types (a date in TO_CHAR, a
+    // parameter alone in the select list): each is bound as the type it is set as below.
+    Q_SQL.setTypedParams(true);
 }
 
 void EmissaoEtiquetas::b_ImprimeClick() {
@@ -164,8 +167,12 @@ void EmissaoEtiquetas::marcaImpressos(const QVariantList& Impressos) {
 void EmissaoEtiquetas::ligaParametros(const QString& Cracha) {
     const DetalheLote& d = *dados_;
     Q_SQL.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(d.lotList().selectedDate());
+    const auto numero = [](data::Param& p, const QVariant& v) {
+        p.setDataType(QMetaType::fromType<double>()); // also when null
+        p.setValue(v.isNull() ? QVariant() : QVariant(v.toDouble()));
+    };
     if (data::Param* p = Q_SQL.findParam(QStringLiteral("EMPRESA")))
-        p->setValue(d.lotList().selectedCompany());
+        numero(*p, d.lotList().selectedCompany());
     if (data::Param* p = Q_SQL.findParam(QStringLiteral("BANDA")))
         p->setAsString(QStringLiteral("AB"));
     if (data::Param* p = Q_SQL.findParam(QStringLiteral("CRACHA")))
@@ -173,10 +180,7 @@ void EmissaoEtiquetas::ligaParametros(const QString& Cracha) {
     if (data::Param* p = Q_SQL.findParam(QStringLiteral("ID_CARCACA_PESAGEM"))) {
         const data::Field& pesagem =
             d.cds_Brincos->fieldByName(QStringLiteral("ID_CARCACA_PESAGEM"));
-        if (pesagem.isNull())
-            p->setValue(QVariant());
-        else
-            p->setAsFloat(pesagem.asFloat());
+        numero(*p, pesagem.isNull() ? QVariant() : QVariant(pesagem.asFloat()));
     }
 }
 

@@ -587,6 +587,50 @@ private Q_SLOTS:
                  qPrintable(depois.eventos.join(u' ')));
         QCOMPARE((*prompter)->texts().value(1), QStringLiteral("1 carcaça impressa com sucesso!"));
     }
+
+    // The run's parameters go with their types (DATA_ABATE a date, EMPRESA and
+    // ID_CARCACA_PESAGEM numbers, CRACHA and BANDA texts), as the layouts' queries were written:
+    // a parameter alone in the select list is a date column, and TO_CHAR of it is the date's.
+    void parametrosComTipo_data() {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QString>("troca");
+        QTest::addColumn<QString>("por");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("clássico, parâmetro como coluna")
+            << 1 << "R.DATA_ABATE AS \"DATA_ABATE\""
+            << ":DATA_ABATE AS \"DATA_ABATE\""
+            << "ABATE: " + diaDemo.toString(QStringLiteral("dd/MM/yyyy")) + "\r\n";
+        QTest::newRow("modelo, TO_CHAR do parâmetro")
+            << 2 << "TO_CHAR(R.DATA_ABATE, 'DD/MM/YYYY')"
+            << "TO_CHAR(:DATA_ABATE, 'DD/MM/YYYY') || ' ' || pg_typeof(:EMPRESA) || ' ' || "
+               "pg_typeof(:ID_CARCACA_PESAGEM) || ' ' || pg_typeof(:CRACHA)"
+            << "ABATE " + diaDemo.toString(QStringLiteral("dd/MM/yyyy")) +
+                   " numeric numeric text   BRINCO";
+    }
+    void parametrosComTipo() {
+        QFETCH(int, layout);
+        QFETCH(QString, troca);
+        QFETCH(QString, por);
+        QFETCH(QString, esperado);
+        parametros(layout, 1);
+        const auto sqlLayout = [this, layout](const QString& de, const QString& para) {
+            sql(QStringLiteral("UPDATE KORBE_VEN.LAYOUT_EXP SET SQL = replace(SQL, %1, %2) "
+                               "WHERE ID_LAYOUT_EXP = %3")
+                    .arg(QString::fromStdString(test::sqlTexto(de)),
+                         QString::fromStdString(test::sqlTexto(para)))
+                    .arg(layout));
+        };
+        sqlLayout(troca, por);
+        const auto volta = qScopeGuard([&] { sqlLayout(por, troca); });
+        Aberta a =
+            abreMarcando(1, {2}, {QStringLiteral("COM1"), {true, false, false, true, false}});
+        const int antes = int(impressora.conexoes().size());
+        a.janela->b_Imprime->click();
+        QCOMPARE((*prompter)->texts().value(1), QStringLiteral("1 carcaça impressa com sucesso!"));
+        const QList<QByteArray> saida = recebido(impressora, antes, 1);
+        QCOMPARE(saida.size(), 1);
+        QVERIFY2(saida[0].contains(esperado.toUtf8()), saida[0].constData());
+    }
 };
 
 QTEST_MAIN(TstEmissaoEtiquetas)
