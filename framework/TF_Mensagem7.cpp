@@ -30,7 +30,7 @@ const QString CaptionInformacao = QStringLiteral("..::Informação::..");
 TF_Mensagem7::TF_Mensagem7(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TF_Mensagem7>()) {
     ui_->setupUi(this);
-    // Shown without a parent by the label command: closing it must not end the host's loop.
+    // Closing it never ends the host's loop, whether it has an owner or not.
     setAttribute(Qt::WA_QuitOnClose, false);
     pnlFundo = ui_->pnlFundo;
     Panel1 = ui_->Panel1;

@@ -28,6 +28,7 @@ namespace korbe::framework {
 //   dlg.p_manutencao = true;
 //   dlg.p_porta = &porta;
 //   ui::prompter().execModal(dlg);
+//   janela->repaint(); // once the dialog is gone
 // On OK in label printing mode the pieces go to key 1 and the bands to key 2 of the id-list work
 // table, in one transaction, and the port into *p_porta once that has committed.
 class TF_Mensagem7 : public QDialog {

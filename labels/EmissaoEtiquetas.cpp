@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QWidget>
 
 namespace korbe::labels {
 
@@ -64,6 +65,9 @@ EmissaoEtiquetas::EmissaoEtiquetas(DetalheLote& dados, anomalies::HistoricoAnoma
     : Q_SQL(dados.connection()), layout(dados.connection()), dados_(&dados), historico_(&historico),
       porta_(&porta) {
     Q_SQL.setObjectName(QStringLiteral("Q_SQL"));
+    // The layouts' queries were written for parameters of their types (a date in TO_CHAR, a
+    // parameter alone in the select list): each is bound as the type it is set as below.
+    Q_SQL.setTypedParams(true);
 }
 
 void EmissaoEtiquetas::b_ImprimeClick() {
@@ -85,18 +89,22 @@ void EmissaoEtiquetas::b_ImprimeClick() {
             QStringLiteral("Deseja imprimir a(s) etiqueta(s) do(s) registro(s) selecionado(s)?")) !=
         ui::Answer::Yes)
         return;
-    // 3. A prompt closed without OK ends the command: nothing is printed or marked.
+    // 3. The prompt belongs to the window (modal over it); once it is gone the window is drawn
+    // again at once. A prompt closed without OK ends the command: nothing is printed or marked.
+    bool confirmado = false;
     {
-        framework::TF_Mensagem7 F_Mensagem7;
+        framework::TF_Mensagem7 F_Mensagem7(d.vista().janela());
         F_Mensagem7.Panel1->setText(
             QStringLiteral("Selecione a porta da Impressora                 "));
         F_Mensagem7.ComboBox1->setVisible(true);
         F_Mensagem7.p_manutencao = true;
         F_Mensagem7.p_porta = porta_;
         ui::prompter().execModal(F_Mensagem7);
-        if (!F_Mensagem7.vConfirmado)
-            return;
+        confirmado = F_Mensagem7.vConfirmado;
     }
+    d.vista().janela()->repaint();
+    if (!confirmado)
+        return;
     // 4. Each ticked row is made current before its run, so the run reads that row's record.
     int contador = 0;
     QVariantList impressos; // the records printed and marked, by id
@@ -159,8 +167,12 @@ void EmissaoEtiquetas::marcaImpressos(const QVariantList& Impressos) {
 void EmissaoEtiquetas::ligaParametros(const QString& Cracha) {
     const DetalheLote& d = *dados_;
     Q_SQL.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(d.lotList().selectedDate());
+    const auto numero = [](data::Param& p, const QVariant& v) {
+        p.setDataType(QMetaType::fromType<double>()); // also when null
+        p.setValue(v.isNull() ? QVariant() : QVariant(v.toDouble()));
+    };
     if (data::Param* p = Q_SQL.findParam(QStringLiteral("EMPRESA")))
-        p->setValue(d.lotList().selectedCompany());
+        numero(*p, d.lotList().selectedCompany());
     if (data::Param* p = Q_SQL.findParam(QStringLiteral("BANDA")))
         p->setAsString(QStringLiteral("AB"));
     if (data::Param* p = Q_SQL.findParam(QStringLiteral("CRACHA")))
@@ -168,10 +180,7 @@ void EmissaoEtiquetas::ligaParametros(const QString& Cracha) {
     if (data::Param* p = Q_SQL.findParam(QStringLiteral("ID_CARCACA_PESAGEM"))) {
         const data::Field& pesagem =
             d.cds_Brincos->fieldByName(QStringLiteral("ID_CARCACA_PESAGEM"));
-        if (pesagem.isNull())
-            p->setValue(QVariant());
-        else
-            p->setAsFloat(pesagem.asFloat());
+        numero(*p, pesagem.isNull() ? QVariant() : QVariant(pesagem.asFloat()));
     }
 }
 

@@ -18,7 +18,7 @@ bool ImprimeLayoutEtiqueta(QProgressBar* Gauge, data::Query& Query, const QStrin
         auto registro = std::make_unique<TParametrosEtiqueta>();
         registro->nome = p.name();
         registro->valor = p.value();
-        registro->tipoDados = p.value().metaType();
+        registro->tipoDados = p.dataType();
         lista.Add(std::move(registro));
     }
     return lista.ImprimeEtiquetas(Porta, SQL, Gauge, LayoutId);

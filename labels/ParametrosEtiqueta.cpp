@@ -93,6 +93,8 @@ bool TParametrosEtiquetaList::ImprimeEtiquetas(const QString& Porta, const QStri
     };
     try {
         data::Query consulta(conexao, textoSql);
+        // Bound as the caller declared them, as the layouts' queries were written.
+        consulta.setTypedParams(true);
         for (int i = 0; i < consulta.paramCount(); ++i) {
             const QString nome = consulta.param(i).name();
             if (!GetParam(nome))
@@ -100,8 +102,12 @@ bool TParametrosEtiquetaList::ImprimeEtiquetas(const QString& Porta, const QStri
                                    QStringLiteral(") informado no SQL do Layout de Etiqueta (") +
                                    id + QStringLiteral(") não previsto na Rotina de Impressão"));
         }
-        for (int i = 0; i < consulta.paramCount(); ++i)
-            consulta.param(i).setValue(GetParam(consulta.param(i).name())->valor);
+        for (int i = 0; i < consulta.paramCount(); ++i) {
+            data::Param& p = consulta.param(i);
+            const TParametrosEtiqueta* registro = GetParam(p.name());
+            p.setDataType(registro->tipoDados);
+            p.setValue(registro->valor);
+        }
 
         consulta.open();
         const ModeloEtiqueta etiqueta(modelo);

@@ -10,6 +10,7 @@ packages=(
   libpq-dev libcups2-dev
   postgresql-15 postgresql-client-15 postgresql-15-pgtap
   cups cups-daemon cups-client
+  cups-filters               # the print tests' queue with a driver (generic text-only printer)
   locales fonts-dejavu-core fonts-liberation
   xvfb
   clang libclang-rt-14-dev  # scripts/fuzz.sh: libFuzzer, ASan and UBSan

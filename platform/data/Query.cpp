@@ -15,18 +15,53 @@ namespace korbe::data {
 // ---------------------------------------------------------------- Param
 
 void Param::setAsDate(const QDate& v) {
+    type_ = QMetaType::fromType<QDate>();
     value_ = v.isValid() ? QVariant(v) : QVariant();
 }
 
 void Param::setAsDateTime(const QDateTime& v) {
+    type_ = QMetaType::fromType<QDateTime>();
     value_ = v.date().isValid() && v.time().isValid() ? QVariant(v) : QVariant();
 }
 
 void Param::setValue(const QVariant& v) {
+    if (!type_.isValid())
+        type_ = v.metaType();
     if (canonicalText(v).isNull())
         value_ = QVariant();
     else
         value_ = v;
+}
+
+unsigned int Param::typeOid() const {
+    // pg_type's fixed OIDs (catalog/pg_type.dat).
+    switch (type_.id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return 1700; // numeric
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::UInt:
+        return 20; // int8
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return 23; // int4
+    case QMetaType::QString:
+        return 25; // text
+    case QMetaType::QDate:
+        return 1082; // date
+    case QMetaType::QDateTime:
+        return 1114; // timestamp without time zone
+    case QMetaType::QTime:
+        return 1083; // time
+    case QMetaType::Bool:
+        return 16; // boolean
+    default:
+        return 0;
+    }
 }
 
 bool Param::isNull() const {
@@ -316,7 +351,7 @@ void Query::translate(bool standardConformingStrings) {
         Param p(name);
         for (const Param& old : params_) {
             if (old.name() == name)
-                p.setValue(old.value());
+                p = old;
         }
         params.push_back(std::move(p));
     }
@@ -359,6 +394,14 @@ std::vector<QByteArray> Query::prepareToSend(PGconn* c) {
     return texts;
 }
 
+std::vector<unsigned int> Query::paramTypes() const {
+    std::vector<unsigned int> types;
+    types.reserve(params_.size());
+    for (const Param& p : params_)
+        types.push_back(typedParams_ ? p.typeOid() : 0);
+    return types;
+}
+
 namespace {
 std::vector<const char*> pointers(const std::vector<QByteArray>& texts) {
     std::vector<const char*> values;
@@ -379,11 +422,13 @@ void Query::sendAhead() {
                                                "instrução por vez.")
                                     .arg(statements_));
     const std::vector<const char*> values = pointers(texts);
+    std::vector<Oid> types = paramTypes();
     conn_->aboutToSend(prepared_);
-    if (!PQsendQueryParams(c, prepared_.constData(), int(values.size()), nullptr,
+    if (!PQsendQueryParams(c, prepared_.constData(), int(values.size()),
+                           types.empty() ? nullptr : types.data(),
                            values.empty() ? nullptr : values.data(), nullptr, nullptr, 0))
         throw errorFromResult(nullptr, *conn_);
-    answer_ = Answer{prepared_, std::move(texts), nullptr, std::nullopt};
+    answer_ = Answer{prepared_, std::move(texts), std::move(types), nullptr, std::nullopt};
     conn_->sentAhead(this);
 }
 
@@ -412,8 +457,10 @@ void Query::dropAnswer() {
 std::shared_ptr<ResultData> Query::run(bool wantRows, int* affected) {
     PGconn* c = conn_->handle(); // takes the answer of a query sent ahead (this one's too)
     const std::vector<QByteArray> texts = prepareToSend(c);
+    const std::vector<Oid> types = paramTypes();
     PGresult* res = nullptr;
-    if (answer_ && answer_->sql == prepared_ && answer_->values == texts) {
+    if (answer_ && answer_->sql == prepared_ && answer_->values == texts &&
+        answer_->types == types) {
         // Sent ahead with these values: its answer stands for the statement.
         if (answer_->lost) {
             const DbError lost = *answer_->lost;
@@ -431,7 +478,8 @@ std::shared_ptr<ResultData> Query::run(bool wantRows, int* affected) {
         // counts.
         res = statements_ > 1
                   ? PQexec(c, prepared_.constData())
-                  : PQexecParams(c, prepared_.constData(), int(values.size()), nullptr,
+                  : PQexecParams(c, prepared_.constData(), int(values.size()),
+                                 types.empty() ? nullptr : types.data(),
                                  values.empty() ? nullptr : values.data(), nullptr, nullptr, 0);
     }
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;

@@ -23,19 +23,26 @@ class ResultData;
 // form (12.0 -> "12", 12.5 -> "12.5"), dates "yyyy-MM-dd", date-times "yyyy-MM-dd hh:mm:ss"
 // (wall clock, no zone; ".zzz" only when there are milliseconds), booleans "true"/"false".
 // An empty text is NULL.
+// A parameter also has a data type: the kind it was last set as (setAsFloat is a number, also
+// once cleared; setAsString("") a null text), the type of the first value given to setValue, or
+// the one given to setDataType. A query with typed parameters (Query::setTypedParams) sends it.
 class Param {
 public:
     explicit Param(QString name) : name_(std::move(name)) {}
     const QString& name() const { return name_; }
 
-    void setAsFloat(double v) { value_ = v; }
-    void setAsInteger(qint64 v) { value_ = v; }
-    void setAsString(const QString& v) { value_ = v.isEmpty() ? QVariant() : QVariant(v); }
+    void setAsFloat(double v) { set(v); }
+    void setAsInteger(qint64 v) { set(v); }
+    void setAsString(const QString& v) {
+        type_ = QMetaType::fromType<QString>();
+        value_ = v.isEmpty() ? QVariant() : QVariant(v);
+    }
     void setAsDate(const QDate& v);
     void setAsDateTime(const QDateTime& v);
-    void setAsBoolean(bool v) { value_ = v; }
+    void setAsBoolean(bool v) { set(v); }
     // Any of the kinds above (QDate, QDateTime, numbers, QString, bool, QByteArray); a null or
-    // invalid QVariant, an invalid date or an empty text is NULL.
+    // invalid QVariant, an invalid date or an empty text is NULL. The parameter keeps its data
+    // type; one without a type takes the value's.
     void setValue(const QVariant& v);
     void clear() { value_ = QVariant(); }
 
@@ -44,9 +51,23 @@ public:
     // The text sent to the server; a null QByteArray for NULL.
     QByteArray text() const;
 
+    QMetaType dataType() const { return type_; }
+    void setDataType(QMetaType type) { type_ = type; }
+    // The server's type for the data type when the parameter is sent typed: numeric for a
+    // floating number (compared exactly with the numeric columns, and by their indexes), int8 or
+    // int4 for a whole one, text, date, timestamp, time, boolean; 0 (the server infers it) for
+    // no type or another.
+    unsigned int typeOid() const;
+
 private:
+    template <typename T> void set(T v) {
+        type_ = QMetaType::fromType<T>();
+        value_ = QVariant::fromValue(v);
+    }
+
     QString name_;
     QVariant value_;
+    QMetaType type_;
 };
 
 // A statement with named parameters on a Connection; also the short-lived statement object of
@@ -78,6 +99,12 @@ public:
     const QByteArray& preparedSql() const { return prepared_; }
 
     int paramCount() const { return int(params_.size()); }
+    // Parameters go with their data types (Param::typeOid) instead of leaving the server to infer
+    // them: for statements written for an access layer that types its parameters, where a
+    // parameter stands alone or in an overloaded function (SELECT :DATA_ABATE, TO_CHAR(:DATA,
+    // 'DD/MM/YYYY')), as the label layouts' queries are. Off unless set.
+    void setTypedParams(bool typed) { typedParams_ = typed; }
+    bool typedParams() const { return typedParams_; }
     Param& param(int index) { return params_.at(size_t(index)); }
     // Throws DataError "<name>: Parameter '<NAME>' not found" for a name the text does not declare.
     Param& paramByName(const QString& name);
@@ -134,12 +161,15 @@ private:
     struct Answer {
         QByteArray sql;
         std::vector<QByteArray> values;
+        std::vector<unsigned int> types;
         PGresult* result = nullptr;  // null until the connection hands it over
         std::optional<DbError> lost; // the session went away before the answer was whole
     };
     std::shared_ptr<ResultData> run(bool wantRows, int* affected);
     // Checks the session and the text before sending; returns the parameters' texts.
     std::vector<QByteArray> prepareToSend(PGconn* c);
+    // The parameters' type OIDs (all 0 unless typed).
+    std::vector<unsigned int> paramTypes() const;
     // The answer of the statement sent ahead, read by the connection (taken over).
     void receiveAnswer(PGresult* result);
     void dropAnswer();
@@ -151,6 +181,7 @@ private:
     int statements_ = 0;          // statements in the text
     bool standardStrings_ = true; // how its plain literals were read
     std::vector<Param> params_;
+    bool typedParams_ = false;
     std::shared_ptr<const ResultData> result_;
     std::optional<Answer> answer_;
     int row_ = 0;

@@ -195,8 +195,10 @@ void PrinterPort::openCups() {
     if (job <= 0)
         throw PortError(mensagemAbrirPorta(porta_), cupsReason());
     jobId_ = job;
+    // Raw: a queue with a driver would otherwise run its text filter over the label, reading
+    // the code page's bytes as UTF-8 and reflowing the lines.
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, cupsDest_.constData(), jobId_, "Etiquetas",
-                          CUPS_FORMAT_TEXT, 1) != HTTP_STATUS_CONTINUE) {
+                          CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
         const QString reason = cupsReason();
         abandon();
         throw PortError(mensagemAbrirPorta(porta_), reason);

@@ -10,15 +10,22 @@
 namespace korbe::print {
 
 // A port that failed, with the label commands' own text; detail() holds the system's reason
-// ("No such file or directory", "Connection refused", the CUPS server's message...).
+// ("No such file or directory", "Connection refused", the CUPS server's message...). The text
+// the user sees (what()) is both, as a lost connection shows its cause: the message, a blank
+// line, the reason.
 class PortError : public std::runtime_error {
 public:
     PortError(const QString& message, const QString& detail)
-        : std::runtime_error(message.toStdString()), message_(message), detail_(detail) {}
+        : std::runtime_error(texto(message, detail).toStdString()), message_(message),
+          detail_(detail) {}
     const QString& message() const { return message_; }
     const QString& detail() const { return detail_; }
 
 private:
+    static QString texto(const QString& message, const QString& detail) {
+        return detail.isEmpty() ? message : message + QStringLiteral("\n\n") + detail;
+    }
+
     QString message_;
     QString detail_;
 };
@@ -37,7 +44,9 @@ QString mensagemFecharConexao();
 //            without a reader, a missing device or a path that cannot be written fails here,
 //            never blocks);
 //            a network printer is connected within the table's connect timeout;
-//            a CUPS queue or the default destination ("TSPRN") starts one text/plain job.
+//            a CUPS queue or the default destination ("TSPRN") starts one raw job (document
+//            format application/vnd.cups-raw): the queue hands the bytes to its device as they
+//            are, whatever driver it has, since a label is already in the printer's language.
 //            Failing to reach the target throws mensagemAbrirConexao; failing to create or
 //            open it throws mensagemAbrirPorta.
 //   write()  sends bytes as they are (the caller encodes); a write that fails or does not

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace korbe::slaughter {
 
 class LotContext;
@@ -67,6 +69,8 @@ public:
     virtual void escondeProgresso() = 0;
     // The opening stopped on an error that has been shown: the window goes away.
     virtual void aberturaInterrompida() = 0;
+    // The window itself: the owner of the dialogs a command shows over it.
+    virtual QWidget* janela() = 0;
 };
 
 // The anomaly being copied to, or removed from, several records.

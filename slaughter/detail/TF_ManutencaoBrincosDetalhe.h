@@ -161,6 +161,7 @@ private:
     void avancaProgresso() override;
     void escondeProgresso() override;
     void aberturaInterrompida() override;
+    QWidget* janela() override { return this; }
 
     void montaGrades();
     // The header texts follow the lot list's current row.

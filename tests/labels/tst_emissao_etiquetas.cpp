@@ -24,6 +24,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace korbe;
 using test::Aberta;
 
@@ -43,7 +46,7 @@ class TstEmissaoEtiquetas : public QObject, private test::DetalheDemo {
     double lote11 = 0;
     QTemporaryDir dir;
     test::OuvinteTcp impressora;     // COM1
-    test::OuvinteTcp impressoraCups; // behind the CUPS default destination (TSPRN)
+    test::OuvinteTcp impressoraCups; // behind the CUPS queues (TSPRN)
     test::CupsPrivado cups;
     QString prompt;               // the port prompt's text, as the command set it
     bool promptComPortas = false; // with the port list and the pieces and bands
@@ -140,10 +143,12 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         try {
             cups.inicia();
-            cups.criaFila(QStringLiteral("etiquetas"),
-                          QStringLiteral("socket://%1/?waiteof=false")
-                              .arg(QString::fromLatin1(impressoraCups.endereco())),
-                          true);
+            const QString uri = QStringLiteral("socket://%1/?waiteof=false")
+                                    .arg(QString::fromLatin1(impressoraCups.endereco()));
+            cups.criaFila(QStringLiteral("etiquetas"), uri, true);
+            // a text printer's queue, whose driver filters text jobs
+            cups.criaFila(QStringLiteral("texto"), uri, false,
+                          QString::fromLatin1(test::CupsPrivado::TextoGenerico));
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }
@@ -482,7 +487,9 @@ private Q_SLOTS:
         QCOMPARE(marcas(3), QStringLiteral("0 0"));
         QStringList textos = (*prompter)->texts();
         QCOMPARE(textos.size(), 2);
-        QCOMPARE(textos[1], print::mensagemAbrirPorta(QStringLiteral("LPT2")));
+        // the module's text, then the system's reason
+        QCOMPARE(textos[1], print::mensagemAbrirPorta(QStringLiteral("LPT2")) + "\n\n" +
+                                QString::fromLocal8Bit(std::strerror(ENOENT)));
         QCOMPARE((*prompter)->records[1].kind, ui::PromptKind::Error);
         // The first record's mark is shown, and the grid keeps it ticked, the failed one not.
         QCOMPARE(marcasDaGrade(a, 3), QStringLiteral("0 1 0"));
@@ -498,22 +505,131 @@ private Q_SLOTS:
         Aberta a = abreMarcando(1, {2}, {QStringLiteral("COM3")}); // nobody listens there
         a.janela->b_Imprime->click();
         QCOMPARE((*prompter)->texts().value(1),
-                 print::mensagemAbrirConexao(QStringLiteral("COM3")));
+                 print::mensagemAbrirConexao(QStringLiteral("COM3")) + "\n\n" +
+                     QString::fromLocal8Bit(std::strerror(ECONNREFUSED)));
         QCOMPARE(marcas(2), QStringLiteral("0 0"));
     }
 
-    // TSPRN: the classic lines as plain text on the CUPS default destination, one job per run.
+    // TSPRN: the classic lines on the CUPS default destination, one job per run, reaching the
+    // queue's device as the module writes them to a file port, accents in the code page
+    // included, also through a queue whose driver would filter a text job.
+    void padraoDoCups_data() {
+        QTest::addColumn<QString>("fila");
+        QTest::newRow("fila crua") << "etiquetas";
+        QTest::newRow("fila com driver de texto") << "texto";
+    }
     void padraoDoCups() {
+        QFETCH(QString, fila);
         parametros(1, 1);
+        const QString arquivo = dir.filePath(QStringLiteral("lp3.prn"));
+        QFile::remove(arquivo);
+        {
+            Aberta a = abreMarcando(1, {2}, {QStringLiteral("LPT3")});
+            a.janela->b_Imprime->click();
+        }
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray escrito = f.readAll();
+        QVERIFY(escrito.contains("FRIGOR\xCD"
+                                 "FICO KORBE"));
+        QVERIFY(escrito.contains(" PE\xC7"
+                                 "A: "));
+
+        cups.definePadrao(fila);
+        const auto volta = qScopeGuard([this] { cups.definePadrao(QStringLiteral("etiquetas")); });
         Aberta a = abreMarcando(1, {2}, {QStringLiteral("TSPRN")});
         const int antes = int(impressoraCups.conexoes().size());
         a.janela->b_Imprime->click();
-        QCOMPARE((*prompter)->texts().size(), 2);
+        QCOMPARE((*prompter)->texts().value(1), QStringLiteral("1 carcaça impressa com sucesso!"));
         const QList<QByteArray> jobs = recebido(impressoraCups, antes, 1);
         QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs[0], escrito);
         QCOMPARE(conta(jobs[0], "CRACHA: " + cracha(2)), 6);
-        QVERIFY(jobs[0].contains("\r\n"));
         QCOMPARE(marcas(2), QStringLiteral("1 0"));
+    }
+
+    // The port prompt belongs to the detail window, and the window is drawn again as soon as
+    // the prompt is gone, before the run shows its progress.
+    void promptDaJanela() {
+        parametros(2, 1);
+        Aberta a = abreMarcando(1, {2}, {QStringLiteral("COM1")});
+        QVERIFY(a.janela->isVisible());
+        // What the window goes through once the prompt has closed.
+        struct Depois : QObject {
+            QWidget* janela = nullptr;
+            QWidget* progresso = nullptr;
+            bool fechado = false;
+            QStringList eventos;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (fechado && o == janela && e->type() == QEvent::Paint)
+                    eventos << QStringLiteral("pintura");
+                if (fechado && o == progresso && e->type() == QEvent::Show)
+                    eventos << QStringLiteral("progresso");
+                return false;
+            }
+        } depois;
+        depois.janela = a.janela.get();
+        depois.progresso = a.janela->lblEtiquetas;
+        a.janela->installEventFilter(&depois);
+        a.janela->lblEtiquetas->installEventFilter(&depois);
+        QWidget* dono = nullptr;
+        const auto responde = (*prompter)->onModal;
+        (*prompter)->onModal = [&](QDialog& d) {
+            dono = d.parentWidget();
+            const int r = responde(d);
+            depois.fechado = true;
+            return r;
+        };
+        a.janela->b_Imprime->click();
+        QCOMPARE(dono, a.janela.get());
+        QVERIFY(promptComPortas);
+        QVERIFY2(!depois.eventos.isEmpty() && depois.eventos.first() == QLatin1String("pintura"),
+                 qPrintable(depois.eventos.join(u' ')));
+        QCOMPARE((*prompter)->texts().value(1), QStringLiteral("1 carcaça impressa com sucesso!"));
+    }
+
+    // The run's parameters go with their types (DATA_ABATE a date, EMPRESA and
+    // ID_CARCACA_PESAGEM numbers, CRACHA and BANDA texts), as the layouts' queries were written:
+    // a parameter alone in the select list is a date column, and TO_CHAR of it is the date's.
+    void parametrosComTipo_data() {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QString>("troca");
+        QTest::addColumn<QString>("por");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("clássico, parâmetro como coluna")
+            << 1 << "R.DATA_ABATE AS \"DATA_ABATE\""
+            << ":DATA_ABATE AS \"DATA_ABATE\""
+            << "ABATE: " + diaDemo.toString(QStringLiteral("dd/MM/yyyy")) + "\r\n";
+        QTest::newRow("modelo, TO_CHAR do parâmetro")
+            << 2 << "TO_CHAR(R.DATA_ABATE, 'DD/MM/YYYY')"
+            << "TO_CHAR(:DATA_ABATE, 'DD/MM/YYYY') || ' ' || pg_typeof(:EMPRESA) || ' ' || "
+               "pg_typeof(:ID_CARCACA_PESAGEM) || ' ' || pg_typeof(:CRACHA)"
+            << "ABATE " + diaDemo.toString(QStringLiteral("dd/MM/yyyy")) +
+                   " numeric numeric text   BRINCO";
+    }
+    void parametrosComTipo() {
+        QFETCH(int, layout);
+        QFETCH(QString, troca);
+        QFETCH(QString, por);
+        QFETCH(QString, esperado);
+        parametros(layout, 1);
+        const auto sqlLayout = [this, layout](const QString& de, const QString& para) {
+            sql(QStringLiteral("UPDATE KORBE_VEN.LAYOUT_EXP SET SQL = replace(SQL, %1, %2) "
+                               "WHERE ID_LAYOUT_EXP = %3")
+                    .arg(QString::fromStdString(test::sqlTexto(de)),
+                         QString::fromStdString(test::sqlTexto(para)))
+                    .arg(layout));
+        };
+        sqlLayout(troca, por);
+        const auto volta = qScopeGuard([&] { sqlLayout(por, troca); });
+        Aberta a =
+            abreMarcando(1, {2}, {QStringLiteral("COM1"), {true, false, false, true, false}});
+        const int antes = int(impressora.conexoes().size());
+        a.janela->b_Imprime->click();
+        QCOMPARE((*prompter)->texts().value(1), QStringLiteral("1 carcaça impressa com sucesso!"));
+        const QList<QByteArray> saida = recebido(impressora, antes, 1);
+        QCOMPARE(saida.size(), 1);
+        QVERIFY2(saida[0].contains(esperado.toUtf8()), saida[0].constData());
     }
 };
 

@@ -13,6 +13,8 @@
 #include <QSysInfo>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace korbe;
@@ -255,7 +257,7 @@ private Q_SLOTS:
         QTest::newRow("porta que não abre")
             << QString() << dir.filePath(QStringLiteral("nao/existe"))
             << "Problemas ao abrir a porta " + dir.filePath(QStringLiteral("nao/existe")) +
-                   " da impressora !"
+                   " da impressora !\n\n" + QString::fromLocal8Bit(std::strerror(ENOENT))
             << 0;
     }
     void falhaDepoisDoModelo() {
@@ -340,6 +342,53 @@ private Q_SLOTS:
         QCOMPARE(lista.GetParam(QStringLiteral("cRACHA"))->valor, QVariant(QStringLiteral("0042")));
         QCOMPARE(lista.Params(QStringLiteral("CRACHA")), lista.Items(0));
         QCOMPARE(lista.GetParam(QStringLiteral("BANDA")), nullptr);
+    }
+
+    // The print query binds each parameter with the type it has in the caller's query, also
+    // when its value is null: a parameter alone or in a function of several types has it.
+    void parametrosComTipo_data() {
+        QTest::addColumn<QString>("como");
+        QTest::addColumn<QByteArray>("esperado");
+        QTest::newRow("data") << "data" << QByteArray("date 2026-12-14\r\n");
+        QTest::newRow("data e hora")
+            << "dataHora" << QByteArray("timestamp without time zone 2026-12-14 07:05:00\r\n");
+        QTest::newRow("número") << "numero" << QByteArray("numeric 131.5\r\n");
+        QTest::newRow("número nulo") << "numeroNulo" << QByteArray("numeric \r\n");
+        QTest::newRow("inteiro") << "inteiro" << QByteArray("bigint 42\r\n");
+        QTest::newRow("texto") << "texto" << QByteArray("text 0042\r\n");
+        QTest::newRow("texto vazio") << "textoVazio" << QByteArray("text \r\n");
+    }
+    void parametrosComTipo() {
+        QFETCH(QString, como);
+        QFETCH(QByteArray, esperado);
+        defineLayout(QStringLiteral("<<TIPO>> <<TEXTO>>"));
+        data::Query chamador(conn(), QStringLiteral("SELECT :P"));
+        data::Param& p = chamador.paramByName(QStringLiteral("P"));
+        if (como == QLatin1String("data"))
+            p.setAsDate(QDate(2026, 12, 14));
+        else if (como == QLatin1String("dataHora"))
+            p.setAsDateTime(QDateTime(QDate(2026, 12, 14), QTime(7, 5)));
+        else if (como == QLatin1String("numero"))
+            p.setAsFloat(131.5);
+        else if (como == QLatin1String("numeroNulo"))
+            p.setValue(QVariant(QMetaType::fromType<double>()));
+        else if (como == QLatin1String("inteiro"))
+            p.setAsInteger(42);
+        else if (como == QLatin1String("texto"))
+            p.setAsString(QStringLiteral("0042"));
+        else
+            p.setAsString(QString());
+        const int antes = impressora.conexoes().size();
+        try {
+            QVERIFY(labels::ImprimeLayoutEtiqueta(
+                nullptr, chamador, QStringLiteral("LPT1"),
+                QStringLiteral("SELECT pg_typeof(:P)::text AS \"TIPO\", :P::text AS \"TEXTO\""),
+                901));
+        } catch (const std::exception& e) {
+            QFAIL(qPrintable(data::errorText(e)));
+        }
+        QVERIFY(impressora.esperaConexoes(antes + 1));
+        QCOMPARE(impressora.conexoes().value(antes), esperado);
     }
 
     void hexParaTexto_data() {

@@ -93,10 +93,19 @@ void CupsPrivado::lpadmin(const QStringList& args) {
                                  p.readAll().toStdString());
 }
 
-void CupsPrivado::criaFila(const QString& nome, const QString& deviceUri, bool padrao) {
-    lpadmin({QStringLiteral("-p"), nome, QStringLiteral("-E"), QStringLiteral("-v"), deviceUri});
+void CupsPrivado::criaFila(const QString& nome, const QString& deviceUri, bool padrao,
+                           const QString& driver) {
+    QStringList args{QStringLiteral("-p"), nome, QStringLiteral("-E"), QStringLiteral("-v"),
+                     deviceUri};
+    if (!driver.isEmpty())
+        args << QStringLiteral("-m") << driver;
+    lpadmin(args);
     if (padrao)
-        lpadmin({QStringLiteral("-d"), nome});
+        definePadrao(nome);
+}
+
+void CupsPrivado::definePadrao(const QString& nome) {
+    lpadmin({QStringLiteral("-d"), nome});
 }
 
 void CupsPrivado::removeFila(const QString& nome) {

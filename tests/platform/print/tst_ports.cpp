@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <thread>
 
@@ -22,17 +24,25 @@ Q_DECLARE_METATYPE(PortTarget::Kind)
 
 namespace {
 
-// Sends chunks through one open/write.../close of a port; the failure's message, or "".
-QString envia(PrinterPort& porta, const QList<QByteArray>& partes) {
+// Sends chunks through one open/write.../close of a port; the failure's message, or "". The
+// text the failure shows (what()) goes to `mostrado` when given.
+QString envia(PrinterPort& porta, const QList<QByteArray>& partes, QString* mostrado = nullptr) {
     try {
         porta.open();
         for (const QByteArray& p : partes)
             porta.write(p);
         porta.close();
     } catch (const PortError& e) {
+        if (mostrado)
+            *mostrado = QString::fromUtf8(e.what());
         return e.message();
     }
     return {};
+}
+
+// The module's text and, after a blank line, the system's reason.
+QString comMotivo(const QString& mensagem, int erro) {
+    return mensagem + QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(erro));
 }
 
 PortTable tabela(const QTemporaryDir& dir, const QByteArray& texto) {
@@ -64,11 +74,15 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         try {
             cups.inicia();
-            // the default destination, and a named queue, both raw to the listener
+            // the default destination and a named queue, both raw, and a queue with a driver,
+            // all sending to the listener
             const QString uri = QStringLiteral("socket://%1/?waiteof=false")
                                     .arg(QString::fromLatin1(impressoraCups.endereco()));
             cups.criaFila(QStringLiteral("etiquetas"), uri, true);
             cups.criaFila(QStringLiteral("zebra_expedicao"), uri);
+            // a text printer's queue: its driver filters text jobs
+            cups.criaFila(QStringLiteral("texto"), uri, false,
+                          QString::fromLatin1(CupsPrivado::TextoGenerico));
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }
@@ -174,23 +188,31 @@ private Q_SLOTS:
         QCOMPARE(lido, QByteArray("^XA^FDetiqueta^FS^XZ\r\n"));
     }
 
+    // The module's text, and the system's reason after it in the text shown.
     void portaQueNaoAbre_data() {
         QTest::addColumn<QString>("caminho");
+        QTest::addColumn<int>("erro");
         QTest::newRow("pasta inexistente")
-            << dir.filePath(QStringLiteral("nao/existe/etiqueta.prn"));
-        QTest::newRow("é uma pasta") << dir.path();
-        QTest::newRow("FIFO sem leitor") << dir.filePath(QStringLiteral("fifo_sem_leitor"));
-        QTest::newRow("dispositivo ausente") << QStringLiteral("/dev/korbe_sem_impressora/lp9");
+            << dir.filePath(QStringLiteral("nao/existe/etiqueta.prn")) << ENOENT;
+        QTest::newRow("é uma pasta") << dir.path() << EISDIR;
+        QTest::newRow("FIFO sem leitor")
+            << dir.filePath(QStringLiteral("fifo_sem_leitor")) << ENXIO;
+        QTest::newRow("dispositivo ausente")
+            << QStringLiteral("/dev/korbe_sem_impressora/lp9") << ENOENT;
     }
     void portaQueNaoAbre() {
         QFETCH(QString, caminho);
+        QFETCH(int, erro);
         if (caminho.endsWith(QLatin1String("fifo_sem_leitor")))
             QCOMPARE(::mkfifo(QFile::encodeName(caminho).constData(), 0600), 0);
         PrinterPort porta(caminho, PortTable());
         QElapsedTimer relogio;
         relogio.start();
-        QCOMPARE(envia(porta, {"x"}), QStringLiteral("Problemas ao abrir a porta ") + caminho +
-                                          QStringLiteral(" da impressora !"));
+        QString mostrado;
+        const QString mensagem = QStringLiteral("Problemas ao abrir a porta ") + caminho +
+                                 QStringLiteral(" da impressora !");
+        QCOMPARE(envia(porta, {"x"}, &mostrado), mensagem);
+        QCOMPARE(mostrado, comMotivo(mensagem, erro));
         QVERIFY(relogio.elapsed() < 2000);
         QVERIFY(!porta.isOpen());
     }
@@ -205,8 +227,10 @@ private Q_SLOTS:
     void dispositivoCheio() {
         QFETCH(int, tamanho);
         PrinterPort porta(QStringLiteral("/dev/full"), PortTable());
-        QCOMPARE(envia(porta, {QByteArray(tamanho, 'x')}),
+        QString mostrado;
+        QCOMPARE(envia(porta, {QByteArray(tamanho, 'x')}, &mostrado),
                  QStringLiteral("Problemas ao enviar dados para a impressora !"));
+        QCOMPARE(mostrado, comMotivo(mensagemEnviarDados(), ENOSPC));
         QVERIFY(!porta.isOpen());
     }
 
@@ -229,9 +253,11 @@ private Q_SLOTS:
         PrinterPort porta(QStringLiteral("COM1"), t);
         QElapsedTimer relogio;
         relogio.start();
-        QCOMPARE(envia(porta, {"x"}),
+        QString mostrado;
+        QCOMPARE(envia(porta, {"x"}, &mostrado),
                  QStringLiteral("Problemas ao abrir conexão com a porta COM1 da impressora !"));
         QVERIFY(relogio.elapsed() < 1500);
+        QCOMPARE(mostrado, comMotivo(mensagemAbrirConexao(QStringLiteral("COM1")), ECONNREFUSED));
     }
 
     void impressoraDeRedeQueNaoLe() {
@@ -248,21 +274,46 @@ private Q_SLOTS:
         QVERIFY(!porta.isOpen());
     }
 
-    void destinoPadraoDoCups() {
-        // TSPRN: one text/plain job on the default destination, the bytes exactly as written.
-        const int antes = impressoraCups.conexoes().size();
-        const int trabalhos = cups.trabalhos(QStringLiteral("etiquetas"));
+    // TSPRN and a named queue: one raw job, so the queue's device gets the bytes exactly as
+    // written (a classic label's code-page accents, a ZPL label in UTF-8), also where the queue
+    // has a driver whose text filter would read them as UTF-8 and reflow the lines.
+    void filaRecebeOsBytesEscritos_data() {
+        QTest::addColumn<QString>("fila");
+        QTest::addColumn<QString>("porta");
+        QTest::addColumn<QList<QByteArray>>("partes");
         const CodePage ansi(QStringLiteral("WINDOWS-1252"));
-        const QList<QByteArray> linhas{
+        const QList<QByteArray> classica{
             ansi.fromUnicode(QStringLiteral("PEÇA: Ponta De Agulha\r\n")),
             ansi.fromUnicode(QStringLiteral("DESTINO: União Europeia\r\n")), QByteArray("\r\n")};
-        PrinterPort porta(QStringLiteral("TSPRN"), PortTable());
-        QCOMPARE(envia(porta, linhas), QString());
+        const QList<QByteArray> zpl{"^XA^CI28^FDJos\xC3\xA9", "^FS^XZ\r\n"};
+        QTest::newRow("TSPRN, fila crua") << "etiquetas"
+                                          << "TSPRN" << classica;
+        QTest::newRow("TSPRN, fila com driver de texto") << "texto"
+                                                         << "TSPRN" << classica;
+        QTest::newRow("TSPRN, fila com driver de texto, ZPL") << "texto"
+                                                              << "TSPRN" << zpl;
+        QTest::newRow("fila nomeada com driver de texto") << "texto"
+                                                          << "COM2" << classica;
+    }
+    void filaRecebeOsBytesEscritos() {
+        QFETCH(QString, fila);
+        QFETCH(QString, porta);
+        QFETCH(QList<QByteArray>, partes);
+        // TSPRN reaches the queue as the default destination, another name through the table.
+        const auto voltaPadrao =
+            qScopeGuard([this] { cups.definePadrao(QStringLiteral("etiquetas")); });
+        const bool padrao = porta == QLatin1String("TSPRN");
+        if (padrao)
+            cups.definePadrao(fila);
+        const PortTable t =
+            padrao ? PortTable() : tabela(dir, porta.toLatin1() + " = cups:" + fila.toLatin1());
+        const int antes = impressoraCups.conexoes().size();
+        const int trabalhos = cups.trabalhos(fila);
+        PrinterPort saida(porta, t);
+        QCOMPARE(envia(saida, partes), QString());
         QVERIFY2(impressoraCups.esperaConexoes(antes + 1), qPrintable(cups.log()));
-        QCOMPARE(impressoraCups.conexoes().value(antes),
-                 QByteArray("PE\xC7"
-                            "A: Ponta De Agulha\r\nDESTINO: Uni\xE3o Europeia\r\n\r\n"));
-        QTRY_COMPARE(cups.trabalhos(QStringLiteral("etiquetas")), trabalhos + 1);
+        QCOMPARE(impressoraCups.conexoes().value(antes), partes.join());
+        QTRY_COMPARE(cups.trabalhos(fila), trabalhos + 1);
     }
 
     void filaDoCups() {
@@ -274,8 +325,13 @@ private Q_SLOTS:
         QCOMPARE(impressoraCups.conexoes().value(antes), QByteArray("^XA^FDJos\xC3\xA9^FS^XZ\r\n"));
 
         PrinterPort ausente(QStringLiteral("COM3"), t);
-        QCOMPARE(envia(ausente, {"x"}),
+        QString mostrado;
+        QCOMPARE(envia(ausente, {"x"}, &mostrado),
                  QStringLiteral("Problemas ao abrir conexão com a porta COM3 da impressora !"));
+        // the CUPS server's reason after the module's text
+        const QString inicio = mensagemAbrirConexao(QStringLiteral("COM3")) + "\n\n";
+        QVERIFY2(mostrado.startsWith(inicio) && mostrado.size() > inicio.size() + 3,
+                 qPrintable(mostrado));
     }
 
     // Last of the CUPS tests: without a default destination TSPRN cannot be reached.
