@@ -3,8 +3,8 @@
 #include "anomalies/HistoricoAnomalia.h"
 #include "framework/SharedRoutines.h"
 #include "platform/data/Query.h"
-#include "platform/data/Transaction.h"
 #include "slaughter/detail/DetalheLote.h"
+#include "slaughter/detail/TransacaoJanela.h"
 
 namespace korbe::anomalies {
 
@@ -343,7 +343,7 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost(data::RecordSet& DataSet) {
     const QVariant idRegistro = registroAtual("ID_REGISTRO_ABATE");
     const bool registroJaEditando = registro.isEditing();
 
-    transacao_ = std::make_unique<data::Transaction>(d.connection());
+    transacao_ = std::make_unique<slaughter::TransacaoJanela>(d);
     try {
         // 2.
         DataSet.applyUpdates();
@@ -449,7 +449,7 @@ bool EdicaoAnomalia::ExcluiLinhaAtual(bool reclassificaCronologia) {
         exclusaoVerificada_ = true;
     }
 
-    transacao_ = std::make_unique<data::Transaction>(d.connection());
+    transacao_ = std::make_unique<slaughter::TransacaoJanela>(d);
     try {
         // 7.
         if (ponto == QLatin1String("CUR"))
