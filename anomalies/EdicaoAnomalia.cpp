@@ -150,26 +150,31 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert(data::RecordSet& DataSet) 
     DetalheLote& d = *dados_;
     // 1.
     d.vista().habilitaRegistros(false);
-    // 2.
-    DataSet.fieldByName(QStringLiteral("ID_HISTORICO_ANOMALIA"))
-        .setAsFloat(ProximoValorSequencia(QStringLiteral("korbe_pec.sq_historico_anomalia")));
-    DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
-        .setValue(registroAtual("ID_REGISTRO_ABATE"));
-    DataSet.fieldByName(QStringLiteral("MANUAL")).setAsInteger(1);
-    DataSet.fieldByName(QStringLiteral("BANDA")).setAsString(QStringLiteral("AB"));
-    // 3.
-    if (!parametroLigado("REBAIXAMENTO_PROCEDENCIA")) {
-        DataSet.fieldByName(QStringLiteral("PONTO_CONTROLE")).clear();
-    } else {
-        DataSet.fieldByName(QStringLiteral("PONTO_CONTROLE")).setAsString(d.vUltimoPontoControle);
-        if (d.vUltimoPontoControle.toUpper() == QLatin1String("PH")) {
-            DataSet.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO"))
-                .setAsString(QStringLiteral("PH"));
-            historico_->CalculaResultadoAnomalia(
-                registroAtual("NUMERO_BRINCO").toString(), QStringLiteral("PH"),
-                DataSet.fieldByName(QStringLiteral("BANDA")).asString(),
-                registroAtual("ID_LOTE_ABATE"));
+    // 2., 3. A row whose set-up fails goes again: left open, it would be posted half made.
+    try {
+        DataSet.fieldByName(QStringLiteral("ID_HISTORICO_ANOMALIA"))
+            .setAsFloat(ProximoValorSequencia(QStringLiteral("korbe_pec.sq_historico_anomalia")));
+        DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
+            .setValue(registroAtual("ID_REGISTRO_ABATE"));
+        DataSet.fieldByName(QStringLiteral("MANUAL")).setAsInteger(1);
+        DataSet.fieldByName(QStringLiteral("BANDA")).setAsString(QStringLiteral("AB"));
+        if (!parametroLigado("REBAIXAMENTO_PROCEDENCIA")) {
+            DataSet.fieldByName(QStringLiteral("PONTO_CONTROLE")).clear();
+        } else {
+            DataSet.fieldByName(QStringLiteral("PONTO_CONTROLE"))
+                .setAsString(d.vUltimoPontoControle);
+            if (d.vUltimoPontoControle.toUpper() == QLatin1String("PH")) {
+                DataSet.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO"))
+                    .setAsString(QStringLiteral("PH"));
+                historico_->CalculaResultadoAnomalia(
+                    registroAtual("NUMERO_BRINCO").toString(), QStringLiteral("PH"),
+                    DataSet.fieldByName(QStringLiteral("BANDA")).asString(),
+                    registroAtual("ID_LOTE_ABATE"));
+            }
         }
+    } catch (...) {
+        DataSet.cancel();
+        throw;
     }
     // 4. With several records ticked, a new anomaly goes to all of them or to none.
     if (!d.vInserindoVariasAnomalia) {

@@ -62,10 +62,15 @@ void OcorrenciasQualidade::OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChang
 
 void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    // 1.
-    DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE_OCORRENCIA"))
-        .setAsFloat(
-            ProximoValorSequencia(QStringLiteral("KORBE_PEC.SQ_REGISTRO_ABATE_OCORRENCIA")));
+    // 1. A row whose set-up fails goes again: left open, it would be posted half made.
+    try {
+        DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE_OCORRENCIA"))
+            .setAsFloat(
+                ProximoValorSequencia(QStringLiteral("KORBE_PEC.SQ_REGISTRO_ABATE_OCORRENCIA")));
+    } catch (...) {
+        DataSet.cancel();
+        throw;
+    }
     DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
         .setValue(d.cds_Brincos->value(QStringLiteral("ID_REGISTRO_ABATE")));
     // 2.
@@ -129,6 +134,12 @@ void OcorrenciasQualidade::copiaParaSelecionados() {
         d.vInserindoVariasAnomalia = true;
         const auto depois = qScopeGuard([&d] { d.vInserindoVariasAnomalia = false; });
         try {
+            // A step that fails drops the row it left open (the next change of record would
+            // post it).
+            const auto aberta = qScopeGuard([&linha] {
+                if (linha.isEditing())
+                    linha.cancel();
+            });
             linha.append();
             linha.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistro);
             linha.fieldByName(QStringLiteral("CODIGO")).setValue(codigo);
