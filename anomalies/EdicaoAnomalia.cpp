@@ -150,7 +150,10 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert(data::RecordSet& DataSet) 
     DetalheLote& d = *dados_;
     // 1.
     d.vista().habilitaRegistros(false);
-    // 2., 3. A row whose set-up fails goes again: left open, it would be posted half made.
+    // 2., 3. A row whose set-up a lost connection interrupts goes again: left open, it would be
+    // posted half made on the new session. A key the server refuses (a missing sequence, a user
+    // who may not insert) leaves the row as it is: the server hands the key of a row saved
+    // without one, and the save meets the server's own refusal.
     try {
         DataSet.fieldByName(QStringLiteral("ID_HISTORICO_ANOMALIA"))
             .setAsFloat(ProximoValorSequencia(QStringLiteral("korbe_pec.sq_historico_anomalia")));
@@ -172,8 +175,9 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert(data::RecordSet& DataSet) 
                     registroAtual("ID_LOTE_ABATE"));
             }
         }
-    } catch (...) {
-        DataSet.cancel();
+    } catch (const data::DbError& e) {
+        if (e.connectionLost())
+            DataSet.cancel();
         throw;
     }
     // 4. With several records ticked, a new anomaly goes to all of them or to none.

@@ -62,13 +62,15 @@ void OcorrenciasQualidade::OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChang
 
 void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    // 1. A row whose set-up fails goes again: left open, it would be posted half made.
+    // 1. A row whose set-up a lost connection interrupts goes again (left open, the new session
+    // would store it half made); a key the server refuses leaves it, as for an anomaly row.
     try {
         DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE_OCORRENCIA"))
             .setAsFloat(
                 ProximoValorSequencia(QStringLiteral("KORBE_PEC.SQ_REGISTRO_ABATE_OCORRENCIA")));
-    } catch (...) {
-        DataSet.cancel();
+    } catch (const data::DbError& e) {
+        if (e.connectionLost())
+            DataSet.cancel();
         throw;
     }
     DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
