@@ -3,10 +3,10 @@
 #include "anomalies/EdicaoAnomalia.h"
 #include "anomalies/HistoricoAnomalia.h"
 #include "platform/data/RecordSet.h"
-#include "platform/data/Transaction.h"
 #include "platform/ui/Prompter.h"
 #include "slaughter/detail/DetalheLote.h"
 #include "slaughter/detail/OperacaoEmLote.h"
+#include "slaughter/detail/TransacaoJanela.h"
 
 #include <QScopeGuard>
 
@@ -58,16 +58,30 @@ void AnomaliasEmLote::CopiaParaSelecionados() {
     operacao.percorre([&](const QVariant& idRegistro) {
         d.vInserindoVariasAnomalia = true;
         const auto depois = qScopeGuard([&d] { d.vInserindoVariasAnomalia = false; });
-        data::Transaction transacao(d.connection());
-        linha.append();
-        linha.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistro);
-        linha.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).setAsString(copia.RESULTADO);
-        linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).setAsString(copia.SIGLA);
-        linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).setAsString(copia.PONTO_CONTROLE);
-        linha.fieldByName(QStringLiteral("BANDA")).setAsString(copia.BANDA);
-        d.vUltimoPontoControle = copia.PONTO_CONTROLE;
+        // Every step of the record is in its transaction and under its guard: a step that fails
+        // (the new row's set-up, its save, the animal-level entry) drops the row it left open,
+        // which the next change of record would otherwise post.
         try {
+            slaughter::TransacaoJanela transacao(d);
+            const auto aberta = qScopeGuard([&linha] {
+                if (linha.isEditing())
+                    linha.cancel();
+            });
+            linha.append();
+            linha.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistro);
+            linha.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO"))
+                .setAsString(copia.RESULTADO);
+            linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).setAsString(copia.SIGLA);
+            linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).setAsString(copia.PONTO_CONTROLE);
+            linha.fieldByName(QStringLiteral("BANDA")).setAsString(copia.BANDA);
+            d.vUltimoPontoControle = copia.PONTO_CONTROLE;
             linha.post();
+            // The animal-level entry of a pen anomaly, once the record holds the copy.
+            const QVariant idDia = registro.value(QStringLiteral("ID_DIA"));
+            if (copia.PONTO_CONTROLE == QLatin1String("CUR") && !idDia.isNull() &&
+                idDia.toDouble() > 0)
+                historico_->InsereAnomaliaDIA(idDia, copia.SIGLA, copia.RESULTADO);
+            transacao.commit();
         } catch (const data::SilentAbort&) {
             return; // refused by a check (its message, if any, was shown)
         } catch (const data::DbError& e) {
@@ -75,13 +89,7 @@ void AnomaliasEmLote::CopiaParaSelecionados() {
                 throw;
             if (recusados++ == 0)
                 primeiraRecusa = e.message();
-            return;
         }
-        // The animal-level entry of a pen anomaly, once the record holds the copy.
-        const QVariant idDia = registro.value(QStringLiteral("ID_DIA"));
-        if (copia.PONTO_CONTROLE == QLatin1String("CUR") && !idDia.isNull() && idDia.toDouble() > 0)
-            historico_->InsereAnomaliaDIA(idDia, copia.SIGLA, copia.RESULTADO);
-        transacao.commit();
     });
     if (recusados > 0)
         ui::prompter().error(

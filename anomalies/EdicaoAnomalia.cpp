@@ -3,8 +3,8 @@
 #include "anomalies/HistoricoAnomalia.h"
 #include "framework/SharedRoutines.h"
 #include "platform/data/Query.h"
-#include "platform/data/Transaction.h"
 #include "slaughter/detail/DetalheLote.h"
+#include "slaughter/detail/TransacaoJanela.h"
 
 namespace korbe::anomalies {
 
@@ -150,26 +150,35 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert(data::RecordSet& DataSet) 
     DetalheLote& d = *dados_;
     // 1.
     d.vista().habilitaRegistros(false);
-    // 2.
-    DataSet.fieldByName(QStringLiteral("ID_HISTORICO_ANOMALIA"))
-        .setAsFloat(ProximoValorSequencia(QStringLiteral("korbe_pec.sq_historico_anomalia")));
-    DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
-        .setValue(registroAtual("ID_REGISTRO_ABATE"));
-    DataSet.fieldByName(QStringLiteral("MANUAL")).setAsInteger(1);
-    DataSet.fieldByName(QStringLiteral("BANDA")).setAsString(QStringLiteral("AB"));
-    // 3.
-    if (!parametroLigado("REBAIXAMENTO_PROCEDENCIA")) {
-        DataSet.fieldByName(QStringLiteral("PONTO_CONTROLE")).clear();
-    } else {
-        DataSet.fieldByName(QStringLiteral("PONTO_CONTROLE")).setAsString(d.vUltimoPontoControle);
-        if (d.vUltimoPontoControle.toUpper() == QLatin1String("PH")) {
-            DataSet.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO"))
-                .setAsString(QStringLiteral("PH"));
-            historico_->CalculaResultadoAnomalia(
-                registroAtual("NUMERO_BRINCO").toString(), QStringLiteral("PH"),
-                DataSet.fieldByName(QStringLiteral("BANDA")).asString(),
-                registroAtual("ID_LOTE_ABATE"));
+    // 2., 3. A row whose set-up a lost connection interrupts goes again: left open, it would be
+    // posted half made on the new session. A key the server refuses (a missing sequence, a user
+    // who may not insert) leaves the row as it is: the server hands the key of a row saved
+    // without one, and the save meets the server's own refusal.
+    try {
+        DataSet.fieldByName(QStringLiteral("ID_HISTORICO_ANOMALIA"))
+            .setAsFloat(ProximoValorSequencia(QStringLiteral("korbe_pec.sq_historico_anomalia")));
+        DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
+            .setValue(registroAtual("ID_REGISTRO_ABATE"));
+        DataSet.fieldByName(QStringLiteral("MANUAL")).setAsInteger(1);
+        DataSet.fieldByName(QStringLiteral("BANDA")).setAsString(QStringLiteral("AB"));
+        if (!parametroLigado("REBAIXAMENTO_PROCEDENCIA")) {
+            DataSet.fieldByName(QStringLiteral("PONTO_CONTROLE")).clear();
+        } else {
+            DataSet.fieldByName(QStringLiteral("PONTO_CONTROLE"))
+                .setAsString(d.vUltimoPontoControle);
+            if (d.vUltimoPontoControle.toUpper() == QLatin1String("PH")) {
+                DataSet.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO"))
+                    .setAsString(QStringLiteral("PH"));
+                historico_->CalculaResultadoAnomalia(
+                    registroAtual("NUMERO_BRINCO").toString(), QStringLiteral("PH"),
+                    DataSet.fieldByName(QStringLiteral("BANDA")).asString(),
+                    registroAtual("ID_LOTE_ABATE"));
+            }
         }
+    } catch (const data::DbError& e) {
+        if (e.connectionLost())
+            DataSet.cancel();
+        throw;
     }
     // 4. With several records ticked, a new anomaly goes to all of them or to none.
     if (!d.vInserindoVariasAnomalia) {
@@ -344,7 +353,7 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost(data::RecordSet& DataSet) {
     const QVariant idRegistro = registroAtual("ID_REGISTRO_ABATE");
     const bool registroJaEditando = registro.isEditing();
 
-    transacao_ = std::make_unique<data::Transaction>(d.connection());
+    transacao_ = std::make_unique<slaughter::TransacaoJanela>(d);
     try {
         // 2.
         DataSet.applyUpdates();
@@ -450,7 +459,7 @@ bool EdicaoAnomalia::ExcluiLinhaAtual(bool reclassificaCronologia) {
         exclusaoVerificada_ = true;
     }
 
-    transacao_ = std::make_unique<data::Transaction>(d.connection());
+    transacao_ = std::make_unique<slaughter::TransacaoJanela>(d);
     try {
         // 7.
         if (ponto == QLatin1String("CUR"))

@@ -11,12 +11,12 @@
 
 namespace korbe::data {
 class DbError;
-class Transaction;
 } // namespace korbe::data
 
 namespace korbe::slaughter {
 class DetalheLote;
-}
+class TransacaoJanela;
+} // namespace korbe::slaughter
 
 namespace korbe::anomalies {
 
@@ -87,7 +87,7 @@ private:
 
     slaughter::DetalheLote* dados_;
     HistoricoAnomalia* historico_;
-    std::unique_ptr<data::Transaction> transacao_;
+    std::unique_ptr<slaughter::TransacaoJanela> transacao_;
     bool exclusaoVerificada_ = false;
     struct {
         QString motivo;

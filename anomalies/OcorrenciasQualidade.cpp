@@ -62,10 +62,17 @@ void OcorrenciasQualidade::OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChang
 
 void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    // 1.
-    DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE_OCORRENCIA"))
-        .setAsFloat(
-            ProximoValorSequencia(QStringLiteral("KORBE_PEC.SQ_REGISTRO_ABATE_OCORRENCIA")));
+    // 1. A row whose set-up a lost connection interrupts goes again (left open, the new session
+    // would store it half made); a key the server refuses leaves it, as for an anomaly row.
+    try {
+        DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE_OCORRENCIA"))
+            .setAsFloat(
+                ProximoValorSequencia(QStringLiteral("KORBE_PEC.SQ_REGISTRO_ABATE_OCORRENCIA")));
+    } catch (const data::DbError& e) {
+        if (e.connectionLost())
+            DataSet.cancel();
+        throw;
+    }
     DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
         .setValue(d.cds_Brincos->value(QStringLiteral("ID_REGISTRO_ABATE")));
     // 2.
@@ -129,6 +136,12 @@ void OcorrenciasQualidade::copiaParaSelecionados() {
         d.vInserindoVariasAnomalia = true;
         const auto depois = qScopeGuard([&d] { d.vInserindoVariasAnomalia = false; });
         try {
+            // A step that fails drops the row it left open (the next change of record would
+            // post it).
+            const auto aberta = qScopeGuard([&linha] {
+                if (linha.isEditing())
+                    linha.cancel();
+            });
             linha.append();
             linha.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistro);
             linha.fieldByName(QStringLiteral("CODIGO")).setValue(codigo);

@@ -114,19 +114,29 @@ TF_ImpressaoGRF7::~TF_ImpressaoGRF7() = default;
 
 void TF_ImpressaoGRF7::FormShow() {
     TCF_Single_Form7::FormShow();
-    // 1.
-    cds_Grf->close();
-    cds_Grf->open();
-    cds_Layout->close();
-    cds_Layout->open();
     arrangeToolBar({btnConfirmar, btnPorta, B_Sair});
-    // 2.
-    btnConfirmar->setEnabled(!cds_Grf->isEmpty());
-    // 3.
-    if (!cds_Grf->isEmpty()) {
-        Q_ExpGRF->close();
-        Q_ExpGRF->open();
-        MarcaPacotesDoLayout(*cds_Grf, *Q_ExpGRF);
+    // An opening that cannot read its lists (a lost connection) leaves nothing to confirm or
+    // mark: once its error has been shown the window goes, its commands never meeting the
+    // closed lists.
+    btnConfirmar->setEnabled(false);
+    try {
+        // 1.
+        cds_Grf->close();
+        cds_Grf->open();
+        cds_Layout->close();
+        cds_Layout->open();
+        // 2.
+        btnConfirmar->setEnabled(!cds_Grf->isEmpty());
+        // 3.
+        if (!cds_Grf->isEmpty()) {
+            Q_ExpGRF->close();
+            Q_ExpGRF->open();
+            MarcaPacotesDoLayout(*cds_Grf, *Q_ExpGRF);
+        }
+    } catch (...) {
+        btnConfirmar->setEnabled(false);
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+        throw;
     }
     // 4.
     PageControl1->setCurrentIndex(0);

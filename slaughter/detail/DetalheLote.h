@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -170,6 +172,19 @@ public:
     // The anomaly of a bulk command, while one runs.
     std::unique_ptr<TMotivoDesclassificacao> MotivoDesclassificacao;
 
+    // A part of the window state that the rules of a command write, kept by another object (the
+    // identification checks' decisions): called, it takes a picture of the part and gives back
+    // what puts the part as it was.
+    using RetratoEstado = std::function<std::function<void()>()>;
+    // A part joins the state that a command's rollback puts back (TransacaoJanela) for as long
+    // as its owner lives; the owner removes it when it goes.
+    void registraEstado(const void* dono, RetratoEstado retrato);
+    void removeEstado(const void* dono);
+    // A picture of the state commands write: vUltimoPontoControle, the values of the record
+    // being edited, and the registered parts. Calling the result puts them back (the record's
+    // values only while that record is still being edited).
+    std::function<void()> retratoEstado();
+
     // The opening sequence (the window's show).
     void FormShow(VistaDetalhe& vista);
 
@@ -239,6 +254,7 @@ private:
     data::Connection* conn_;
     LotContext* lotList_;
     VistaDetalhe* vista_ = nullptr;
+    std::vector<std::pair<const void*, RetratoEstado>> estados_;
 };
 
 // A configuration value converted to an integer or a text; a null value fails the conversion

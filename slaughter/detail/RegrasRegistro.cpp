@@ -3,9 +3,9 @@
 #include "anomalies/HistoricoAnomalia.h"
 #include "framework/SharedRoutines.h"
 #include "platform/data/Query.h"
-#include "platform/data/Transaction.h"
 #include "platform/ui/Prompter.h"
 #include "slaughter/detail/DetalheLote.h"
+#include "slaughter/detail/TransacaoJanela.h"
 #include "slaughter/lots/LotContext.h"
 
 namespace korbe::slaughter {
@@ -200,7 +200,7 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
     d.lotList().rereadLot(DataSet.value(QStringLiteral("ID_LOTE_ABATE")));
     data::RecordSet& lote = d.lotList().lotRow();
 
-    transacao_ = std::make_unique<data::Transaction>(d.connection());
+    transacao_ = std::make_unique<TransacaoJanela>(d);
     try {
         // 3.
         if (DataSet.state() == data::RecordState::Edit) {
@@ -373,7 +373,7 @@ void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
         return;
     }
     if (!transacao_)
-        transacao_ = std::make_unique<data::Transaction>(d.connection());
+        transacao_ = std::make_unique<TransacaoJanela>(d);
     const QVariant idRegistro = DataSet.value(QStringLiteral("ID_REGISTRO_ABATE"));
     try {
         // 2.

@@ -12,7 +12,6 @@
 namespace korbe::data {
 class DbError;
 class Query;
-class Transaction;
 } // namespace korbe::data
 
 namespace korbe::anomalies {
@@ -22,6 +21,7 @@ class HistoricoAnomalia;
 namespace korbe::slaughter {
 
 class DetalheLote;
+class TransacaoJanela;
 
 // The editing rules of the slaughter records of the lot detail window: the defaults of a new
 // record, which posts matter, the checks and side effects before a post (closed lot, inactive
@@ -31,7 +31,9 @@ class DetalheLote;
 // A relevant post is one transaction: it begins once the lot row has been read again, takes
 // in the anomaly, weighing and identification statements of the checks, the record's write,
 // the chronology check and the reclassification, and commits before the lists are read again.
-// An abandoned post, a refused write or a lost connection rolls all of it back.
+// An abandoned post, a refused write or a lost connection rolls all of it back, and with it the
+// window state the rules wrote (the last control point, the identification checks' decisions,
+// the values the rules put in the record).
 class RegrasRegistro {
 public:
     RegrasRegistro(DetalheLote& dados, anomalies::HistoricoAnomalia& historico);
@@ -82,7 +84,7 @@ private:
 
     DetalheLote* dados_;
     anomalies::HistoricoAnomalia* historico_;
-    std::unique_ptr<data::Transaction> transacao_;
+    std::unique_ptr<TransacaoJanela> transacao_;
     bool reconciliado_ = false;
 };
 

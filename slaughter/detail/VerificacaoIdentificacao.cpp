@@ -104,10 +104,16 @@ VerificacaoIdentificacao::VerificacaoIdentificacao(DetalheLote& dados, RegrasReg
         PreparaValidacaoDIA(r);
         GeraAnomaliasDIA(r);
     };
+    dados.registraEstado(this, [this] {
+        return [this, antes = DecisoesIdentificacao(*this)] {
+            static_cast<DecisoesIdentificacao&>(*this) = antes;
+        };
+    });
 }
 
 VerificacaoIdentificacao::~VerificacaoIdentificacao() {
     dados_->verificaIdentificacao = nullptr;
+    dados_->removeEstado(this);
 }
 
 void VerificacaoIdentificacao::DTVGtaNUMERO_DIAPropertiesInitPopup() {

@@ -17,6 +17,17 @@ namespace korbe::slaughter {
 class DetalheLote;
 class RegrasRegistro;
 
+// What the last checks decided: which divergences a post checks, which it found, their results.
+struct DecisoesIdentificacao {
+    bool validaAnomaliaDIA = false, validaAnomaliaSEXO = false;
+    bool validaAnomaliaIDADE = false, validaAnomaliaRACA = false;
+    bool desclassificaDIA = false, desclassificaSEXO = false;
+    bool desclassificaIDADE = false, desclassificaRACA = false;
+    QString resultadoDesclassificacaoDIA, resultadoDesclassificacaoSexo;
+    QString resultadoDesclassificacaoIdade, resultadoDesclassificacaoRaca;
+    QString formaClassificacao;
+};
+
 // The identification of the animal of a slaughter record: its DIA document and ear tag, chosen
 // from the candidate lists, and the checks of a post with traceability version 2 — no other
 // record of the date may carry the same document or ear tag, and a record that disagrees with
@@ -24,8 +35,8 @@ class RegrasRegistro;
 // destination gives it, or loses it when it agrees again.
 //
 // The checks run inside the post's transaction (RegrasRegistro hooks them in): a post they
-// abandon leaves no anomaly behind.
-class VerificacaoIdentificacao {
+// abandon leaves no anomaly behind, and its rollback puts their decisions back as they were.
+class VerificacaoIdentificacao : public DecisoesIdentificacao {
 public:
     VerificacaoIdentificacao(DetalheLote& dados, RegrasRegistro& regras,
                              anomalies::HistoricoAnomalia& historico);
@@ -46,15 +57,6 @@ public:
     // The record would make the lot's count of its sex exceed what the lot's GTAs declare
     // (only "SEXO" is counted).
     bool ExcedeQuantidadeGTA(const QString& atributo, data::RecordSet& registro);
-
-    // What the last checks decided.
-    bool validaAnomaliaDIA = false, validaAnomaliaSEXO = false;
-    bool validaAnomaliaIDADE = false, validaAnomaliaRACA = false;
-    bool desclassificaDIA = false, desclassificaSEXO = false;
-    bool desclassificaIDADE = false, desclassificaRACA = false;
-    QString resultadoDesclassificacaoDIA, resultadoDesclassificacaoSexo;
-    QString resultadoDesclassificacaoIdade, resultadoDesclassificacaoRaca;
-    QString formaClassificacao;
 
     data::Query* Q_VerificaDia;
     data::Query* Q_RegistroAbate;

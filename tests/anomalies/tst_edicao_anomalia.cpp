@@ -641,6 +641,54 @@ private Q_SLOTS:
         QCOMPARE(a.dados().id_registro_abate, 0.0);
     }
 
+    // Removing a pH or chamber anomaly reclassifies the record's pH: No to the question calls
+    // nothing; a reclassification the server refuses takes the whole removal back, with the
+    // server's message, and the list shows what is stored.
+    void reclassificacaoPh_data() {
+        QTest::addColumn<QString>("anomalia");
+        QTest::addColumn<bool>("confirma");
+        QTest::newRow("PH, Não") << "PH PH B" << false;
+        QTest::newRow("PH, recusada") << "PH PH B" << true;
+        QTest::newRow("CAM, Não") << "HEMATOMA CAM A" << false;
+        QTest::newRow("CAM, recusada") << "HEMATOMA CAM A" << true;
+    }
+    void reclassificacaoPh() {
+        QFETCH(QString, anomalia);
+        QFETCH(bool, confirma);
+        static int vez = 0;
+        const QString id = registro(lote11(), 35 + vez++);
+        poeAnomalias(id, {anomalia});
+        // The server's pH reclassification of this record fails.
+        sql(QStringLiteral(R"(
+ALTER FUNCTION KORBE_PEC.APLICA_PH(numeric, numeric) RENAME TO APLICA_PH_TESTE;
+CREATE FUNCTION KORBE_PEC.APLICA_PH(p_id numeric, p_lado numeric) RETURNS void LANGUAGE plpgsql
+AS $$ BEGIN
+    IF p_id = %1 THEN RAISE EXCEPTION 'reclassificação recusada pelo teste'; END IF;
+    PERFORM KORBE_PEC.APLICA_PH_TESTE(p_id, p_lado);
+END $$;)")
+                .arg(id));
+        auto restaura = qScopeGuard([&] {
+            sql(std::string("DROP FUNCTION KORBE_PEC.APLICA_PH(numeric, numeric);"
+                            "ALTER FUNCTION KORBE_PEC.APLICA_PH_TESTE(numeric, numeric) "
+                            "RENAME TO APLICA_PH"));
+        });
+        const QString antes = retrato(id);
+        Aberta a = abreEm(1, lote11(), id);
+        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        (*prompter)->answers = {confirma ? ui::Answer::Yes : ui::Answer::No};
+        a.janela->b_excluiAnomalia->click();
+        QStringList esperado{"Deseja excluir esta Anomalia?"};
+        if (confirma)
+            esperado << "reclassificação recusada pelo teste";
+        QCOMPARE((*prompter)->texts(), esperado);
+        if (confirma)
+            QCOMPARE((*prompter)->records.last().kind, ui::PromptKind::Error);
+        QCOMPARE(retrato(id), antes);
+        QCOMPARE(rs.recordCount(), 1);
+        QCOMPARE(rs.state(), data::RecordState::Browse);
+        QVERIFY(a.janela->cxGridGTA->isEnabled());
+    }
+
     // A row the database refuses: its message, nothing after it done, the list as stored.
     void recusaDoBanco_data() {
         QTest::addColumn<bool>("exclusao");

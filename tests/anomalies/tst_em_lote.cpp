@@ -174,6 +174,55 @@ private Q_SLOTS:
         QCOMPARE(a.janela->cxGrid1DBTableView1->model()->rowCount(), 0);
     }
 
+    // A pen anomaly removed from the ticked records with band use on: the reason leaves each
+    // record on every band at the server, and each document loses it, its summary recomputed
+    // from the reasons it keeps (none left: not declassified).
+    void remocaoNoCurral() {
+        const QString comOutro = registro(40);
+        const QString soEle = registro(41);
+        limpa(comOutro, {QStringLiteral("GTA CUR AB"), QStringLiteral("GTA CUR B")});
+        limpa(soEle, {QStringLiteral("GTA CUR AB")});
+        auto documento = [this](const QString& id) {
+            return valor(
+                QStringLiteral(
+                    "SELECT D.DESCLASSIFICADO || ' ' || COALESCE(D.MOTIVO_DESCLASSIFICACAO, "
+                    "'-') || ' ' || COALESCE((SELECT string_agg(H.MOTIVO_DESCLASSIFICACAO, "
+                    "',' ORDER BY H.ID_HISTORICO_ANOMALIA_DIA) FROM "
+                    "KORBE_PEC.HISTORICO_ANOMALIA_DIA H WHERE H.ID_DIA = "
+                    "D.ID_DIA), '-') FROM KORBE_PEC.DIA D JOIN KORBE_PEC.REGISTRO_ABATE R "
+                    "USING (ID_DIA) WHERE R.ID_REGISTRO_ABATE = %1")
+                    .arg(id));
+        };
+        for (const QString& id : {comOutro, soEle}) {
+            const QString dia = valor(
+                QStringLiteral(
+                    "SELECT ID_DIA FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = %1")
+                    .arg(id));
+            sql(QStringLiteral("DELETE FROM KORBE_PEC.HISTORICO_ANOMALIA_DIA WHERE ID_DIA = %1;"
+                               "UPDATE KORBE_PEC.DIA SET DESCLASSIFICADO = 0, "
+                               "MOTIVO_DESCLASSIFICACAO = NULL WHERE ID_DIA = %1;%2"
+                               "CALL PKG_HISTORICO_ANOMALIA.INSERE_ANOMALIA_DIA(%1, 'GTA', 'DC')")
+                    .arg(dia, id == comOutro ? QStringLiteral("CALL PKG_HISTORICO_ANOMALIA."
+                                                              "INSERE_ANOMALIA_DIA(%1, "
+                                                              "'HEMATOMA', 'DC');")
+                                                   .arg(dia)
+                                             : QString()));
+        }
+        QCOMPARE(documento(comOutro), QStringLiteral("1 GTA HEMATOMA,GTA"));
+        Aberta a = abreMarcando(40, {40, 41});
+        QCOMPARE(a.dados().cds_HistoricoAnomalia->fieldByName("MOTIVO_DESCLASSIFICACAO").asString(),
+                 QStringLiteral("GTA"));
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->b_excluiAnomalia->click();
+        QCOMPARE(
+            (*prompter)->texts(),
+            QStringList{"Deseja excluir esta anomalia para todos os resgistros selecionados?"});
+        QCOMPARE(guardadas(comOutro, "GTA"), QString());
+        QCOMPARE(guardadas(soEle, "GTA"), QString());
+        QCOMPARE(documento(comOutro), QStringLiteral("1 HEMATOMA HEMATOMA"));
+        QCOMPARE(documento(soEle), QStringLiteral("0 - -"));
+    }
+
     // A record whose removal is refused ends the command there, changing nothing of it; the
     // records before keep their removal, those after keep the reason.
     void remocaoRecusada() {
@@ -244,6 +293,75 @@ private Q_SLOTS:
         QCOMPARE(teclasDepois, 1);
         QCOMPARE(guardadas(registro(18), "CONTUSAO"), QStringLiteral("DIF A 1"));
         a.janela->removeEventFilter(&contador);
+    }
+
+    // Each command over the ticked records shows its own progress text, and the bar, while it
+    // walks them; both are hidden again at the end.
+    void textoDoProgresso_data() {
+        QTest::addColumn<bool>("ocorrencia");
+        QTest::addColumn<bool>("exclusao");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("cópia de anomalia") << false << false << "Gerando Anomalias";
+        QTest::newRow("remoção de anomalia") << false << true << "Apagando Anomalias";
+        QTest::newRow("cópia de ocorrência") << true << false << "Gerando Ocorrências";
+        QTest::newRow("remoção de ocorrência") << true << true << "Apagando Ocorrências";
+    }
+    void textoDoProgresso() {
+        QFETCH(bool, ocorrencia);
+        QFETCH(bool, exclusao);
+        QFETCH(QString, texto);
+        static int vez = 0;
+        const int primeiro = 27 + 3 * vez++;
+        const QList<int> marcados{primeiro, primeiro + 1, primeiro + 2};
+        for (int n : marcados) {
+            limpa(registro(n),
+                  exclusao && !ocorrencia ? QStringList{"HEMATOMA FIN A"} : QStringList{});
+            if (exclusao && ocorrencia)
+                sql(QStringLiteral("INSERT INTO KORBE_PEC.REGISTRO_ABATE_OCORRENCIA "
+                                   "(ID_REGISTRO_ABATE, ID_OCORRENCIA_QUALIDADE, BANDA) VALUES "
+                                   "(%1, 2, 'A')")
+                        .arg(registro(n)));
+        }
+        Aberta a = abreMarcando(primeiro, exclusao ? marcados : marcados.mid(1));
+        // What the window shows each time the walk makes a record current.
+        QStringList mostrado;
+        a.dados().cds_Brincos->afterScroll = [&, anterior = a.dados().cds_Brincos->afterScroll](
+                                                 data::RecordSet& ds) {
+            if (anterior)
+                anterior(ds);
+            if (a.dados().vOperacaoEmLote)
+                mostrado << (a.janela->lblEtiquetas->isVisible() && a.janela->Gauge1->isVisible()
+                                 ? a.janela->lblEtiquetas->text()
+                                 : QStringLiteral("(oculto)"));
+        };
+        (*prompter)->answers = {ui::Answer::Yes, ui::Answer::Yes};
+        if (ocorrencia) {
+            if (exclusao) {
+                a.janela->btnExcluirOcorrencias->click();
+            } else {
+                a.janela->btnInserirOcorrencias->click();
+                data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+                rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
+                rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(2);
+                a.janela->btnSalvarOcorrencia->click();
+            }
+        } else if (exclusao) {
+            a.janela->b_excluiAnomalia->click();
+        } else {
+            a.janela->b_adicionaAnomalia->click();
+            preencheAnomalia(a, QStringLiteral("FIN"), QStringLiteral("A"),
+                             QStringLiteral("HEMATOMA"));
+            a.janela->SpeedButton1->click();
+        }
+        QVERIFY2(!mostrado.isEmpty(), qPrintable((*prompter)->texts().join(QLatin1Char('|'))));
+        QCOMPARE(mostrado, QStringList(mostrado.size(), texto));
+        QVERIFY(a.janela->lblEtiquetas->isHidden());
+        QVERIFY(a.janela->Gauge1->isHidden());
+        // The command did its work on the last ticked record.
+        QCOMPARE(ocorrencia ? ocorrencias(registro(primeiro + 2))
+                            : guardadas(registro(primeiro + 2), "HEMATOMA"),
+                 exclusao ? QString()
+                          : (ocorrencia ? QStringLiteral("2 A") : QStringLiteral("FIN A 1")));
     }
 
     // Occurrences: a copy to the ticked records skips a record that has the occurrence on the

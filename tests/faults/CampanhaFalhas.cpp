@@ -31,11 +31,28 @@ bool avisouConexaoPerdida(const ScriptedPrompter& prompter, QString* textos) {
 
 namespace {
 
-QStringList erros(const ScriptedPrompter& prompter) {
+// A prompt as the user meets it: its kind and its text.
+QString mostrado(const ScriptedPrompter::Record& r) {
+    return QStringLiteral("[%1] %2").arg(int(r.kind)).arg(r.text);
+}
+
+QStringList mostrados(const ScriptedPrompter& prompter) {
     QStringList out;
     for (const ScriptedPrompter::Record& r : prompter.records)
-        if (r.kind == ui::PromptKind::Error || r.text.startsWith(QLatin1String("Erro:")))
+        out << mostrado(r);
+    return out;
+}
+
+// The prompts of a run with a fault that are neither the clean run's nor the message that the
+// connection was lost: a check that met the half-done work of the failed command, an error.
+QStringList inesperados(const ScriptedPrompter& prompter, const QStringList& limpos) {
+    QStringList out;
+    for (const ScriptedPrompter::Record& r : prompter.records) {
+        ScriptedPrompter so;
+        so.records = {r};
+        if (!limpos.contains(mostrado(r)) && !avisouConexaoPerdida(so))
             out << r.text;
+    }
     return out;
 }
 
@@ -47,9 +64,11 @@ void campanhaDeFalhas(const QString& nome, const ComandoSobFalha& c, data::Conne
     resultado = {};
     // The clean run.
     c.restaura();
+    prompter.clear();
     c.abre(true);
     const QString sessao = estadoSessao(conexao);
     c.prepara();
+    const QStringList preparo = mostrados(prompter);
     const QStringList antes = c.retrato();
     prompter.clear();
     injetor.conta();
@@ -58,9 +77,12 @@ void campanhaDeFalhas(const QString& nome, const ComandoSobFalha& c, data::Conne
     const int n = injetor.enviados();
     const QByteArrayList enviados = injetor.textos;
     const QStringList depois = c.retrato();
+    const QStringList limpos = mostrados(prompter);
     c.fecha();
-    QVERIFY2(erros(prompter).isEmpty(), qPrintable(nome + QStringLiteral(": the clean run: ") +
-                                                   prompter.texts().join(QStringLiteral(" | "))));
+    for (const ScriptedPrompter::Record& r : prompter.records)
+        QVERIFY2(r.kind != ui::PromptKind::Error && !r.text.startsWith(QLatin1String("Erro:")),
+                 qPrintable(nome + QStringLiteral(": the clean run: ") +
+                            prompter.texts().join(QStringLiteral(" | "))));
     QVERIFY2(antes != depois, qPrintable(nome + QStringLiteral(": the clean run wrote nothing: ") +
                                          prompter.texts().join(QStringLiteral(" | "))));
     QVERIFY2(n > 0, qPrintable(nome));
@@ -86,6 +108,8 @@ void campanhaDeFalhas(const QString& nome, const ComandoSobFalha& c, data::Conne
         QString textos;
         QVERIFY2(avisouConexaoPerdida(prompter, &textos),
                  qPrintable(onde + QStringLiteral(": messages: ") + textos));
+        QVERIFY2(inesperados(prompter, limpos).isEmpty(),
+                 qPrintable(onde + QStringLiteral(": unexpected messages: ") + textos));
 
         const QStringList estado = c.retrato();
         QCOMPARE(estado.size(), antes.size());
@@ -102,8 +126,12 @@ void campanhaDeFalhas(const QString& nome, const ComandoSobFalha& c, data::Conne
         prompter.clear();
         c.abre(false);
         c.prepara();
+        QVERIFY2(mostrados(prompter) == preparo,
+                 qPrintable(onde + QStringLiteral(": opening anew: ") +
+                            prompter.texts().join(QStringLiteral(" | "))));
+        prompter.clear();
         ui::guarded(c.executa);
-        QVERIFY2(erros(prompter).isEmpty(),
+        QVERIFY2(mostrados(prompter) == limpos,
                  qPrintable(onde + QStringLiteral(": the next command: ") +
                             prompter.texts().join(QStringLiteral(" | "))));
         QVERIFY2(c.retrato() == depois, qPrintable(onde + QStringLiteral(": the next command")));

@@ -41,13 +41,14 @@ struct ResultadoCampanha {
 // The fault campaign of one command. A clean run counts its N statements and gives the rows
 // "before" and "after". Then, for k = 1..N, from the rows "before" and a freshly opened window:
 // the session is ended just before statement k, and
-//  - the user gets a message, never an empty one, that says the connection was lost;
+//  - the user gets a message, never an empty one, that says the connection was lost, and no
+//    message the clean run did not show (a check meeting the failed command's half-done work);
 //  - every unit of the rows is as it was before the command or as the clean run left it
 //    (nothing half-written);
 //  - the window is closed, and from the rows "before" again it is opened anew without being
 //    told to reconnect: it and the same command run on a new session, the command leaves the
-//    rows as the clean run did, no error is shown, and the session has its role, formats and
-//    company as at the start.
+//    rows as the clean run did, the user meets exactly the prompts of the clean run, and the
+//    session has its role, formats and company as at the start.
 // A QTest failure ends it early; `resultado` has the counts so far.
 void campanhaDeFalhas(const QString& nome, const ComandoSobFalha& comando,
                       data::Connection& conexao, DerrubaSessao& injetor, ScriptedPrompter& prompter,

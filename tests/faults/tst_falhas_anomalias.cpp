@@ -50,6 +50,61 @@ class TstFalhasAnomalias : public QObject, private test::FalhasDetalhe {
                                        .arg(id, valores)));
     }
 
+    // The campaign of an anomaly copied to, or removed from, the ticked records.
+    void anomaliaEmLote(bool exclusao, const char* nome) {
+        const QList<int> posicoes = exclusao ? QList<int>{6, 7, 8} : QList<int>{3, 4, 5};
+        const QStringList ids = registros(posicoes);
+        for (const QString& id : ids)
+            poeAnomalias(id, exclusao ? QStringList{"HEMATOMA FIN A"} : QStringList{});
+        const test::FotoRegistros foto(*db, ids, exclusao ? "lote_exc" : "lote_grv");
+        campanha(QString::fromUtf8(nome),
+                 comando(
+                     foto, lote11, posicoes.first(), exclusao ? posicoes : posicoes.mid(1),
+                     [this, exclusao](Aberta& a) {
+                         if (!exclusao) {
+                             (*prompter)->answers = {ui::Answer::Yes};
+                             novaAnomalia(a, QStringLiteral("CAL"), QStringLiteral("AB"),
+                                          QStringLiteral("LESAO VACINAL"));
+                         }
+                     },
+                     [this, exclusao](Aberta& a) {
+                         (*prompter)->answers = {ui::Answer::Yes};
+                         if (exclusao)
+                             a.janela->b_excluiAnomalia->click();
+                         else
+                             a.janela->SpeedButton1->click();
+                     }));
+    }
+
+    // The campaign of a row of ocorrencia_data or ocorrenciaEmLote_data.
+    void campanhaOcorrencia(const char* nome) {
+        QFETCH(bool, exclusao);
+        QFETCH(QList<int>, posicoes);
+        const QStringList ids = registros(posicoes);
+        for (const QString& id : ids)
+            poeAnomalias(id, {});
+        ocorrencias(ids, exclusao ? QStringLiteral("2, 'A'") : QString());
+        const test::FotoRegistros foto(
+            *db, ids, QStringLiteral("oc_%1_%2").arg(exclusao).arg(posicoes.size()));
+        const QList<int> marcados =
+            posicoes.size() == 1 ? QList<int>{} : (exclusao ? posicoes : posicoes.mid(1));
+        const auto prepara = [this, exclusao](Aberta& a) {
+            if (!exclusao) {
+                (*prompter)->answers = {ui::Answer::Yes};
+                novaOcorrencia(a, 2, QStringLiteral("A"));
+            }
+        };
+        const auto executa = [this, exclusao](Aberta& a) {
+            (*prompter)->answers = {ui::Answer::Yes};
+            if (exclusao)
+                a.janela->btnExcluirOcorrencias->click();
+            else
+                a.janela->btnSalvarOcorrencia->click();
+        };
+        campanha(QString::fromUtf8(nome),
+                 comando(foto, lote11, posicoes.first(), marcados, prepara, executa));
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         iniciaFalhas("falhas_anomalias");
@@ -88,74 +143,26 @@ private Q_SLOTS:
     }
 
     // An anomaly copied to, or removed from, the ticked records: one transaction per record.
-    void anomaliaEmLote_data() {
-        QTest::addColumn<bool>("exclusao");
-        QTest::newRow("cópia aos marcados") << false;
-        QTest::newRow("remoção dos marcados") << true;
-    }
-    void anomaliaEmLote() {
-        QFETCH(bool, exclusao);
-        const QList<int> posicoes = exclusao ? QList<int>{6, 7, 8} : QList<int>{3, 4, 5};
-        const QStringList ids = registros(posicoes);
-        for (const QString& id : ids)
-            poeAnomalias(id, exclusao ? QStringList{"HEMATOMA FIN A"} : QStringList{});
-        const test::FotoRegistros foto(*db, ids, exclusao ? "lote_exc" : "lote_grv");
-        campanha(QString::fromUtf8(QTest::currentDataTag()),
-                 comando(
-                     foto, lote11, posicoes.first(), exclusao ? posicoes : posicoes.mid(1),
-                     [this, exclusao](Aberta& a) {
-                         if (!exclusao) {
-                             (*prompter)->answers = {ui::Answer::Yes};
-                             novaAnomalia(a, QStringLiteral("CAL"), QStringLiteral("AB"),
-                                          QStringLiteral("LESAO VACINAL"));
-                         }
-                     },
-                     [this, exclusao](Aberta& a) {
-                         (*prompter)->answers = {ui::Answer::Yes};
-                         if (exclusao)
-                             a.janela->b_excluiAnomalia->click();
-                         else
-                             a.janela->SpeedButton1->click();
-                     }));
-    }
-
-    // Quality occurrences, on the current record or over the ticked records.
+    // One test function each: each runs for minutes, within the test library's time limit of a
+    // function.
+    void anomaliaCopiadaAosMarcados() { anomaliaEmLote(false, "cópia aos marcados"); }
+    void anomaliaRemovidaDosMarcados() { anomaliaEmLote(true, "remoção dos marcados"); }
+    // Quality occurrences, on the current record or over the ticked records (a function of its
+    // own, for the time limit).
     void ocorrencia_data() {
         QTest::addColumn<bool>("exclusao");
         QTest::addColumn<QList<int>>("posicoes");
         QTest::newRow("ocorrência gravada") << false << QList<int>{9};
         QTest::newRow("ocorrência excluída") << true << QList<int>{10};
+    }
+    void ocorrencia() { campanhaOcorrencia(QTest::currentDataTag()); }
+    void ocorrenciaEmLote_data() {
+        QTest::addColumn<bool>("exclusao");
+        QTest::addColumn<QList<int>>("posicoes");
         QTest::newRow("ocorrência copiada aos marcados") << false << QList<int>{11, 12, 13};
         QTest::newRow("ocorrência removida dos marcados") << true << QList<int>{14, 15, 16};
     }
-    void ocorrencia() {
-        QFETCH(bool, exclusao);
-        QFETCH(QList<int>, posicoes);
-        const QStringList ids = registros(posicoes);
-        for (const QString& id : ids)
-            poeAnomalias(id, {});
-        ocorrencias(ids, exclusao ? QStringLiteral("2, 'A'") : QString());
-        const test::FotoRegistros foto(
-            *db, ids, QStringLiteral("oc_%1_%2").arg(exclusao).arg(posicoes.size()));
-        const QList<int> marcados =
-            posicoes.size() == 1 ? QList<int>{} : (exclusao ? posicoes : posicoes.mid(1));
-        campanha(QString::fromUtf8(QTest::currentDataTag()),
-                 comando(
-                     foto, lote11, posicoes.first(), marcados,
-                     [this, exclusao](Aberta& a) {
-                         if (!exclusao) {
-                             (*prompter)->answers = {ui::Answer::Yes};
-                             novaOcorrencia(a, 2, QStringLiteral("A"));
-                         }
-                     },
-                     [this, exclusao](Aberta& a) {
-                         (*prompter)->answers = {ui::Answer::Yes};
-                         if (exclusao)
-                             a.janela->btnExcluirOcorrencias->click();
-                         else
-                             a.janela->btnSalvarOcorrencia->click();
-                     }));
-    }
+    void ocorrenciaEmLote() { campanhaOcorrencia(QTest::currentDataTag()); }
 };
 
 QTEST_MAIN(TstFalhasAnomalias)

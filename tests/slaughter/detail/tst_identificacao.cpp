@@ -5,6 +5,7 @@
 #include "DetalheDemo.h"
 
 #include "anomalies/HistoricoAnomalia.h"
+#include "platform/data/Error.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/LookupComboBox.h"
@@ -530,6 +531,76 @@ private Q_SLOTS:
             QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
             QVERIFY2(valor(cronologiaDoOutro) == verifica[i], qPrintable(brinco));
         }
+    }
+
+    // A post that rolls back after the checks added a divergence at the calha (abandoned by the
+    // age check, or the record's write refused by the database) leaves the window as it was:
+    // the last control point, the checks' decisions and the record's main reason; so a later
+    // post does not store the calha as the record's last control point without its anomaly.
+    void postDesfeitoDesfazJanela_data() {
+        QTest::addColumn<bool>("recusadoPeloBanco");
+        QTest::newRow("abandonado na idade") << false;
+        QTest::newRow("escrita recusada") << true;
+    }
+    void postDesfeitoDesfazJanela() {
+        QFETCH(bool, recusadoPeloBanco);
+        const QString id = registro(recusadoPeloBanco ? 539 : 535);
+        sql(QStringLiteral("DELETE FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1;"
+                           "UPDATE KORBE_PEC.REGISTRO_ABATE SET ULTIMO_PONTO_ATUALIZADO = 'FIN', "
+                           "MOTIVO_DESCLASSIFICACAO = NULL, ID_ESPECIE = 1, ID_IDADE = 2 "
+                           "WHERE ID_REGISTRO_ABATE = %1")
+                .arg(id));
+        if (recusadoPeloBanco)
+            sql(QStringLiteral(R"(
+CREATE FUNCTION KORBE_PEC.TESTE_RECUSA() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN RAISE EXCEPTION 'registro recusado pelo teste'; END $$;
+CREATE TRIGGER TESTE_RECUSA BEFORE UPDATE OF NUMERO_BRINCO ON KORBE_PEC.REGISTRO_ABATE
+   FOR EACH ROW WHEN (NEW.ID_REGISTRO_ABATE = %1) EXECUTE FUNCTION KORBE_PEC.TESTE_RECUSA();)")
+                    .arg(id));
+        const auto tiraRecusa = [this] {
+            sql(std::string("DROP TRIGGER IF EXISTS TESTE_RECUSA ON KORBE_PEC.REGISTRO_ABATE;"
+                            "DROP FUNCTION IF EXISTS KORBE_PEC.TESTE_RECUSA()"));
+        };
+        auto restaura = qScopeGuard(tiraRecusa);
+        Aberta a = abreEm(id);
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        slaughter::DetalheLote& d = a.dados();
+        const slaughter::VerificacaoIdentificacao& v = a.janela->Identificacao();
+        QCOMPARE(d.vUltimoPontoControle, QStringLiteral("FIN"));
+        const slaughter::DecisoesIdentificacao decididas = v;
+        const QString antes = retrato(id);
+
+        rs.setFieldValue(QStringLiteral("NUMERO_BRINCO"), QStringLiteral("SB-UE"));
+        if (recusadoPeloBanco) {
+            QVERIFY_THROWS_EXCEPTION(data::DbError, rs.post());
+            QCOMPARE(rs.state(), data::RecordState::Browse);
+        } else {
+            rs.setFieldValue(QStringLiteral("ID_IDADE"), 1);
+            QVERIFY_THROWS_EXCEPTION(data::SilentAbort, rs.post());
+            QCOMPARE((*prompter)->texts(),
+                     QStringList{"Idade não permitida para o gênero informado"});
+            QCOMPARE(rs.state(), data::RecordState::Edit);
+            // The user's values stay; the main reason the checks gave went with their anomaly.
+            QCOMPARE(rs.fieldByName("NUMERO_BRINCO").asString(), QStringLiteral("SB-UE"));
+            QCOMPARE(rs.fieldByName("MOTIVO_DESCLASSIFICACAO").asString(), QString());
+            QCOMPARE(rs.fieldByName("ULTIMO_PONTO_ATUALIZADO").asString(), QStringLiteral("FIN"));
+            rs.cancel();
+        }
+        QCOMPARE(retrato(id), antes);
+        QCOMPARE(d.vUltimoPontoControle, QStringLiteral("FIN"));
+        QCOMPARE(v.desclassificaDIA, decididas.desclassificaDIA);
+        QCOMPARE(v.validaAnomaliaDIA, decididas.validaAnomaliaDIA);
+        QCOMPARE(v.resultadoDesclassificacaoDIA, decididas.resultadoDesclassificacaoDIA);
+        QCOMPARE(v.formaClassificacao, decididas.formaClassificacao);
+
+        // A later post that checks no divergence keeps the record's control point.
+        tiraRecusa();
+        restaura.dismiss();
+        rs.setFieldValue(QStringLiteral("ID_TIPIFICACAO"),
+                         rs.fieldByName("ID_TIPIFICACAO").asInteger() == 4 ? 3 : 4);
+        rs.post();
+        QCOMPARE(coluna(id, QStringLiteral("ULTIMO_PONTO_ATUALIZADO")), QStringLiteral("FIN"));
+        QCOMPARE(divergencias(id), QString());
     }
 
     // With a document, a change of sex alone is counted against the GTA: one male more than

@@ -783,6 +783,67 @@ UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';)";
                  QStringLiteral("4"));
     }
 
+    // With traceability version 1, a relevant post of a record that has a document (or the
+    // destination's SB-EX code as ear tag) in a lot that uses chronology checks the chronology
+    // of every record of the lot with that document (or ear tag): another record over the
+    // destination's age limit gets its chronology anomaly. Version 2 checks the posted record
+    // only.
+    void cronologiaDaVersao1_data() {
+        QTest::addColumn<int>("versao");
+        QTest::addColumn<bool>("sbex");
+        QTest::addColumn<int>("posicao"); // the posted record in lot 12
+        QTest::addColumn<int>("outro");   // the record that shares its document or ear tag
+        QTest::addColumn<bool>("recebe");
+        QTest::newRow("versão 1, documento") << 1 << false << 21 << 25 << true;
+        QTest::newRow("versão 1, SB-EX") << 1 << true << 22 << 24 << true;
+        QTest::newRow("versão 2, documento") << 2 << false << 20 << 23 << false;
+    }
+    void cronologiaDaVersao1() {
+        QFETCH(int, versao);
+        QFETCH(bool, sbex);
+        QFETCH(int, posicao);
+        QFETCH(int, outro);
+        QFETCH(bool, recebe);
+        const double lote12 = lote(1, QStringLiteral("L.SEQUENCIA = 12"));
+        const QString id = registro(lote12, posicao);
+        const QString idOutro = registro(lote12, outro);
+        // The other record: no anomaly, over the UE destination's 30 months, and the posted
+        // record's document (its age is the document's) or, without a document, the SB-EX code
+        // with an age band from 37 months.
+        sql(QStringLiteral("DELETE FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %2;"
+                           "UPDATE KORBE_PEC.DIA SET IDADE_MESES = 40 WHERE ID_DIA = (SELECT "
+                           "ID_DIA FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = %1);"
+                           "UPDATE KORBE.CONFIG_KORBE SET VERSAO_RASTREABILIDADE = %3")
+                .arg(id, idOutro)
+                .arg(versao));
+        auto restaura = qScopeGuard(
+            [&] { sql(std::string("UPDATE KORBE.CONFIG_KORBE SET VERSAO_RASTREABILIDADE = 2")); });
+        if (sbex)
+            sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET ID_DIA = NULL, NUMERO_BRINCO "
+                               "= 'SBEX-UE', ID_IDADE = 5 WHERE ID_REGISTRO_ABATE IN (%1, %2)")
+                    .arg(id, idOutro));
+        else
+            sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET ID_DIA = (SELECT ID_DIA FROM "
+                               "KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = %1) WHERE "
+                               "ID_REGISTRO_ABATE = %2")
+                    .arg(id, idOutro));
+        const QString cronologia =
+            QStringLiteral("SELECT COALESCE(string_agg(PONTO_CONTROLE || ' ' || BANDA || ' ' || "
+                           "MANUAL, ','), '') FROM KORBE_PEC.HISTORICO_ANOMALIA WHERE "
+                           "ID_REGISTRO_ABATE = %1 AND MOTIVO_DESCLASSIFICACAO = 'CRONOLOGIA'")
+                .arg(idOutro);
+        QCOMPARE(valor(cronologia), QString());
+        Aberta a = abreEm(QStringLiteral("supervisor"), 1, lote12, id);
+        QCOMPARE(a.dados().vVersaoRastreabilidade, versao);
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        rs.setFieldValue(QStringLiteral("SEXO"),
+                         rs.fieldByName("SEXO").asString() == QLatin1String("M") ? "F" : "M");
+        posta(rs);
+        QVERIFY2((*prompter)->records.isEmpty() || versao == 2,
+                 qPrintable((*prompter)->texts().join(QLatin1Char('|'))));
+        QCOMPARE(valor(cronologia), recebe ? QStringLiteral("CRO AB 0") : QString());
+    }
+
     // A post whose record lacks a required value fails after the checks wrote their anomalies:
     // nothing stays, and no transaction is left open on the connection.
     void campoObrigatorio() {
