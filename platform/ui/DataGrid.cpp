@@ -774,6 +774,7 @@ void DataGrid::applyStyleSheet(const StyleSheet& sheet) {
         box_->setColours(sheet.groupByBox, sheet.header.background, headerText,
                          sheet.footer.background);
         titles()->setGroupBox(box_); // the box's height follows its font
+        updateGeometries();
     }
     verticalHeader()->setDefaultSectionSize(QFontMetrics(sheet.content.font).height() + 6);
     // The titles' font may have changed the widths they need.

@@ -94,47 +94,54 @@ void GridGroupModel::changed() {
 }
 
 void GridGroupModel::layoutAboutToChange() {
-    layoutProxies_ = persistentIndexList();
-    layoutSources_.clear();
-    layoutKeys_.clear();
-    for (const QModelIndex& i : std::as_const(layoutProxies_)) {
-        const Node* g = groupNode(i.row());
-        layoutKeys_ << (g ? g->key : QString());
-        layoutSources_ << QPersistentModelIndex(g ? QModelIndex() : mapToSource(i));
-    }
-    if (!isGrouped()) {
-        Q_EMIT layoutAboutToBeChanged();
+    if (isGrouped()) {
+        // A sort below reorders the rows even when nothing moves (each posted row is sorted
+        // again): the groups are made again only when the order changed.
+        layoutBelow_ = sourceRowsBelow();
         return;
     }
-    // A sort below reorders the rows even when nothing moved (each posted row is sorted again):
-    // the groups are made again only when the order changed.
-    layoutBelow_ = sourceRowsBelow();
+    Q_EMIT layoutAboutToBeChanged();
+    layoutProxies_ = persistentIndexList();
+    layoutSources_.clear();
+    for (const QModelIndex& i : std::as_const(layoutProxies_))
+        layoutSources_ << QPersistentModelIndex(mapToSource(i));
 }
 
 void GridGroupModel::layoutDone() {
-    if (isGrouped()) {
-        const std::vector<int> below = sourceRowsBelow();
-        if (!below.empty() && below == layoutBelow_) {
-            layoutProxies_.clear();
-            layoutSources_.clear();
-            return;
-        }
-        Q_EMIT layoutAboutToBeChanged();
-        rebuild();
-    }
     QModelIndexList now;
-    now.reserve(layoutProxies_.size());
-    for (int i = 0; i < layoutProxies_.size(); ++i) {
-        const QModelIndex& old = layoutProxies_.at(i);
-        int row = -1;
-        if (!layoutKeys_.at(i).isEmpty()) {
-            for (int r = 0; r < int(shown_.size()) && row < 0; ++r)
-                if (nodes_[shown_[r]].level > 0 && nodes_[shown_[r]].key == layoutKeys_.at(i))
-                    row = r;
-        } else if (layoutSources_.at(i).isValid()) {
-            row = rowOfSource(layoutSources_.at(i).row());
+    if (!isGrouped()) {
+        for (int i = 0; i < layoutProxies_.size(); ++i)
+            now << mapFromSource(layoutSources_.at(i));
+    } else {
+        const std::vector<int> below = sourceRowsBelow();
+        if (!below.empty() && below == layoutBelow_)
+            return;
+        Q_EMIT layoutAboutToBeChanged();
+        // Each persistent row by what it showed: a group by its key, a data row by the row below
+        // the source (the source's own rows are in their new order already).
+        layoutProxies_ = persistentIndexList();
+        QStringList keys;
+        QList<int> rowsBelow;
+        for (const QModelIndex& i : std::as_const(layoutProxies_)) {
+            const Node* g = groupNode(i.row());
+            const int s = g ? -1 : sourceRowOf(i.row());
+            keys << (g ? g->key : QString());
+            rowsBelow << (s >= 0 && s < int(layoutBelow_.size()) ? layoutBelow_[size_t(s)] : -1);
         }
-        now << (row < 0 ? QModelIndex() : index(row, old.column()));
+        rebuild();
+        auto* proxy = qobject_cast<QAbstractProxyModel*>(sourceModel());
+        for (int i = 0; i < layoutProxies_.size(); ++i) {
+            int row = -1;
+            if (!keys.at(i).isEmpty()) {
+                for (int r = 0; r < int(shown_.size()) && row < 0; ++r)
+                    if (nodes_[size_t(shown_[size_t(r)])].key == keys.at(i))
+                        row = r;
+            } else if (rowsBelow.at(i) >= 0 && proxy) {
+                row = rowOfSource(
+                    proxy->mapFromSource(proxy->sourceModel()->index(rowsBelow.at(i), 0)).row());
+            }
+            now << (row < 0 ? QModelIndex() : index(row, layoutProxies_.at(i).column()));
+        }
     }
     changePersistentIndexList(layoutProxies_, now);
     layoutProxies_.clear();
@@ -298,8 +305,9 @@ void GridGroupModel::build(const std::vector<int>& rows, int level, int parent,
         n.text = keys_[size_t(m.front())].at(level);
         n.key = path + QChar(0x1F) + n.text;
         const int at = int(nodes_.size());
-        nodes_.push_back(n);
-        build(m, level + 1, at, nodes_[size_t(at)].key);
+        const QString key = n.key; // nodes_ grows below
+        nodes_.push_back(std::move(n));
+        build(m, level + 1, at, key);
         nodes_[size_t(at)].end = int(nodes_.size());
     }
 }

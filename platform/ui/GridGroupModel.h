@@ -105,11 +105,10 @@ private:
     QSet<QString> expanded_;        // keys of the expanded groups
     int changing_ = 0;              // the source is changing and the groups are reset after
     bool regroupPending_ = false;   // a field's value changed: the groups are made again
-    // Across a change of the source's layout: the persistent rows (a data row by its source
-    // row, a group row by its key) and the order of the rows below.
+    // Across a change of the source's layout: the persistent rows and, without groups, their
+    // source rows; with groups, the order of the rows below the source before the change.
     QModelIndexList layoutProxies_;
     QList<QPersistentModelIndex> layoutSources_;
-    QStringList layoutKeys_;
     std::vector<int> layoutBelow_;
 };
 

@@ -930,7 +930,7 @@ void TestDataGrid::groupRowsAndBoxPaintInTheSheetColours() {
 }
 
 // Two thousand rows group, expand and are walked in well under a second; moving the record set
-// through them keeps the grid with it.
+// through them keeps the grid with it; marking them all in sorted groups regroups nothing.
 void TestDataGrid::groupingTwoThousandRowsIsQuick() {
     Chain many(*conn_,
                QStringLiteral("SELECT g AS id_animal, 'C-' || g AS cracha, "
@@ -955,9 +955,26 @@ void TestDataGrid::groupingTwoThousandRowsIsQuick() {
         many.cds.moveTo(r);
     const qint64 walking = clock.restart();
     QCOMPARE(grid_->currentIndex().row(), grid_->viewRow(order.last()));
-    qInfo("grouping and expanding: %lld ms, walking: %lld ms", grouping, walking);
+    // A mark command over sorted groups: the posts regroup nothing.
+    grid_->setGroupFields({QStringLiteral("SEXO"), QStringLiteral("ID_RACA")});
+    grid_->sortByField(QStringLiteral("CRACHA"), Qt::DescendingOrder);
+    grid_->expandAllGroups();
+    QSignalSpy regrouped(grid_->model(), &QAbstractItemModel::layoutChanged);
+    clock.restart();
+    const int etiqueta = many.cds.fieldIndex(QStringLiteral("ETIQUETA"));
+    for (int r : grid_->viewOrder()) {
+        many.cds.moveTo(r);
+        many.cds.edit();
+        many.cds.setValue(etiqueta, 1);
+        many.cds.post();
+    }
+    const qint64 marking = clock.restart();
+    QCOMPARE(regrouped.count(), 0);
+    qInfo("grouping and expanding: %lld ms, walking: %lld ms, marking: %lld ms", grouping, walking,
+          marking);
     QVERIFY2(grouping < 1000, qPrintable(QString::number(grouping)));
     QVERIFY2(walking < 1000, qPrintable(QString::number(walking)));
+    QVERIFY2(marking < 3000, qPrintable(QString::number(marking)));
     grid_->setDataSource(&animals_->dts);
 }
 
