@@ -686,10 +686,13 @@ void TestDataGrid::groupsNest() {
         if (r.startsWith(rows.first().section(QLatin1Char(':'), 0, 0)))
             outer << r;
     QCOMPARE(shownRows(), outer);
-    QList<int> ids;
-    for (int r : grid_->viewOrder())
-        ids << idAt(r);
-    QCOMPARE(ids, order);
+    const auto walked = [this] {
+        QList<int> ids;
+        for (int r : grid_->viewOrder())
+            ids << idAt(r);
+        return ids;
+    };
+    QCOMPARE(walked(), order);
 
     grid_->expandAllGroups();
     QCOMPARE(shownRows(), rows);
@@ -700,10 +703,7 @@ void TestDataGrid::groupsNest() {
         QStringLiteral("<td colspan=\"%1\"><font color=\"#d4d0c8\">%2</font>")
             .arg(grid_->visibleColumns().size())
             .arg(rows.first())));
-    ids.clear();
-    for (int r : grid_->viewOrder())
-        ids << idAt(r);
-    QCOMPARE(ids, order);
+    QCOMPARE(walked(), order);
     for (int v = 0; v < rows.size(); ++v) {
         if (grid_->isGroupRow(v)) {
             QCOMPARE(grid_->recordRow(v), -1);
