@@ -67,18 +67,23 @@ QJsonObject textRegion(const QString& kind, const QString& name, const QWidget* 
     return o;
 }
 
-// The cells of the rows shown whole, one region each, and the header titles.
+// The cells of the rows shown whole, one region each, the header titles and the group-by box
+// above them, when the grid has one.
 QJsonArray gridRegions(QTableView* view, const QString& grid) {
     QJsonArray out;
     QAbstractItemModel* m = view->model();
     QHeaderView* h = view->horizontalHeader();
+    // The titles are drawn in the header's viewport, below the box.
+    QWidget* titles = h->viewport();
+    if (auto* box = h->findChild<QWidget*>(QStringLiteral("GroupByBox")); box && box->isVisible())
+        out.append(region(QStringLiteral("groupbox"), grid, box, box->rect()));
     const QRect area = view->viewport()->rect();
     for (int c = 0; c < m->columnCount(); ++c) {
         if (view->isColumnHidden(c))
             continue;
         const QString caption = m->headerData(c, Qt::Horizontal).toString();
-        const QRect sec(h->sectionViewportPosition(c), 0, h->sectionSize(c), h->height());
-        out.append(textRegion(QStringLiteral("header"), grid, h, sec, caption, h->font()));
+        const QRect sec(h->sectionViewportPosition(c), 0, h->sectionSize(c), titles->height());
+        out.append(textRegion(QStringLiteral("header"), grid, titles, sec, caption, h->font()));
         for (int r = 0; r < m->rowCount(); ++r) {
             const QModelIndex i = m->index(r, c);
             const QRect cell = view->visualRect(i);

@@ -88,6 +88,7 @@ TF_ImpressaoGRF7::TF_ImpressaoGRF7(QWidget* parent)
                     QStringLiteral("Descrição Pacote"), 380)
         ->setReadOnly(true);
     grdGRFDBTV->setColumnsFillWidth(true);
+    grdGRFDBTV->setGroupByBoxVisible(true);
 
     grdLayout->setDataSource(ds_Layout);
     grdLayout->addColumn(QStringLiteral("grdLayoutID_LAYOUT_EXP"), QStringLiteral("ID_LAYOUT_EXP"),
@@ -106,7 +107,10 @@ TF_ImpressaoGRF7::TF_ImpressaoGRF7(QWidget* parent)
                                                         {b_InverterSelecao, Marcacao::Inverte}};
     for (const auto& [b, como] : marcas)
         connect(b, &QToolButton::clicked, this, [this, como = como] {
-            ui::guarded([this, como] { MarcaLinhas(*cds_Grf, grdGRFDBTV->viewOrder(), como); });
+            ui::guarded([this, como] {
+                grdGRFDBTV->expandAllGroups();
+                MarcaLinhas(*cds_Grf, grdGRFDBTV->viewOrder(), como);
+            });
         });
 }
 

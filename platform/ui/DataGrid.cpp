@@ -4,6 +4,8 @@
 #include "platform/data/RecordSetModel.h"
 #include "platform/data/ShortDate.h"
 #include "platform/ui/GridDelegate.h"
+#include "platform/ui/GridGroupBox.h"
+#include "platform/ui/GridGroupModel.h"
 #include "platform/ui/GridHeader.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Prompter.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 
 #include <algorithm>
@@ -90,7 +93,10 @@ void GridColumn::setDateEditor() {
 
 // ---------------------------------------------------------------------------------------------
 
-DataGrid::DataGrid(QWidget* parent) : QTableView(parent), proxy_(new GridFilterModel(this)) {
+DataGrid::DataGrid(QWidget* parent)
+    : QTableView(parent), proxy_(new GridFilterModel(this)), groups_(new GridGroupModel(this)),
+      groupRows_(new GridGroupRowDelegate(this)) {
+    groups_->setSourceModel(proxy_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
@@ -114,30 +120,35 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), proxy_(new GridFilterM
     // that must not move the record set. These connections come before the selection model's.
     auto busy = [this] { ++modelChanging_; };
     auto done = [this] {
-        if (--modelChanging_ == 0)
+        if (--modelChanging_ == 0 && !toggling_)
             QMetaObject::invokeMethod(
                 this, [this] { selectRecordRow(recordSet() ? recordSet()->currentRow() : -1); },
                 Qt::QueuedConnection);
     };
-    connect(proxy_, &QAbstractItemModel::rowsAboutToBeRemoved, this, busy);
-    connect(proxy_, &QAbstractItemModel::rowsRemoved, this, done);
-    connect(proxy_, &QAbstractItemModel::rowsAboutToBeInserted, this, busy);
-    connect(proxy_, &QAbstractItemModel::rowsInserted, this, done);
-    connect(proxy_, &QAbstractItemModel::layoutAboutToBeChanged, this, busy);
-    connect(proxy_, &QAbstractItemModel::layoutChanged, this, done);
-    connect(proxy_, &QAbstractItemModel::modelAboutToBeReset, this, busy);
-    connect(proxy_, &QAbstractItemModel::modelReset, this, done);
+    connect(groups_, &QAbstractItemModel::rowsAboutToBeRemoved, this, busy);
+    connect(groups_, &QAbstractItemModel::rowsRemoved, this, done);
+    connect(groups_, &QAbstractItemModel::rowsAboutToBeInserted, this, busy);
+    connect(groups_, &QAbstractItemModel::rowsInserted, this, done);
+    connect(groups_, &QAbstractItemModel::layoutAboutToBeChanged, this, busy);
+    connect(groups_, &QAbstractItemModel::layoutChanged, this, done);
+    connect(groups_, &QAbstractItemModel::modelAboutToBeReset, this, busy);
+    connect(groups_, &QAbstractItemModel::modelReset, this, done);
     // While a reset is under way the view is laid out once, with the columns in place.
-    connect(proxy_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ++resetting_; });
-    QTableView::setModel(proxy_);
-    connect(proxy_, &QAbstractItemModel::modelReset, this, [this] {
+    connect(groups_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ++resetting_; });
+    QTableView::setModel(groups_);
+    // Group rows span the grid; the view moves its spans with inserted and removed rows first.
+    connect(groups_, &QAbstractItemModel::rowsInserted, this, &DataGrid::updateGroupSpans);
+    connect(groups_, &QAbstractItemModel::rowsRemoved, this, &DataGrid::updateGroupSpans);
+    connect(groups_, &QAbstractItemModel::layoutChanged, this, &DataGrid::updateGroupSpans);
+    connect(groups_, &QAbstractItemModel::modelReset, this, &DataGrid::updateGroupSpans);
+    connect(groups_, &QAbstractItemModel::modelReset, this, [this] {
         applyColumns();
         if (resetting_ > 0 && --resetting_ == 0)
             flushGeometries();
         if (data::RecordSet* rs = recordSet())
             selectRecordRow(rs->currentRow());
     });
-    connect(proxy_, &QAbstractItemModel::layoutChanged, this, [this] {
+    connect(groups_, &QAbstractItemModel::layoutChanged, this, [this] {
         if (data::RecordSet* rs = recordSet())
             selectRecordRow(rs->currentRow());
     });
@@ -249,6 +260,21 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
         guarded([rs] { rs->cancel(); });
         return;
     }
+    const int row = currentIndex().row();
+    if (isGroupRow(row) && state() != EditingState) {
+        // Expanding and collapsing from the keyboard: "+" or Right, "-" or Left.
+        const int key = event->key();
+        if (key == Qt::Key_Plus || key == Qt::Key_Right || key == Qt::Key_Minus ||
+            key == Qt::Key_Left) {
+            setGroupExpanded(row, key == Qt::Key_Plus || key == Qt::Key_Right);
+            event->accept();
+            return;
+        }
+        if (key == Qt::Key_Delete) {
+            event->accept(); // a group row is no record to delete
+            return;
+        }
+    }
     if (deletable_ && event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier &&
         state() != EditingState && rs && rs->isActive() && rs->recordCount() > 0) {
         event->accept();
@@ -288,12 +314,16 @@ void DataGrid::applyColumns() {
         // place, and every change of a section makes the view lay itself out again.
         QList<QAbstractItemDelegate*> delegates(n, nullptr);
         QList<bool> hidden(n, true);
+        QSet<QString> grouped;
+        for (const QString& f : groups_->groupFields())
+            grouped.insert(f.toUpper());
         for (GridColumn* c : std::as_const(columns_)) {
             const int l = source_->columnOf(c->field_);
             if (l < 0)
                 continue;
             delegates[l] = c->delegate_;
-            hidden[l] = !c->visible_;
+            // A grouped column's title is in the group-by box.
+            hidden[l] = !c->visible_ || grouped.contains(c->field_.toUpper());
         }
         for (int l = 0; l < n; ++l) {
             if (itemDelegateForColumn(l) != delegates[l])
@@ -320,6 +350,7 @@ void DataGrid::applyColumns() {
         h->setSortIndicatorShown(true);
         h->setSortIndicator(sortColumn_, sortOrder_);
     }
+    updateGroupSpans();
 }
 
 void DataGrid::fitColumns() {
@@ -498,27 +529,224 @@ void DataGrid::showFilterMenu(const QPoint& pos) {
 
 QList<int> DataGrid::viewOrder() const {
     QList<int> out;
-    const int n = proxy_->rowCount();
-    out.reserve(n);
-    for (int r = 0; r < n; ++r)
+    const QList<int> rows = groups_->sourceOrder();
+    out.reserve(rows.size());
+    for (int r : rows)
         out.append(proxy_->mapToSource(proxy_->index(r, 0)).row());
     return out;
 }
 
 int DataGrid::recordRow(int viewRow) const {
-    if (viewRow < 0 || viewRow >= proxy_->rowCount())
-        return -1;
-    return proxy_->mapToSource(proxy_->index(viewRow, 0)).row();
+    const int r = groups_->sourceRowOf(viewRow);
+    return r < 0 ? -1 : proxy_->mapToSource(proxy_->index(r, 0)).row();
 }
 
 int DataGrid::viewRow(int recordRow) const {
     if (!source_ || recordRow < 0 || recordRow >= source_->rowCount())
         return -1;
-    return proxy_->mapFromSource(source_->index(recordRow, 0)).row();
+    const int r = proxy_->mapFromSource(source_->index(recordRow, 0)).row();
+    return r < 0 ? -1 : groups_->rowOfSource(r);
 }
 
 QString DataGrid::cellText(int viewRow, int viewColumn) const {
-    return proxy_->index(viewRow, viewColumn).data(Qt::DisplayRole).toString();
+    return groups_->index(viewRow, viewColumn).data(Qt::DisplayRole).toString();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void DataGrid::setGroupByBoxVisible(bool on) {
+    if (on == (box_ != nullptr))
+        return;
+    if (on) {
+        box_ = new GridGroupBox(titles());
+        if (sheet_)
+            applyStyleSheet(*sheet_);
+        box_->setCaptions(groupFields());
+        connect(titles(), &GridHeader::titleDragged, this, [this](int l, const QPoint& at) {
+            if (canGroupBy(l))
+                dragging(titles()->model()->headerData(l, Qt::Horizontal).toString(), at);
+        });
+        connect(titles(), &GridHeader::titleDropped, this, &DataGrid::titleDropped);
+        connect(box_, &GridGroupBox::itemDragged, this,
+                [this](int item, const QPoint& at) { dragging(box_->captions().value(item), at); });
+        connect(box_, &GridGroupBox::itemDropped, this, &DataGrid::boxItemDropped);
+        titles()->setGroupBox(box_);
+    } else {
+        titles()->setGroupBox(nullptr);
+        disconnect(titles(), &GridHeader::titleDragged, this, nullptr);
+        disconnect(titles(), &GridHeader::titleDropped, this, nullptr);
+        delete box_;
+        box_ = nullptr;
+    }
+    updateGeometries();
+}
+
+void DataGrid::setGroupFields(const QStringList& fieldNames) {
+    groups_->setGroupFields(fieldNames);
+    if (box_) {
+        QStringList captions;
+        for (const QString& f : fieldNames)
+            captions << captionOf(f);
+        box_->setCaptions(captions);
+    }
+    applyColumns();
+}
+
+QStringList DataGrid::groupFields() const {
+    return groups_->groupFields();
+}
+
+bool DataGrid::isGroupRow(int viewRow) const {
+    return groups_->isGroupRow(viewRow);
+}
+
+bool DataGrid::isGroupExpanded(int viewRow) const {
+    return groups_->isExpanded(viewRow);
+}
+
+void DataGrid::setGroupExpanded(int viewRow, bool expanded) {
+    // The current row stays where it is (on the group row), unless the group that holds the
+    // current record collapses: its row becomes the current row.
+    toggling_ = true;
+    groups_->setExpanded(viewRow, expanded);
+    toggling_ = false;
+    if (data::RecordSet* rs = recordSet(); rs && !expanded)
+        selectRecordRow(rs->currentRow());
+}
+
+void DataGrid::expandAllGroups() {
+    groups_->expandAll();
+}
+
+void DataGrid::toggleGroup(int viewRow) {
+    setGroupExpanded(viewRow, !isGroupExpanded(viewRow));
+}
+
+QString DataGrid::captionOf(const QString& fieldName) const {
+    const GridColumn* c = columnByField(fieldName);
+    if (c && !c->caption_.isEmpty())
+        return c->caption_;
+    const int l = source_ ? source_->columnOf(fieldName) : -1;
+    const QString caption =
+        l < 0 ? QString() : groups_->headerData(l, Qt::Horizontal, Qt::DisplayRole).toString();
+    return caption.isEmpty() ? fieldName : caption;
+}
+
+bool DataGrid::canGroupBy(int logical) const {
+    if (!source_ || logical < 0 || isColumnHidden(logical))
+        return false;
+    const GridColumn* c = columnAt(logical);
+    // Columns the grid does not sort (the tick column) do not group either.
+    return c ? c->sortable_ : columns_.isEmpty();
+}
+
+void DataGrid::dragging(const QString& caption, const QPoint& globalPos) {
+    if (!ghost_) {
+        ghost_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        ghost_->setObjectName(QStringLiteral("GroupByDrag"));
+        ghost_->setFont(horizontalHeader()->font());
+        ghost_->setMargin(3);
+        const StyleSheet& sheet = sheet_ ? *sheet_ : StyleSheet::standard();
+        ghost_->setStyleSheet(
+            QStringLiteral("background: %1; border: 1px solid %2;")
+                .arg(sheet.header.background.name(), sheet.footer.background.name()));
+    }
+    ghost_->setText(caption);
+    ghost_->adjustSize();
+    ghost_->move(globalPos + QPoint(8, 8));
+    ghost_->show();
+    if (box_)
+        box_->setDropHighlight(box_->rect().contains(box_->mapFromGlobal(globalPos)));
+}
+
+void DataGrid::titleDropped(int logical, const QPoint& globalPos) {
+    delete ghost_;
+    ghost_ = nullptr;
+    if (!box_)
+        return;
+    box_->setDropHighlight(false);
+    const QPoint at = box_->mapFromGlobal(globalPos);
+    if (!canGroupBy(logical) || !box_->rect().contains(at))
+        return;
+    QStringList fields = groupFields();
+    fields.insert(box_->insertionIndex(at), source_->fieldNameOf(logical));
+    setGroupFields(fields);
+}
+
+void DataGrid::boxItemDropped(int item, const QPoint& globalPos) {
+    delete ghost_;
+    ghost_ = nullptr;
+    box_->setDropHighlight(false);
+    QStringList fields = groupFields();
+    if (item < 0 || item >= fields.size())
+        return;
+    // Inside the box the title changes place; anywhere else (the titles above all) it leaves.
+    const QPoint at = box_->mapFromGlobal(globalPos);
+    const QString field = fields.takeAt(item);
+    if (box_->rect().contains(at)) {
+        int to = box_->insertionIndex(at);
+        if (to > item)
+            --to;
+        fields.insert(to, field);
+    }
+    setGroupFields(fields);
+}
+
+void DataGrid::updateGroupSpans() {
+    if (!groups_->isGrouped()) {
+        if (spans_)
+            clearSpans();
+        spans_ = false;
+        return;
+    }
+    clearSpans();
+    spans_ = true;
+    const QHeaderView* h = horizontalHeader();
+    int first = -1, width = 0;
+    for (int v = 0; v < h->count(); ++v) {
+        const int l = h->logicalIndex(v);
+        if (first < 0 && !h->isSectionHidden(l)) {
+            first = l;
+            width = h->count() - v;
+        }
+    }
+    if (first < 0 || width < 2)
+        return;
+    const int n = groups_->rowCount();
+    for (int r = 0; r < n; ++r)
+        if (groups_->isGroupRow(r))
+            setSpan(r, first, 1, width);
+}
+
+QAbstractItemDelegate* DataGrid::itemDelegateForIndex(const QModelIndex& index) const {
+    if (index.isValid() && groups_->isGroupRow(index.row()))
+        return groupRows_;
+    return QTableView::itemDelegateForIndex(index);
+}
+
+void DataGrid::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && i.isValid() && isGroupRow(i.row())) {
+        const QRect toggle = GridGroupRowDelegate::toggleRect(
+            visualRect(i), i.data(GridGroupModel::GroupLevelRole).toInt());
+        if (toggle.adjusted(-3, -3, 3, 3).contains(event->position().toPoint())) {
+            setCurrentIndex(i);
+            toggleGroup(i.row());
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && i.isValid() && isGroupRow(i.row())) {
+        toggleGroup(i.row());
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 void DataGrid::closeCellEditor() {
@@ -536,7 +764,18 @@ void DataGrid::closeCellEditor() {
 }
 
 void DataGrid::applyStyleSheet(const StyleSheet& sheet) {
+    sheet_ = sheet;
     sheet.applyTo(*this);
+    groupRows_->setGroupStyle(sheet.group);
+    if (box_) {
+        const QColor headerText = sheet.header.text.isValid()
+                                      ? sheet.header.text
+                                      : QApplication::palette().color(QPalette::WindowText);
+        box_->setColours(sheet.groupByBox, sheet.header.background, headerText,
+                         sheet.footer.background);
+        titles()->setGroupBox(box_); // the box's height follows its font
+        updateGeometries();
+    }
     verticalHeader()->setDefaultSectionSize(QFontMetrics(sheet.content.font).height() + 6);
     // The titles' font may have changed the widths they need.
     applyColumns();
@@ -553,7 +792,7 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
     if (previous.isValid() && previous.row() == current.row())
         return;
     data::RecordSet* rs = recordSet();
-    const int src = proxy_->mapToSource(current).row();
+    const int src = recordRow(current.row()); // a group row moves no record
     if (!rs || src < 0 || rs->currentRow() == src)
         return;
     QPointer<DataGrid> self(this);
@@ -567,13 +806,18 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
 }
 
 void DataGrid::followRecordSet(int row) {
-    selectRecordRow(row);
+    selectRecordRow(row, true);
 }
 
-void DataGrid::selectRecordRow(int row) {
-    if (!source_ || syncing_)
+void DataGrid::selectRecordRow(int row, bool reveal) {
+    if (!source_ || syncing_ || row < 0 || row >= source_->rowCount())
         return;
-    const int vr = viewRow(row);
+    const int filtered = proxy_->mapFromSource(source_->index(row, 0)).row();
+    if (filtered < 0)
+        return;
+    if (reveal)
+        groups_->reveal(filtered);
+    const int vr = groups_->shownRowOf(filtered);
     if (vr < 0)
         return;
     QModelIndex cur = currentIndex();
@@ -585,8 +829,8 @@ void DataGrid::selectRecordRow(int row) {
     if (cur.isValid() && cur.row() == vr && cur.column() == col)
         return;
     syncing_ = true;
-    selectionModel()->setCurrentIndex(proxy_->index(vr, col), QItemSelectionModel::ClearAndSelect |
-                                                                  QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(groups_->index(vr, col), QItemSelectionModel::ClearAndSelect |
+                                                                   QItemSelectionModel::Rows);
     syncing_ = false;
 }
 

@@ -3,17 +3,25 @@
 #include "platform/data/RecordSetModel.h"
 #include "platform/ui/GridFilterModel.h"
 
+#include "platform/ui/StyleSheet.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
 #include <QVariant>
 
+#include <optional>
+
+class QLabel;
+
 namespace korbe::ui {
 
 class DataGrid;
 class GridDelegate;
+class GridGroupBox;
+class GridGroupModel;
+class GridGroupRowDelegate;
 class GridHeader;
-struct StyleSheet;
 
 // One column of a DataGrid, bound to a field of the grid's record set. objectName() is the
 // column's component name ("cds_brincosDBTableView1SEQUENCIA", "cbEtiquetas"...).
@@ -118,6 +126,10 @@ private:
 // grid on the edited row). Esc in an open cell editor leaves the cell as it was; Esc in the
 // grid with a pending edit cancels it (a new row goes away, an edited one shows its stored
 // values again), before any Esc command of the window.
+// A grid may carry a group-by box above its titles: a title dragged to the box groups the rows by
+// its column (several titles nest the groups), a title dragged out of the box ungroups. Group
+// rows span the grid; "+"/"-" on them, their box's click, a double click, Right and Left expand
+// and collapse them.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -171,10 +183,27 @@ public:
     // The distinct shown texts of a field's rows, sorted, for the filter menu.
     QStringList distinctValues(const QString& fieldName) const;
 
+    // The group-by box (off unless asked for: the grids that show it say so).
+    void setGroupByBoxVisible(bool on);
+    bool isGroupByBoxVisible() const { return box_ != nullptr; }
+    GridGroupBox* groupByBox() const { return box_; }
+    // The fields the rows are grouped by, outermost first, as the box shows them; a grouped
+    // column's title moves from the titles to the box. A change collapses every group.
+    void setGroupFields(const QStringList& fieldNames);
+    QStringList groupFields() const;
+    GridGroupModel* groupModel() const { return groups_; }
+    // Group rows (view rows) and their state.
+    bool isGroupRow(int viewRow) const;
+    bool isGroupExpanded(int viewRow) const;
+    void setGroupExpanded(int viewRow, bool expanded);
+    void expandAllGroups();
+
     // The record set's rows (positions as RecordSet::moveTo takes them) in the order the grid
-    // shows them, after its sorting and filtering.
+    // shows them, after its sorting and filtering and in the order of its groups: data rows
+    // only, those of collapsed groups included.
     QList<int> viewOrder() const;
-    // The record-set row of a view row, and back (-1 when out of range / filtered out).
+    // The record-set row of a view row (-1 when out of range or a group row), and the view row
+    // of a record-set row (-1 when filtered out or in a collapsed group).
     int recordRow(int viewRow) const;
     int viewRow(int recordRow) const;
 
@@ -190,6 +219,8 @@ public:
     // Visible view columns in their shown order.
     QList<int> visibleColumns() const;
 
+    QAbstractItemDelegate* itemDelegateForIndex(const QModelIndex& index) const override;
+
 Q_SIGNALS:
     void filterChanged();
     // The sort was set or removed (sortField(), sortOrder()).
@@ -199,6 +230,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
 
@@ -213,10 +246,27 @@ private:
     void onSectionClicked(int logical);
     void showFilterMenu(const QPoint& pos);
     void followRecordSet(int row);
-    void selectRecordRow(int row);
+    // Makes a record the grid's current row. reveal: its collapsed groups are expanded;
+    // otherwise a record hidden in a collapsed group makes that group's row current.
+    void selectRecordRow(int row, bool reveal = false);
+    // Title drags between the titles and the group-by box.
+    bool canGroupBy(int logical) const;
+    QString captionOf(const QString& fieldName) const;
+    void dragging(const QString& caption, const QPoint& globalPos);
+    void titleDropped(int logical, const QPoint& globalPos);
+    void boxItemDropped(int item, const QPoint& globalPos);
+    void updateGroupSpans();
+    void toggleGroup(int viewRow);
 
     QPointer<data::RecordSetModel> source_;
     GridFilterModel* proxy_;
+    GridGroupModel* groups_;
+    GridGroupRowDelegate* groupRows_;
+    GridGroupBox* box_ = nullptr;
+    QLabel* ghost_ = nullptr; // the title being dragged
+    std::optional<StyleSheet> sheet_;
+    bool spans_ = false;
+    bool toggling_ = false; // a group is expanded or collapsed
     QList<GridColumn*> columns_;
     bool editable_ = true;
     bool deletable_ = false;

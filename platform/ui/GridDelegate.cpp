@@ -5,6 +5,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/Glyphs.h"
+#include "platform/ui/GridGroupModel.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/LookupComboBox.h"
 
@@ -308,6 +309,42 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         postOnChoice();
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QRect GridGroupRowDelegate::toggleRect(const QRect& row, int level) {
+    constexpr int side = 9;
+    return {row.left() + 4 + (qMax(1, level) - 1) * Indent, row.top() + (row.height() - side) / 2,
+            side, side};
+}
+
+void GridGroupRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group =
+        (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    const QColor background =
+        selected ? option.palette.color(group, QPalette::Highlight) : style_.background;
+    const QColor text =
+        selected ? option.palette.color(group, QPalette::HighlightedText) : style_.text;
+    painter->save();
+    painter->fillRect(option.rect, background);
+    const QRect box = toggleRect(option.rect, index.data(GridGroupModel::GroupLevelRole).toInt());
+    painter->setPen(text);
+    painter->drawRect(box.adjusted(0, 0, -1, -1));
+    const int mid = box.top() + box.height() / 2;
+    painter->drawLine(box.left() + 2, mid, box.right() - 2, mid);
+    if (!index.data(GridGroupModel::ExpandedRole).toBool()) {
+        const int centre = box.left() + box.width() / 2;
+        painter->drawLine(centre, box.top() + 2, centre, box.bottom() - 2);
+    }
+    const QRect r = option.rect.adjusted(box.right() + 5 - option.rect.left(), 0, -2, 0);
+    painter->setFont(style_.font);
+    const QFontMetrics fm(style_.font);
+    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      fm.elidedText(index.data().toString(), Qt::ElideRight, r.width()));
+    painter->restore();
 }
 
 } // namespace korbe::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/StyleSheet.h"
+
 #include <QStyledItemDelegate>
 
 namespace korbe::ui {
@@ -34,6 +36,24 @@ private:
     void postOnChoice() const;
 
     GridColumn* col_;
+};
+
+// The group rows of a grid, across its width: the sheet's group colours (the selection's on the
+// current row), a box with "+" (collapsed) or "-" (expanded) indented by the group's level, and
+// the group's text.
+class GridGroupRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setGroupStyle(const GridStyle& style) { style_ = style; }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    // Where the +/- box of a group row of a level lies in the row.
+    static QRect toggleRect(const QRect& row, int level);
+
+private:
+    static constexpr int Indent = 16;
+    GridStyle style_ = StyleSheet::standard().group;
 };
 
 } // namespace korbe::ui

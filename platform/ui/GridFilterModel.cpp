@@ -61,8 +61,10 @@ bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
 }
 
 bool GridFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const QVariant a = left.data(sortRole());
-    const QVariant b = right.data(sortRole());
+    return valueLess(left.data(sortRole()), right.data(sortRole()));
+}
+
+bool GridFilterModel::valueLess(const QVariant& a, const QVariant& b) {
     const bool an = !a.isValid() || a.isNull();
     const bool bn = !b.isValid() || b.isNull();
     if (an || bn)

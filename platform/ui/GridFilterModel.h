@@ -20,6 +20,8 @@ public:
     void clearFilters();
     QStringList columnFilter(const QString& fieldName) const;
     bool hasFilters() const { return !filters_.isEmpty(); }
+    // The order of two values of a column: empty first, then dates, numbers or texts.
+    static bool valueLess(const QVariant& a, const QVariant& b);
     // All the roles of a cell in one call to the source (a painted cell asks for nine).
     void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
 

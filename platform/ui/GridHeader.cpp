@@ -1,5 +1,9 @@
 #include "platform/ui/GridHeader.h"
 
+#include "platform/ui/GridGroupBox.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
 
@@ -7,6 +11,80 @@ namespace korbe::ui {
 
 GridHeader::GridHeader(Qt::Orientation orientation, QWidget* parent)
     : QHeaderView(orientation, parent) {}
+
+void GridHeader::setGroupBox(GridGroupBox* box) {
+    box_ = box;
+    if (box_) {
+        box_->setParent(this);
+        box_->show();
+    }
+    setViewportMargins(0, boxHeight(), 0, 0);
+    if (box_)
+        box_->setGeometry(0, 0, width(), boxHeight());
+    updateGeometry();
+}
+
+int GridHeader::boxHeight() const {
+    return box_ ? box_->sizeHint().height() : 0;
+}
+
+QSize GridHeader::sizeHint() const {
+    return QHeaderView::sizeHint() + QSize(0, boxHeight());
+}
+
+void GridHeader::resizeEvent(QResizeEvent* event) {
+    QHeaderView::resizeEvent(event);
+    if (box_)
+        box_->setGeometry(0, 0, width(), boxHeight());
+}
+
+void GridHeader::mousePressEvent(QMouseEvent* event) {
+    dragSection_ = -1;
+    dragging_ = false;
+    const QPoint pos = event->position().toPoint();
+    const int l = logicalIndexAt(pos);
+    if (box_ && event->button() == Qt::LeftButton && l >= 0) {
+        // Not on the edge that resizes the title.
+        const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+        const int left = sectionViewportPosition(l);
+        const bool edge = sectionResizeMode(l) == Interactive &&
+                          (pos.x() < left + grip || pos.x() >= left + sectionSize(l) - grip);
+        if (!edge) {
+            dragSection_ = l;
+            pressPos_ = pos;
+        }
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void GridHeader::mouseMoveEvent(QMouseEvent* event) {
+    if (dragSection_ >= 0 && (event->buttons() & Qt::LeftButton)) {
+        if (!dragging_ && (event->position().toPoint() - pressPos_).manhattanLength() >=
+                              QApplication::startDragDistance())
+            dragging_ = true;
+        if (dragging_) {
+            Q_EMIT titleDragged(dragSection_, event->globalPosition().toPoint());
+            return;
+        }
+    }
+    QHeaderView::mouseMoveEvent(event);
+}
+
+void GridHeader::mouseReleaseEvent(QMouseEvent* event) {
+    const int section = dragSection_;
+    const bool dropped = dragging_;
+    dragSection_ = -1;
+    dragging_ = false;
+    if (!dropped) {
+        QHeaderView::mouseReleaseEvent(event);
+        return;
+    }
+    // The header's own press ends away from every title: a drag is no click.
+    QMouseEvent away(QEvent::MouseButtonRelease, QPointF(-1, -1), event->globalPosition(),
+                     event->button(), event->buttons(), event->modifiers());
+    QHeaderView::mouseReleaseEvent(&away);
+    Q_EMIT titleDropped(section, event->globalPosition().toPoint());
+}
 
 void GridHeader::setColours(const QColor& background, const QColor& text, const QColor& border) {
     background_ = background;

@@ -32,6 +32,15 @@ QString GridPrinter::html() const {
     out += QStringLiteral("</tr>");
     const int rows = model->rowCount();
     for (int r = 0; r < rows; ++r) {
+        if (grid_->isGroupRow(r)) {
+            out += QStringLiteral("<tr bgcolor=\"%1\"><td colspan=\"%2\"><font color=\"%3\">%4"
+                                  "</font></td></tr>")
+                       .arg(sheet.group.background.name())
+                       .arg(cols.size())
+                       .arg(sheet.group.text.name(),
+                            grid_->cellText(r, cols.value(0)).toHtmlEscaped());
+            continue;
+        }
         const QString bg = (r % 2 == 0 ? sheet.contentOdd : sheet.contentEven).background.name();
         out += QStringLiteral("<tr bgcolor=\"%1\">").arg(bg);
         for (int c : cols) {

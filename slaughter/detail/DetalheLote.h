@@ -54,9 +54,11 @@ public:
     // destination column captioned "Destino".
     virtual void mostraBandas(bool porBanda) = 0;
     // The rows of the record set (positions as RecordSet::moveTo takes them) in the order the
-    // record grid shows them, after its sorting and filtering.
+    // record grid shows them, after its sorting and filtering and in the order of its groups
+    // (the records of collapsed groups included).
     virtual QList<int> ordemExibicao() const = 0;
-    // The record grid takes the focus (on its first row when asked).
+    // The record grid takes the focus (when asked, with every group expanded, on the first
+    // record it shows).
     virtual void focaGrade(bool primeiraLinha) = 0;
     // The record grid (and, with it, its button column) takes input or not: while an anomaly
     // row is open the current record cannot change.

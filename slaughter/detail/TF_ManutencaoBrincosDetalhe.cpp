@@ -262,6 +262,8 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
     DTVGta->setEditable(false);
     // The columns share the grid's width, also when the band B column is hidden.
     DTVGta->setColumnsFillWidth(true);
+    // Sorting, filtering and grouping by a title dragged to the box are the grid's own.
+    DTVGta->setGroupByBoxVisible(true);
     cbEtiquetas = DTVGta->addColumn(QStringLiteral("cbEtiquetas"), QStringLiteral("ETIQUETA"),
                                     QStringLiteral(""), 22);
     cbEtiquetas->setCheckBox(1, 0);
@@ -495,10 +497,16 @@ QList<int> TF_ManutencaoBrincosDetalhe::ordemExibicao() const {
 
 void TF_ManutencaoBrincosDetalhe::focaGrade(bool primeiraLinha) {
     DTVGta->setFocus();
-    if (primeiraLinha && DTVGta->model()->rowCount() > 0) {
-        const QList<int> colunas = DTVGta->visibleColumns();
-        DTVGta->setCurrentIndex(DTVGta->model()->index(0, colunas.isEmpty() ? 0 : colunas.first()));
-    }
+    if (!primeiraLinha)
+        return;
+    // Every group expanded, the first record the grid shows.
+    DTVGta->expandAllGroups();
+    const QList<int> ordem = DTVGta->viewOrder();
+    if (ordem.isEmpty())
+        return;
+    const QList<int> colunas = DTVGta->visibleColumns();
+    DTVGta->setCurrentIndex(DTVGta->model()->index(DTVGta->viewRow(ordem.first()),
+                                                   colunas.isEmpty() ? 0 : colunas.first()));
 }
 
 void TF_ManutencaoBrincosDetalhe::habilitaRegistros(bool habilitado, bool comBotoes) {

@@ -343,6 +343,41 @@ private Q_SLOTS:
         QVERIFY2(checked >= atLeast, qPrintable(QString::number(checked)));
     }
 
+    // The record grid and the packages grid show their group-by box above the titles, in the
+    // style sheet's colours (#3A6EA5, the hint in white); the lot list has none.
+    void groupByBoxDrawn_data() {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("detail") << QStringLiteral("detail.png") << QStringLiteral("DTVGta") << true;
+        QTest::newRow("packages") << QStringLiteral("grf.png") << QStringLiteral("grdGRFDBTV")
+                                  << true;
+        QTest::newRow("lots") << QStringLiteral("lots.png")
+                              << QStringLiteral("cds_brincosDBTableView1") << false;
+    }
+    void groupByBoxDrawn() {
+        QFETCH(QString, picture);
+        QFETCH(QString, grid);
+        QFETCH(bool, box);
+        const QJsonArray boxes = regionsOf(picture, QStringLiteral("groupbox"), grid);
+        QCOMPARE(boxes.size(), box ? 1 : 0);
+        if (!box)
+            return;
+        const QRect area = rectOf(boxes.first().toObject()) & pictures[picture].rect();
+        QVERIFY(area.width() > 100 && area.height() > 10);
+        int blue = 0, white = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = pictures[picture].pixel(x, y);
+                blue += (p & 0xFFFFFF) == 0x3A6EA5;
+                white += qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) > 220;
+            }
+        QVERIFY2(blue > area.width() * area.height() / 2, qPrintable(QString::number(blue)));
+        QVERIFY2(white > 100, qPrintable(QString::number(white))); // the hint
+        for (const QJsonValue& v : regionsOf(picture, QStringLiteral("header"), grid))
+            QVERIFY(rectOf(v.toObject()).top() > area.bottom());
+    }
+
     // Every column title of the graphics grids is drawn whole, the tick column's (the field's
     // name, as the column has no caption of its own) included: its section is as wide as the
     // title, and the title's ink as wide as the text.
@@ -529,12 +564,16 @@ private Q_SLOTS:
                 differing += qAbs(qGray(shot.pixel(x, y)) - panel) > 24;
         QVERIFY2(differing < e.width() * e.height() / 20, qPrintable(QString::number(differing)));
 
-        // The group's frame: a line across the grid's width, just above its column titles.
+        // The group's frame: a line across the grid's width, just above its column titles and
+        // the group-by box over them.
         QRect titles;
         for (const QJsonValue& v :
              regionsOf(pic, QStringLiteral("header"), QStringLiteral("DTVGta")))
             titles |= rectOf(v.toObject());
         QVERIFY(!titles.isEmpty());
+        for (const QJsonValue& v :
+             regionsOf(pic, QStringLiteral("groupbox"), QStringLiteral("DTVGta")))
+            titles.setTop(qMin(titles.top(), rectOf(v.toObject()).top()));
         const int face = qGray(shot.pixel(titles.center().x(), titles.top() - 12));
         bool line = false;
         for (int y = titles.top() - 10; y < titles.top() && !line; ++y) {

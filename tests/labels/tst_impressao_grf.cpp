@@ -18,6 +18,7 @@
 #include "platform/print/CodePage.h"
 #include "platform/print/PrinterPort.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/GridGroupBox.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace korbe;
@@ -295,6 +297,46 @@ private Q_SLOTS:
                                                  "WHERE CHAVE = 99"));
         chave.open();
         QCOMPARE(chave.fieldByName(QStringLiteral("N")).asInteger(), 0);
+    }
+
+    // The packages grid groups by a title dragged to its box (the layouts grid has none); the
+    // three mark commands expand every group and walk the packages in the grouped order, those
+    // of collapsed groups included.
+    void pacotesAgrupados() {
+        carregaGrf([&](TF_ImpressaoGRF7& p) {
+            ui::DataGrid& g = *p.grdGRFDBTV;
+            QVERIFY(g.groupByBox() && g.groupByBox()->isVisible());
+            QVERIFY(!p.grdLayout->groupByBox());
+            QCOMPARE(marcas(*p.cds_Grf), QStringLiteral("1,1,0"));
+            g.setGroupFields({QStringLiteral("DESCRICAO")});
+            QCOMPARE(g.model()->rowCount(), 3); // three collapsed groups
+            // The packages by description, as the groups come.
+            QStringList descricoes;
+            for (int r = 0; r < p.cds_Grf->recordCount(); ++r)
+                descricoes << p.cds_Grf->valueAt(r, p.cds_Grf->fieldIndex("DESCRICAO")).toString();
+            QStringList ordenadas = descricoes;
+            std::sort(ordenadas.begin(), ordenadas.end(), [](const QString& a, const QString& b) {
+                return QString::localeAwareCompare(a, b) < 0;
+            });
+            QVERIFY(ordenadas != descricoes);
+            QStringList vistas;
+            for (int r : g.viewOrder())
+                vistas << descricoes.at(r);
+            QCOMPARE(vistas, ordenadas);
+
+            p.b_InverterSelecao->click();
+            QCOMPARE(marcas(*p.cds_Grf), QStringLiteral("0,0,1"));
+            QCOMPARE(g.model()->rowCount(), 6);
+            for (int v : {0, 2, 4})
+                QVERIFY(g.isGroupRow(v) && g.isGroupExpanded(v));
+            // The last package made current is the last one shown.
+            QCOMPARE(p.cds_Grf->currentRow(), g.viewOrder().last());
+            g.setGroupExpanded(0, false);
+            p.b_SelecionarTodos->click();
+            QCOMPARE(marcas(*p.cds_Grf), QStringLiteral("1,1,1"));
+            QCOMPARE(g.model()->rowCount(), 6);
+            p.B_Sair->click();
+        });
     }
 
     void semArquivoDePorta() {

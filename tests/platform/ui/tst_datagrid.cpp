@@ -5,14 +5,21 @@
 #include "platform/data/RecordSet.h"
 #include "platform/data/RecordSetModel.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/GridDelegate.h"
+#include "platform/ui/GridGroupBox.h"
+#include "platform/ui/GridGroupModel.h"
+#include "platform/ui/GridPrinter.h"
 #include "platform/ui/LookupComboBox.h"
 #include "platform/ui/StyleSheet.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
@@ -85,10 +92,21 @@ private Q_SLOTS:
     void cellsDrawAsTheStyleDraws_data();
     void cellsDrawAsTheStyleDraws();
     void styledTitlesAreFlat();
+    void groupsNest_data();
+    void groupsNest();
+    void groupedModelPassesTheModelTester();
+    void titlesDragToTheBoxAndBack();
+    void groupsExpandAndCollapse();
+    void groupRowsAndBoxPaintInTheSheetColours();
+    void groupingTwoThousandRowsIsQuick();
 
 private:
     int idAt(int recordRow) const;
     void buildGrid();
+    // Every row the grid shows: a group row by its text, a data row by "#" and its id.
+    QStringList shownRows() const;
+    // Drags with the mouse from a point of one widget to a point of another.
+    static void drag(QWidget* from, QPoint start, QWidget* to, QPoint end);
 
     std::unique_ptr<test::TestDatabase> db_;
     std::unique_ptr<data::Connection> conn_;
@@ -619,6 +637,385 @@ void TestDataGrid::styledTitlesAreFlat() {
     grid_->sortByField(QStringLiteral("CRACHA"), Qt::AscendingOrder);
     picture = titles->grab().toImage();
     QVERIFY(inkIn(picture, x + w * 3 / 4, x + w - 3) > rightQuarter); // the arrow
+}
+
+// ---------------------------------------------------------------------------------------------
+// The group-by box and group rows.
+
+QStringList TestDataGrid::shownRows() const {
+    QStringList out;
+    const int text = grid_->visibleColumns().value(0);
+    for (int r = 0; r < grid_->model()->rowCount(); ++r)
+        out << (grid_->isGroupRow(r) ? grid_->cellText(r, text)
+                                     : QStringLiteral("#%1").arg(idAt(grid_->recordRow(r))));
+    return out;
+}
+
+void TestDataGrid::drag(QWidget* from, QPoint start, QWidget* to, QPoint end) {
+    QTest::mousePress(from, Qt::LeftButton, {}, start);
+    const QPoint target = from->mapFromGlobal(to->mapToGlobal(end));
+    QTest::mouseMove(from, start + QPoint(QApplication::startDragDistance() + 2, 0));
+    QTest::mouseMove(from, (start + target) / 2);
+    QTest::mouseMove(from, target);
+    QTest::mouseRelease(from, Qt::LeftButton, {}, target);
+}
+
+// Groups nest in the order of the fields; the groups of a level come in the order of their value
+// (the other way round when the rows are sorted descending by that field), the rows of a group
+// in the grid's order; the filter leaves out rows and the groups left empty. The view order is
+// the data rows in that order, the rows of collapsed groups included.
+void TestDataGrid::groupsNest_data() {
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("sortField");
+    QTest::addColumn<QStringList>("breeds"); // filter on the breed's text
+    QTest::addColumn<QStringList>("rows");   // every group expanded
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("one field") << QStringList{"SEXO"} << QString() << QStringList()
+                               << QStringList{"Sexo: F (2)", "#20", "#40", "Sexo: M (3)",
+                                              "#10",         "#30", "#50"}
+                               << QList<int>{20, 40, 10, 30, 50};
+    QTest::newRow("two fields") << QStringList{"SEXO", "ID_RACA"} << QString() << QStringList()
+                                << QStringList{"Sexo: F (2)",
+                                               "Raça: Nelore (1)",
+                                               "#40",
+                                               "Raça: Angus (1)",
+                                               "#20",
+                                               "Sexo: M (3)",
+                                               "Raça: Nelore (1)",
+                                               "#10",
+                                               "Raça:  (1)",
+                                               "#50",
+                                               "Raça: Brahman (1)",
+                                               "#30"}
+                                << QList<int>{40, 20, 10, 50, 30};
+    QTest::newRow("sorted inside the groups")
+        << QStringList{"SEXO"} << QString("-CRACHA") << QStringList()
+        << QStringList{"Sexo: F (2)", "#40", "#20", "Sexo: M (3)", "#30", "#50", "#10"}
+        << QList<int>{40, 20, 30, 50, 10};
+    QTest::newRow("sorted descending by the grouped field")
+        << QStringList{"SEXO"} << QString("-SEXO") << QStringList()
+        << QStringList{"Sexo: M (3)", "#10", "#30", "#50", "Sexo: F (2)", "#20", "#40"}
+        << QList<int>{10, 30, 50, 20, 40};
+    QTest::newRow("after the filter")
+        << QStringList{"ID_RACA", "SEXO"} << QString() << QStringList{"Nelore", "Brahman"}
+        << QStringList{"Raça: Nelore (2)",  "Sexo: F (1)", "#40", "Sexo: M (1)", "#10",
+                       "Raça: Brahman (1)", "Sexo: M (1)", "#30"}
+        << QList<int>{40, 10, 30};
+}
+
+void TestDataGrid::groupsNest() {
+    QFETCH(QStringList, fields);
+    QFETCH(QString, sortField);
+    QFETCH(QStringList, breeds);
+    QFETCH(QStringList, rows);
+    QFETCH(QList<int>, order);
+    if (!sortField.isEmpty())
+        grid_->sortByField(sortField.mid(1), Qt::DescendingOrder);
+    if (!breeds.isEmpty())
+        grid_->setColumnFilter(QStringLiteral("ID_RACA"), breeds);
+    grid_->setGroupFields(fields);
+    QCOMPARE(grid_->groupFields(), fields);
+    // The grouped columns' titles leave the titles.
+    for (const QString& f : fields)
+        QVERIFY(grid_->isColumnHidden(animals_->dts.columnOf(f)));
+    QVERIFY(!grid_->isColumnHidden(animals_->dts.columnOf(QStringLiteral("CRACHA"))));
+
+    // Groups start collapsed: only the outer groups show, and the walk takes every row.
+    QStringList outer;
+    for (const QString& r : rows)
+        if (r.startsWith(rows.first().section(QLatin1Char(':'), 0, 0)))
+            outer << r;
+    QCOMPARE(shownRows(), outer);
+    const auto walked = [this] {
+        QList<int> ids;
+        for (int r : grid_->viewOrder())
+            ids << idAt(r);
+        return ids;
+    };
+    QCOMPARE(walked(), order);
+
+    grid_->expandAllGroups();
+    QCOMPARE(shownRows(), rows);
+    // The report prints the group rows across the columns, in the group colours.
+    ui::GridPrinter report;
+    report.setGrid(grid_.get());
+    QVERIFY(report.html().contains(
+        QStringLiteral("<td colspan=\"%1\"><font color=\"#d4d0c8\">%2</font>")
+            .arg(grid_->visibleColumns().size())
+            .arg(rows.first())));
+    QCOMPARE(walked(), order);
+    for (int v = 0; v < rows.size(); ++v) {
+        if (grid_->isGroupRow(v)) {
+            QCOMPARE(grid_->recordRow(v), -1);
+        } else {
+            QCOMPARE(grid_->viewRow(grid_->recordRow(v)), v);
+        }
+    }
+
+    // Ungrouped, the rows and titles are as before.
+    grid_->setGroupFields({});
+    QCOMPARE(grid_->model()->rowCount(), order.size());
+    for (const QString& f : fields)
+        QVERIFY(!grid_->isColumnHidden(animals_->dts.columnOf(f)));
+}
+
+// The grouping layer keeps the model rules through sorting, filtering, edits that move a row to
+// another group, expanding, collapsing, closing and reopening.
+void TestDataGrid::groupedModelPassesTheModelTester() {
+    QAbstractItemModelTester tester(grid_->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    data::RecordSet& rs = animals_->cds;
+    grid_->setGroupFields({QStringLiteral("SEXO"), QStringLiteral("ID_RACA")});
+    grid_->expandAllGroups();
+    grid_->sortByField(QStringLiteral("CRACHA"), Qt::DescendingOrder);
+    grid_->setColumnFilter(QStringLiteral("ID_RACA"), {QStringLiteral("Nelore")});
+    QCOMPARE(shownRows(), QStringList({"Sexo: F (1)", "Raça: Nelore (1)", "#40", "Sexo: M (1)",
+                                       "Raça: Nelore (1)", "#10"}));
+    grid_->clearFilters();
+    // A posted value of a grouped field takes the row to its group.
+    rs.moveTo(0); // 10, M
+    rs.edit();
+    rs.setFieldValue(QStringLiteral("SEXO"), QStringLiteral("F"));
+    rs.post();
+    QCoreApplication::processEvents();
+    // Rows sorted by badge, descending; the groups stay expanded.
+    QCOMPARE(shownRows(),
+             QStringList({"Sexo: F (3)", "Raça: Nelore (2)", "#10", "#40", "Raça: Angus (1)", "#20",
+                          "Sexo: M (2)", "Raça:  (1)", "#50", "Raça: Brahman (1)", "#30"}));
+    QCOMPARE(grid_->viewRow(0), 2);
+    QCOMPARE(grid_->currentIndex().row(), 2); // the grid follows its record
+    grid_->setGroupExpanded(0, false);
+    QCOMPARE(grid_->model()->rowCount(), 1 + 5);
+    QCOMPARE(rs.currentRow(), 0);
+    QCOMPARE(grid_->currentIndex().row(), 0);
+    grid_->setGroupExpanded(0, true);
+    rs.close();
+    QCOMPARE(grid_->model()->rowCount(), 0);
+    rs.open();
+    QCOMPARE(grid_->viewOrder().size(), 5);
+    QVERIFY(grid_->isGroupRow(0) && grid_->isGroupExpanded(0));
+    grid_->setGroupFields({});
+    QCOMPARE(grid_->model()->rowCount(), 5);
+}
+
+// A title dragged to the box groups by its column (the drag is no click: nothing is sorted), a
+// second one nests inside or outside the first by where it lands; a title dragged from the box
+// to the titles, or anywhere out of the box, ungroups. Columns that do not sort do not group. A
+// grid without the box has no box above its titles.
+void TestDataGrid::titlesDragToTheBoxAndBack() {
+    QVERIFY(!grid_->groupByBox());
+    const int plainTop = grid_->horizontalHeader()->viewport()->mapTo(grid_.get(), QPoint()).y();
+    grid_->setGroupByBoxVisible(true);
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    ui::GridGroupBox* box = grid_->groupByBox();
+    QVERIFY(box && box->isVisible());
+    auto* titles = grid_->horizontalHeader();
+    QWidget* sections = titles->viewport();
+    // The box lies above the titles, which move down by its height.
+    const QRect boxArea(box->mapTo(grid_.get(), QPoint()), box->size());
+    QCOMPARE(sections->mapTo(grid_.get(), QPoint()).y(), plainTop + box->height());
+    QVERIFY(boxArea.bottom() < sections->mapTo(grid_.get(), QPoint()).y());
+    QVERIFY(boxArea.width() >= grid_->viewport()->width());
+
+    const auto title = [&](const QString& field) {
+        const int l = animals_->dts.columnOf(field);
+        return QPoint(titles->sectionViewportPosition(l) + titles->sectionSize(l) / 2,
+                      sections->height() / 2);
+    };
+    const QPoint emptyBox(box->width() / 2, box->height() / 2);
+    drag(sections, title(QStringLiteral("SEXO")), box, emptyBox);
+    QCOMPARE(grid_->groupFields(), QStringList{"SEXO"});
+    QCOMPARE(box->captions(), QStringList{"Sexo"});
+    QCOMPARE(grid_->sortField(), QString());
+    QCOMPARE(shownRows(), QStringList({"Sexo: F (2)", "Sexo: M (3)"}));
+
+    // Right of the first title: nested inside it; left of it: outside.
+    drag(sections, title(QStringLiteral("ID_RACA")), box,
+         box->itemRect(0).topRight() + QPoint(20, 5));
+    QCOMPARE(grid_->groupFields(), QStringList({"SEXO", "ID_RACA"}));
+    QCOMPARE(box->captions(), QStringList({"Sexo", "Raça"}));
+    drag(box, box->itemRect(1).center(), box, box->itemRect(0).topLeft() + QPoint(2, 5));
+    QCOMPARE(grid_->groupFields(), QStringList({"ID_RACA", "SEXO"}));
+    // The tick column (not sortable) does not go.
+    drag(sections, title(QStringLiteral("ETIQUETA")), box,
+         box->itemRect(1).topRight() + QPoint(20, 5));
+    QCOMPARE(grid_->groupFields(), QStringList({"ID_RACA", "SEXO"}));
+
+    // Back to the titles; then out of the grid altogether.
+    drag(box, box->itemRect(1).center(), sections, title(QStringLiteral("CRACHA")));
+    QCOMPARE(grid_->groupFields(), QStringList{"ID_RACA"});
+    QVERIFY(!grid_->isColumnHidden(animals_->dts.columnOf(QStringLiteral("SEXO"))));
+    drag(box, box->itemRect(0).center(), grid_->viewport(),
+         QPoint(5, grid_->viewport()->height() - 5));
+    QVERIFY(grid_->groupFields().isEmpty());
+    QCOMPARE(grid_->model()->rowCount(), 5);
+    QVERIFY(!grid_->findChild<QLabel*>(QStringLiteral("GroupByDrag")));
+
+    // A click on a title still sorts.
+    QTest::mouseClick(sections, Qt::LeftButton, {}, title(QStringLiteral("CRACHA")));
+    QCOMPARE(grid_->sortField(), QStringLiteral("CRACHA"));
+}
+
+// A group row expands and collapses with a click on its box, a double click, "+"/"-" and
+// Right/Left; collapsing the group of the current record leaves the record where it is and the
+// group row current; a record made current in a collapsed group opens it.
+void TestDataGrid::groupsExpandAndCollapse() {
+    data::RecordSet& rs = animals_->cds;
+    grid_->setGroupFields({QStringLiteral("SEXO")});
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    QCOMPARE(rs.currentRow(), 0);             // 10, M
+    QCOMPARE(grid_->currentIndex().row(), 1); // its collapsed group
+    QCOMPARE(shownRows(), QStringList({"Sexo: F (2)", "Sexo: M (3)"}));
+
+    const auto toggleAt = [&](int row) {
+        const QModelIndex i = grid_->model()->index(row, grid_->visibleColumns().first());
+        return ui::GridGroupRowDelegate::toggleRect(grid_->visualRect(i), 1).center();
+    };
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, toggleAt(0));
+    QCOMPARE(shownRows(), QStringList({"Sexo: F (2)", "#20", "#40", "Sexo: M (3)"}));
+    QCOMPARE(rs.currentRow(), 0); // a group row moves no record
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, toggleAt(0));
+    QCOMPARE(shownRows(), QStringList({"Sexo: F (2)", "Sexo: M (3)"}));
+    // Clicking the text of a group row only makes it current.
+    const QModelIndex m = grid_->model()->index(1, grid_->visibleColumns().first());
+    QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, grid_->visualRect(m).center());
+    QCOMPARE(grid_->model()->rowCount(), 2);
+    QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, grid_->visualRect(m).center());
+    QCOMPARE(grid_->model()->rowCount(), 5);
+    QVERIFY(grid_->isGroupExpanded(1));
+
+    struct Key {
+        Qt::Key key;
+        int row;
+        int rows;
+    };
+    for (const Key& k :
+         {Key{Qt::Key_Minus, 1, 2}, Key{Qt::Key_Plus, 1, 5}, Key{Qt::Key_Left, 1, 2},
+          Key{Qt::Key_Right, 0, 4}, Key{Qt::Key_Right, 0, 4}, Key{Qt::Key_Left, 0, 2}}) {
+        grid_->setCurrentIndex(grid_->model()->index(k.row, grid_->visibleColumns().first()));
+        QTest::keyClick(grid_.get(), k.key);
+        QCOMPARE(grid_->model()->rowCount(), k.rows);
+    }
+    QCOMPARE(rs.currentRow(), 0);
+
+    // The record set moves into a collapsed group: the grid opens it and follows.
+    rs.moveTo(3); // 40, F
+    QCOMPARE(shownRows(), QStringList({"Sexo: F (2)", "#20", "#40", "Sexo: M (3)"}));
+    QCOMPARE(grid_->currentIndex().row(), 2);
+    // Collapsing it keeps the record; its group row becomes current.
+    grid_->setCurrentIndex(grid_->model()->index(0, grid_->visibleColumns().first()));
+    QCOMPARE(rs.currentRow(), 3);
+    QTest::keyClick(grid_.get(), Qt::Key_Minus);
+    QCoreApplication::processEvents();
+    QCOMPARE(rs.currentRow(), 3);
+    QCOMPARE(grid_->currentIndex().row(), 0);
+    // Down from a group row to a data row moves the record set.
+    QTest::keyClick(grid_.get(), Qt::Key_Right);
+    QTest::keyClick(grid_.get(), Qt::Key_Down);
+    QCOMPARE(rs.currentRow(), 1); // 20
+}
+
+// Group rows span the grid in the sheet's group colours (#808080, text #D4D0C8) and the box is
+// painted in its group-by box colours (#3A6EA5, text white), read from the painted grid.
+void TestDataGrid::groupRowsAndBoxPaintInTheSheetColours() {
+    const ui::StyleSheet& sheet = ui::StyleSheet::standard();
+    QCOMPARE(sheet.group.background, QColor(0x80, 0x80, 0x80));
+    QCOMPARE(sheet.group.text, QColor(0xD4, 0xD0, 0xC8));
+    QCOMPARE(sheet.groupByBox.background, QColor(0x3A, 0x6E, 0xA5));
+    QCOMPARE(sheet.groupByBox.text, QColor(Qt::white));
+    grid_->setGroupByBoxVisible(true);
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    // Pixels of a colour; texts, drawn smooth, within a distance of theirs.
+    const auto count = [](const QImage& image, const QRect& area, const QColor& colour,
+                          int distance = 0) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c(image.pixel(x, y));
+                n += qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) +
+                         qAbs(c.blue() - colour.blue()) <=
+                     distance;
+            }
+        return n;
+    };
+    ui::GridGroupBox* box = grid_->groupByBox();
+    const QRect boxArea(box->mapTo(grid_.get(), QPoint()), box->size());
+    QImage picture = grid_->grab().toImage();
+    QVERIFY(count(picture, boxArea, sheet.groupByBox.background) >
+            boxArea.width() * boxArea.height() / 2);
+    QVERIFY(count(picture, boxArea, sheet.groupByBox.text, 90) > 100); // the hint
+    QCOMPARE(ui::GridGroupBox::hint(),
+             QStringLiteral("Arraste aqui o título de uma coluna para agrupar por ela"));
+
+    grid_->setGroupFields({QStringLiteral("SEXO")});
+    picture = grid_->grab().toImage();
+    // Row 0 ("F") is not the current row; its span covers every visible column.
+    const QModelIndex f = grid_->model()->index(0, grid_->visibleColumns().first());
+    QRect row = grid_->visualRect(f);
+    int width = 0;
+    for (int l : grid_->visibleColumns())
+        width += grid_->columnWidth(l);
+    QCOMPARE(row.width(), width - 1); // less the grid line
+    row.translate(grid_->viewport()->mapTo(grid_.get(), QPoint()));
+    row.adjust(0, 0, -1, -1); // inside the grid lines
+    QVERIFY(count(picture, row, sheet.group.background) > row.width() * row.height() / 2);
+    QVERIFY(count(picture, row, sheet.group.text) > 20);     // the box and its sign
+    QVERIFY(count(picture, row, sheet.group.text, 60) > 80); // and the text
+    // The title in the box is drawn as a column title.
+    const QRect title = box->itemRect(0).translated(boxArea.topLeft());
+    QVERIFY(count(picture, title, sheet.header.background) > title.width() * title.height() / 3);
+}
+
+// Two thousand rows group, expand and are walked in well under a second; moving the record set
+// through them keeps the grid with it; marking them all in sorted groups regroups nothing.
+void TestDataGrid::groupingTwoThousandRowsIsQuick() {
+    Chain many(*conn_,
+               QStringLiteral("SELECT g AS id_animal, 'C-' || g AS cracha, "
+                              "CASE WHEN g % 3 = 0 THEN 'F' ELSE 'M' END AS sexo, "
+                              "1 + g % 40 AS id_raca, 0 AS etiqueta "
+                              "FROM generate_series(1, 2000) g"),
+               QStringLiteral("grid_demo.animal"));
+    grid_->setDataSource(&many.dts);
+    many.cds.open();
+    grid_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
+    QElapsedTimer clock;
+    clock.start();
+    grid_->setGroupFields({QStringLiteral("SEXO"), QStringLiteral("CRACHA")}); // 2,000 groups
+    grid_->expandAllGroups();
+    QCoreApplication::processEvents();
+    const qint64 grouping = clock.restart();
+    QCOMPARE(grid_->model()->rowCount(), 2 + 2000 + 2000);
+    const QList<int> order = grid_->viewOrder();
+    QCOMPARE(order.size(), 2000);
+    for (int r : order)
+        many.cds.moveTo(r);
+    const qint64 walking = clock.restart();
+    QCOMPARE(grid_->currentIndex().row(), grid_->viewRow(order.last()));
+    // A mark command over sorted groups: the posts regroup nothing.
+    grid_->setGroupFields({QStringLiteral("SEXO"), QStringLiteral("ID_RACA")});
+    grid_->sortByField(QStringLiteral("CRACHA"), Qt::DescendingOrder);
+    grid_->expandAllGroups();
+    QSignalSpy regrouped(grid_->model(), &QAbstractItemModel::layoutChanged);
+    clock.restart();
+    const int etiqueta = many.cds.fieldIndex(QStringLiteral("ETIQUETA"));
+    for (int r : grid_->viewOrder()) {
+        many.cds.moveTo(r);
+        many.cds.edit();
+        many.cds.setValue(etiqueta, 1);
+        many.cds.post();
+    }
+    const qint64 marking = clock.restart();
+    QCOMPARE(regrouped.count(), 0);
+    qInfo("grouping and expanding: %lld ms, walking: %lld ms, marking: %lld ms", grouping, walking,
+          marking);
+    QVERIFY2(grouping < 1000, qPrintable(QString::number(grouping)));
+    QVERIFY2(walking < 1000, qPrintable(QString::number(walking)));
+    QVERIFY2(marking < 3000, qPrintable(QString::number(marking)));
+    grid_->setDataSource(&animals_->dts);
 }
 
 QTEST_MAIN(TestDataGrid)

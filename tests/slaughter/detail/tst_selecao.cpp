@@ -6,6 +6,7 @@
 #include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/GridGroupBox.h"
 #include "slaughter/detail/SelecaoRegistros.h"
 
 #include <QToolButton>
@@ -244,6 +245,134 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
                                                  "KORBE.CLAUSULA_IN WHERE CHAVE = 10"));
         lista.open();
         QCOMPARE(lista.fieldByName(QStringLiteral("L")).asString(), trabalho);
+    }
+
+    // With the rows grouped (the grid's box), the mark commands expand every group and walk
+    // every record the filter shows, whichever groups the user had collapsed.
+    void marcasAgrupadas() {
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1, "L.SEQUENCIA = 12"));
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        ui::DataGrid& g = *a.janela->DTVGta;
+        QVERIFY(g.groupByBox() && g.groupByBox()->isVisible());
+        // The anomaly and occurrence grids have none.
+        QVERIFY(!a.janela->cxGrid1DBTableView1->groupByBox());
+        QVERIFY(!a.janela->OcorrenciaQualidadeDBTV->groupByBox());
+        int comCracha = 0;
+        for (int r = 0; r < rs.recordCount(); ++r)
+            comCracha += !rs.valueAt(r, rs.fieldIndex("CRACHA")).isNull();
+        const auto expandidos = [&g] {
+            int linhas = 0;
+            for (int v = 0; v < g.model()->rowCount(); ++v) {
+                if (g.isGroupRow(v)) {
+                    ++linhas;
+                    if (!g.isGroupExpanded(v))
+                        return -1;
+                }
+            }
+            return linhas;
+        };
+        // The commands' first step: every group expanded, the first record shown current.
+        g.setGroupFields({QStringLiteral("SEXO"), QStringLiteral("ID_RACA")});
+        const int grupos = g.model()->rowCount(); // the sexes, collapsed
+        QVERIFY(grupos >= 2);
+        QCOMPARE(expandidos(), -1);
+        a.dados().vista().focaGrade(true);
+        QVERIFY(expandidos() > grupos);
+        QCOMPARE(rs.currentRow(), g.viewOrder().first());
+        QVERIFY(g.viewOrder().first() != 0); // not the first record but the first row shown
+        g.setGroupFields({});
+        rs.first();
+        g.setGroupFields({QStringLiteral("SEXO"), QStringLiteral("ID_RACA")});
+        const double atual = rs.fieldByName("ID_REGISTRO_ABATE").asFloat();
+
+        a.janela->b_SelecionarTodos->click();
+        QCOMPARE(marcados(rs).size(), comCracha);
+        QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asFloat(), atual);
+        QCOMPARE(g.model()->rowCount(), expandidos() + rs.recordCount());
+
+        // A collapsed group does not keep its records from the walk.
+        g.setGroupExpanded(0, false);
+        a.janela->b_InverterSelecao->click();
+        QVERIFY(marcados(rs).isEmpty());
+        // Under a filter only the rows shown change, grouped as well.
+        g.setGroupExpanded(0, false);
+        g.setColumnFilter(QStringLiteral("SEXO"), {QStringLiteral("F")});
+        a.janela->b_SelecionarTodos->click();
+        for (int r = 0; r < rs.recordCount(); ++r)
+            QCOMPARE(rs.valueAt(r, rs.fieldIndex("ETIQUETA")).toInt() == 1,
+                     rs.valueAt(r, rs.fieldIndex("SEXO")).toString() == QLatin1String("F") &&
+                         !rs.valueAt(r, rs.fieldIndex("CRACHA")).isNull());
+        QVERIFY((*prompter)->records.isEmpty());
+        QCOMPARE(escritas(), QStringLiteral("0"));
+    }
+
+    // The deletion walks the grouped rows in the order they are shown, marked records in a
+    // collapsed group included: with two weighed records the message names them in that order
+    // (females before males, not the records' order); without weighings both go.
+    void exclusaoAgrupada_data() {
+        QTest::addColumn<bool>("pesados");
+        QTest::newRow("pesados") << true;
+        QTest::newRow("sem pesagem") << false;
+    }
+    void exclusaoAgrupada() {
+        QFETCH(bool, pesados);
+        const double idLote = lote(1, "L.SEQUENCIA = 12");
+        const QString contagem =
+            QStringLiteral("SELECT count(*) FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_LOTE_ABATE = %1")
+                .arg(idLote);
+        // The first male and the last female of the records, neither weighed.
+        int macho = -1, femea = -1;
+        QString crachaMacho, crachaFemea;
+        {
+            Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
+            const data::RecordSet& rs = *a.janela->cds_Brincos;
+            for (int r = 0; r < rs.recordCount(); ++r) {
+                if (rs.valueAt(r, rs.fieldIndex("CRACHA")).isNull() ||
+                    !rs.valueAt(r, rs.fieldIndex("ID_CARCACA_PESAGEM")).isNull())
+                    continue;
+                const QString sexo = rs.valueAt(r, rs.fieldIndex("SEXO")).toString();
+                if (sexo == QLatin1String("M") && macho < 0)
+                    macho = r;
+                if (sexo == QLatin1String("F"))
+                    femea = r;
+            }
+            QVERIFY(macho >= 0 && femea > macho);
+            crachaMacho = rs.valueAt(macho, rs.fieldIndex("CRACHA")).toString();
+            crachaFemea = rs.valueAt(femea, rs.fieldIndex("CRACHA")).toString();
+        }
+        const auto pesagem = [&](const char* valor) {
+            sql(QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET ID_CARCACA_PESAGEM = %1 "
+                               "WHERE ID_LOTE_ABATE = %2 AND CRACHA IN ('%3', '%4')")
+                    .arg(QString::fromLatin1(valor))
+                    .arg(idLote)
+                    .arg(crachaMacho, crachaFemea));
+        };
+        if (pesados)
+            pesagem("99");
+        Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
+        data::RecordSet& rs = *a.janela->cds_Brincos;
+        ui::DataGrid& g = *a.janela->DTVGta;
+        g.setGroupFields({QStringLiteral("SEXO")});
+        g.expandAllGroups();
+        clica(a, macho);
+        clica(a, femea);
+        QCOMPARE(marcados(rs), QStringList({crachaMacho, crachaFemea}));
+        // The females (the first group) collapsed, with the current record in it.
+        QVERIFY(g.cellText(0, g.visibleColumns().first()).startsWith("Sexo: F"));
+        g.setGroupExpanded(0, false);
+        const int antes = valor(contagem).toInt();
+        (*prompter)->clear();
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->b_Exclui->click();
+        QStringList esperado{"Deseja excluir o(s) registro(s) selecionado(s)?"};
+        if (pesados)
+            esperado << QStringLiteral("Atenção! Esta etiqueta possui uma pesagem relacionada. "
+                                       "Efetue o estorno pelo programa de pesagem!\n%1, %2")
+                            .arg(crachaFemea, crachaMacho);
+        QCOMPARE((*prompter)->texts(), esperado);
+        QCOMPARE(valor(contagem).toInt(), antes - (pesados ? 0 : 2));
+        if (pesados)
+            pesagem("NULL");
     }
 
     // Advance and delay: the database swaps the record with its neighbour; the records are read

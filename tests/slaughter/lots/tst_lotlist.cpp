@@ -245,6 +245,7 @@ private Q_SLOTS:
                               QStringLiteral("PROPRIEDADE_RURAL:Propriedade Rural:281"),
                               QStringLiteral("ID_ORDEM_COMPRA_GADO:OC:81")}));
         QVERIFY(!grid.isEditable());
+        QVERIFY(!grid.groupByBox()); // no group-by box
         QCOMPARE(w->B_Altera->text(), QStringLiteral("&Detalhe"));
         QVERIFY(w->B_Altera->isEnabled());
         for (QWidget* hidden :
