@@ -103,7 +103,11 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost(data::RecordSet& Dat
         const auto habilita = qScopeGuard([&d] { d.vista().habilitaRegistros(true); });
         try {
             DataSet.applyUpdates();
-        } catch (const data::DbError&) {
+        } catch (const data::DbError& e) {
+            // A row a lost session may or may not have stored is not kept for a later save,
+            // even when the list cannot be read again yet.
+            if (e.connectionLost())
+                DataSet.cancelUpdates();
             // What is stored is shown; a copy counts the refusal.
             if (!d.vInserindoVariasAnomalia)
                 d.AtualizaOcorrenciaQualidade();

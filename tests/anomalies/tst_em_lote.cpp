@@ -7,6 +7,7 @@
 #include "anomalies/OcorrenciasQualidade.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
+#include "support/DerrubaSessao.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -362,6 +363,53 @@ private Q_SLOTS:
                             : guardadas(registro(primeiro + 2), "HEMATOMA"),
                  exclusao ? QString()
                           : (ocorrencia ? QStringLiteral("2 A") : QStringLiteral("FIN A 1")));
+    }
+
+    // A copy of an occurrence cut off by a lost session, with the server still out of reach
+    // when the command ends: the row the session may or may not have stored is not kept for a
+    // later save, which stores only its own rows.
+    void ocorrenciaCopiaSemConexao() {
+        for (int n : {19, 20, 21})
+            limpa(registro(n));
+        Aberta a = abreMarcando(19, {20, 21});
+        data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->btnInserirOcorrencias->click();
+        rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
+        rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(2);
+        a.janela->Ocorrencias().OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged();
+        // The copy's first row reaches a dead session, and no new session opens until the
+        // command is over.
+        test::DerrubaSessao derruba(conn(), *db);
+        int insercoes = 0;
+        bool fora = false;
+        conn().beforeStatement = [&](const QByteArray& sql) {
+            if (sql.contains("INSERT INTO KORBE_PEC.REGISTRO_ABATE_OCORRENCIA") && ++insercoes == 2)
+                fora = true;
+            if (fora)
+                derruba.derrubaAgora();
+        };
+        a.janela->btnSalvarOcorrencia->click();
+        conn().beforeStatement = nullptr;
+        QVERIFY(fora);
+        QCOMPARE(ocorrencias(registro(19)), QStringLiteral("2 A"));
+        QCOMPARE(ocorrencias(registro(20)), QString());
+        QCOMPARE(rs.changeCount(), 0);
+
+        // Back on line: the same occurrence on the other band, copied again.
+        (*prompter)->clear();
+        (*prompter)->answers = {ui::Answer::Yes};
+        a.janela->btnInserirOcorrencias->click();
+        rs.fieldByName("BANDA").setAsString(QStringLiteral("B"));
+        rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(2);
+        a.janela->Ocorrencias().OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged();
+        a.janela->btnSalvarOcorrencia->click();
+        QCOMPARE(
+            (*prompter)->texts(),
+            QStringList{"Deseja gerar esta ocorrência para todos os resgistros selecionados ?"});
+        QCOMPARE(ocorrencias(registro(19)), QStringLiteral("2 A,2 B"));
+        QCOMPARE(ocorrencias(registro(20)), QStringLiteral("2 B"));
+        QCOMPARE(ocorrencias(registro(21)), QStringLiteral("2 B"));
     }
 
     // Occurrences: a copy to the ticked records skips a record that has the occurrence on the
