@@ -2,7 +2,6 @@
 
 #include "platform/data/RecordSetModel.h"
 #include "platform/ui/GridFilterModel.h"
-
 #include "platform/ui/StyleSheet.h"
 
 #include <QPointer>
