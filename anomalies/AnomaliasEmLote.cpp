@@ -2,11 +2,11 @@
 
 #include "anomalies/EdicaoAnomalia.h"
 #include "anomalies/HistoricoAnomalia.h"
+#include "lotdata/DetalheLote.h"
+#include "lotdata/OperacaoEmLote.h"
+#include "lotdata/TransacaoJanela.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/Prompter.h"
-#include "slaughter/detail/DetalheLote.h"
-#include "slaughter/detail/OperacaoEmLote.h"
-#include "slaughter/detail/TransacaoJanela.h"
 
 #include <QScopeGuard>
 

@@ -2,9 +2,9 @@
 
 #include "anomalies/HistoricoAnomalia.h"
 #include "framework/SharedRoutines.h"
+#include "lotdata/DetalheLote.h"
+#include "lotdata/TransacaoJanela.h"
 #include "platform/data/Query.h"
-#include "slaughter/detail/DetalheLote.h"
-#include "slaughter/detail/TransacaoJanela.h"
 
 namespace korbe::anomalies {
 

@@ -1,8 +1,8 @@
 #include "anomalies/HistoricoAnomalia.h"
 
+#include "lotdata/DetalheLote.h"
 #include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
-#include "slaughter/detail/DetalheLote.h"
 
 namespace korbe::anomalies {
 

@@ -3,10 +3,10 @@
 #include "anomalies/AnomaliasEmLote.h"
 #include "anomalies/HistoricoAnomalia.h"
 #include "framework/SharedRoutines.h"
+#include "lotdata/DetalheLote.h"
+#include "lotdata/OperacaoEmLote.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/Prompter.h"
-#include "slaughter/detail/DetalheLote.h"
-#include "slaughter/detail/OperacaoEmLote.h"
 
 #include <QScopeGuard>
 

@@ -4,14 +4,14 @@
 #include "framework/SharedRoutines.h"
 #include "framework/TF_Mensagem7.h"
 #include "labels/ImpressaoEtiqueta.h"
+#include "lotdata/ContextoLote.h"
+#include "lotdata/DetalheLote.h"
+#include "lotdata/OperacaoEmLote.h"
 #include "platform/data/Error.h"
 #include "platform/data/RecordSet.h"
 #include "platform/print/PrinterPort.h"
 #include "platform/ui/Prompter.h"
 #include "session/GlobalLibrary.h"
-#include "slaughter/detail/DetalheLote.h"
-#include "slaughter/detail/OperacaoEmLote.h"
-#include "slaughter/lots/LotContext.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -73,7 +73,7 @@ EmissaoEtiquetas::EmissaoEtiquetas(DetalheLote& dados, anomalies::HistoricoAnoma
 void EmissaoEtiquetas::b_ImprimeClick() {
     DetalheLote& d = *dados_;
     // 1.
-    const data::DataSet& permissao = d.lotList().permissionRow();
+    const data::DataSet& permissao = d.listaLotes().linhaPermissao();
     if (permissao.isEmpty() ||
         permissao.fieldByName(QStringLiteral("PERMITE_IMP_ETQ_MAN_BRINCO")).asInteger() == 0) {
         ui::prompter().messageBox(
@@ -166,13 +166,13 @@ void EmissaoEtiquetas::marcaImpressos(const QVariantList& Impressos) {
 
 void EmissaoEtiquetas::ligaParametros(const QString& Cracha) {
     const DetalheLote& d = *dados_;
-    Q_SQL.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(d.lotList().selectedDate());
+    Q_SQL.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(d.listaLotes().dataSelecionada());
     const auto numero = [](data::Param& p, const QVariant& v) {
         p.setDataType(QMetaType::fromType<double>()); // also when null
         p.setValue(v.isNull() ? QVariant() : QVariant(v.toDouble()));
     };
     if (data::Param* p = Q_SQL.findParam(QStringLiteral("EMPRESA")))
-        numero(*p, d.lotList().selectedCompany());
+        numero(*p, d.listaLotes().empresaSelecionada());
     if (data::Param* p = Q_SQL.findParam(QStringLiteral("BANDA")))
         p->setAsString(QStringLiteral("AB"));
     if (data::Param* p = Q_SQL.findParam(QStringLiteral("CRACHA")))
@@ -190,7 +190,7 @@ bool EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
     // repainted before the first row and after each.
     const auto limpa = qScopeGuard([this] { layout.limpa(); });
     // 2.
-    d.AbreParametros(d.lotList().selectedCompany());
+    d.AbreParametros(d.listaLotes().empresaSelecionada());
     data::Query& parametros = *d.Q_Parametros;
     if (parametros.isEmpty()) {
         ui::prompter().warning(
@@ -234,9 +234,9 @@ bool EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
         imprimeClassico(idLayout, S, copias, Cracha);
     }
     // 13. The ticked row being printed gives the reprint flag.
-    MarcaImpressao(Cracha.trimmed(),
-                   int(d.cds_Brincos->fieldByName(QStringLiteral("IMPRIMIU")).asInteger()),
-                   d.lotList().selectedCompany().toDouble(), d.lotList().selectedDate());
+    MarcaImpressao(
+        Cracha.trimmed(), int(d.cds_Brincos->fieldByName(QStringLiteral("IMPRIMIU")).asInteger()),
+        d.listaLotes().empresaSelecionada().toDouble(), d.listaLotes().dataSelecionada());
     return true;
 }
 

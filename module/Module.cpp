@@ -10,7 +10,7 @@
 #include "platform/ui/Prompter.h"
 #include "session/GlobalLibrary.h"
 #include "session/SessionSetup.h"
-#include "slaughter/lots/LotListFactory.h"
+#include "slaughter/lots/FabricaListaLotes.h"
 
 #include <QApplication>
 
@@ -83,7 +83,7 @@ void setEmpresa(double company) {
 void exFManutencaoBrincos(bool modal) {
     ensureApplication();
     library();
-    std::unique_ptr<QDialog> window = slaughter::createLotListWindow();
+    std::unique_ptr<QDialog> window = slaughter::criaJanelaListaLotes();
     // The server's clock is read in both modes (its failure reaches the host); only the modal
     // call compares it with the workstation's.
     const QDateTime server = DataHoraServidor();

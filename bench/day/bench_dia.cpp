@@ -15,7 +15,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/LookupComboBox.h"
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
-#include "slaughter/lots/LotListFactory.h"
+#include "slaughter/lots/FabricaListaLotes.h"
 #include "slaughter/lots/TF_ManutencaoBrincos.h"
 
 #include "CapturaLibpq.h"
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<slaughter::TF_ManutencaoBrincos> lista;
     mede("lot list opened", runs, c, [&] {
         lista.reset();
-        std::unique_ptr<QDialog> criada = slaughter::createLotListWindow();
+        std::unique_ptr<QDialog> criada = slaughter::criaJanelaListaLotes();
         lista.reset(qobject_cast<slaughter::TF_ManutencaoBrincos*>(criada.release()));
         lista->show();
         QCoreApplication::processEvents();

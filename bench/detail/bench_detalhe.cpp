@@ -11,9 +11,9 @@
 #include "BancadaDetalhe.h"
 
 #include "framework/TCF_Global_Form7.h"
+#include "lotdata/DetalheLote.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
-#include "slaughter/detail/DetalheLote.h"
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 
 #include "CapturaLibpq.h"

@@ -9,7 +9,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/LookupComboBox.h"
 #include "slaughter/detail/SelecaoRegistros.h"
-#include "slaughter/lots/LotListFactory.h"
+#include "slaughter/lots/FabricaListaLotes.h"
 #include "slaughter/lots/TF_ManutencaoBrincos.h"
 
 #include <QComboBox>
@@ -86,7 +86,7 @@ EstacaoTrabalho::EstacaoTrabalho(int numero, const std::string& servidor, const 
     if (lotes_.isEmpty())
         throw std::runtime_error("no lots on the stress day");
     if (reorganiza_) {
-        std::unique_ptr<QDialog> criada = slaughter::createLotListWindow();
+        std::unique_ptr<QDialog> criada = slaughter::criaJanelaListaLotes();
         listaLotes_.reset(qobject_cast<slaughter::TF_ManutencaoBrincos*>(criada.release()));
         listaLotes_->show();
         listaLotes_->DBLookupComboBoxEmpresa->setKeyValue(1);

@@ -2,11 +2,11 @@
 
 #include "anomalies/HistoricoAnomalia.h"
 #include "framework/SharedRoutines.h"
+#include "lotdata/ContextoLote.h"
+#include "lotdata/DetalheLote.h"
+#include "lotdata/TransacaoJanela.h"
 #include "platform/data/Query.h"
 #include "platform/ui/Prompter.h"
-#include "slaughter/detail/DetalheLote.h"
-#include "slaughter/detail/TransacaoJanela.h"
-#include "slaughter/lots/LotContext.h"
 
 namespace korbe::slaughter {
 
@@ -140,8 +140,10 @@ bool RegrasRegistro::parametroPorBanda() const {
 }
 
 bool RegrasRegistro::abateEncerrado() const {
-    return dados_->lotList().lotRow().fieldByName(QStringLiteral("ABATE_ENCERRADO")).asInteger() ==
-           1;
+    return dados_->listaLotes()
+               .linhaLote()
+               .fieldByName(QStringLiteral("ABATE_ENCERRADO"))
+               .asInteger() == 1;
 }
 
 void RegrasRegistro::recusa(const ui::Prompt& mensagem, const std::function<void()>& depois) {
@@ -156,11 +158,11 @@ void RegrasRegistro::recusa(const ui::Prompt& mensagem, const std::function<void
 
 void RegrasRegistro::cds_BrincosAfterInsert(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    data::RecordSet& lote = d.lotList().lotRow();
+    data::RecordSet& lote = d.listaLotes().linhaLote();
     // 1.
     data::Query& q = *Q_SequencialAbate;
     q.close();
-    q.paramByName(QStringLiteral("DATA")).setAsDate(d.lotList().selectedDate());
+    q.paramByName(QStringLiteral("DATA")).setAsDate(d.listaLotes().dataSelecionada());
     q.paramByName(QStringLiteral("CODIGO_EMPRESA"))
         .setValue(d.vTipoSequenciaAbate == QLatin1String("E") ? EmpresaSessao() : QVariant(0));
     q.open();
@@ -197,8 +199,8 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
     // 2. The lot row is read again: the lot may have been closed meanwhile. The record names its
     // lot, so a lot list that an earlier reading could not open again (a lost connection) is
     // opened here.
-    d.lotList().rereadLot(DataSet.value(QStringLiteral("ID_LOTE_ABATE")));
-    data::RecordSet& lote = d.lotList().lotRow();
+    d.listaLotes().releLote(DataSet.value(QStringLiteral("ID_LOTE_ABATE")));
+    data::RecordSet& lote = d.listaLotes().linhaLote();
 
     transacao_ = std::make_unique<TransacaoJanela>(d);
     try {
@@ -382,8 +384,10 @@ void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
         const QString brinco = DataSet.fieldByName(QStringLiteral("NUMERO_BRINCO")).asString();
         const QVariant idDia = DataSet.value(QStringLiteral("ID_DIA"));
         if (d.vVersaoRastreabilidade == 1 &&
-            d.lotList().lotRow().fieldByName(QStringLiteral("UTILIZA_CRONOLOGIA")).asInteger() ==
-                1 &&
+            d.listaLotes()
+                    .linhaLote()
+                    .fieldByName(QStringLiteral("UTILIZA_CRONOLOGIA"))
+                    .asInteger() == 1 &&
             (!idDia.isNull() || TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade.SB_EX))) {
             data::Query& q = *Q_VerificaCronologia;
             q.paramByName(QStringLiteral("DIA")).setValue(idDia.isNull() ? QVariant(0) : idDia);

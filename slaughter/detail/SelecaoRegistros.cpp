@@ -2,12 +2,12 @@
 
 #include "anomalies/HistoricoAnomalia.h"
 #include "framework/SharedRoutines.h"
+#include "lotdata/ContextoLote.h"
+#include "lotdata/DetalheLote.h"
 #include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
 #include "platform/data/Transaction.h"
 #include "platform/ui/Prompter.h"
-#include "slaughter/detail/DetalheLote.h"
-#include "slaughter/lots/LotContext.h"
 
 namespace korbe::slaughter {
 
@@ -51,9 +51,9 @@ void SelecaoRegistros::move(data::Query& procedimento) {
     // 1., 2. The procedure commits by itself.
     d.id_registro_abate = rs.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asFloat();
     procedimento.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setAsFloat(d.id_registro_abate);
-    procedimento.paramByName(QStringLiteral("DATA")).setAsDate(d.lotList().selectedDate());
+    procedimento.paramByName(QStringLiteral("DATA")).setAsDate(d.listaLotes().dataSelecionada());
     procedimento.paramByName(QStringLiteral("CODIGO_EMPRESA"))
-        .setValue(d.lotList().selectedCompany());
+        .setValue(d.listaLotes().empresaSelecionada());
     procedimento.paramByName(QStringLiteral("ID_LOTE_ABATE"))
         .setAsFloat(rs.fieldByName(QStringLiteral("ID_LOTE_ABATE")).asFloat());
     procedimento.execSql();

@@ -13,13 +13,13 @@
 #include "slaughter/detail/SelecaoRegistros.h"
 #include "slaughter/detail/VerificacaoIdentificacao.h"
 
+#include "lotdata/ContextoLote.h"
 #include "platform/data/Transaction.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/StyleSheet.h"
 #include "session/GlobalLibrary.h"
-#include "slaughter/lots/LotContext.h"
 #include "ui_TF_ManutencaoBrincosDetalhe.h"
 
 #include <QApplication>
@@ -67,9 +67,9 @@ void botaoDoPainel(QToolButton* b, QStyle::StandardPixmap glyph) {
 
 } // namespace
 
-TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext& lotList, QWidget* parent)
+TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(ContextoLote& listaLotes, QWidget* parent)
     : TCF_Single_Form7(parent), ui_(std::make_unique<Ui::TF_ManutencaoBrincosDetalhe>()),
-      dados_(new DetalheLote(mainConnection(), lotList, this)),
+      dados_(new DetalheLote(mainConnection(), listaLotes, this)),
       historico_(std::make_unique<anomalies::HistoricoAnomalia>(*dados_)),
       regras_(std::make_unique<RegrasRegistro>(*dados_, *historico_)),
       verificacao_(std::make_unique<VerificacaoIdentificacao>(*dados_, *regras_, *historico_)),
@@ -232,7 +232,7 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(LotContext& lotList, QW
         ui::guarded([this] { verificacao_->DTVGtaNUMERO_BRINCOPropertiesInitPopup(); });
     });
 
-    data::RecordSet& lote = lotList.lotRow();
+    data::RecordSet& lote = listaLotes.linhaLote();
     connect(&lote, &data::RecordSet::resetDone, this,
             &TF_ManutencaoBrincosDetalhe::atualizaCabecalho);
     connect(&lote, &data::RecordSet::currentRowChanged, this,
@@ -452,7 +452,7 @@ void TF_ManutencaoBrincosDetalhe::B_CarregarGRFClick() {
 }
 
 void TF_ManutencaoBrincosDetalhe::atualizaCabecalho() {
-    data::RecordSet& lote = dados_->lotList().lotRow();
+    data::RecordSet& lote = dados_->listaLotes().linhaLote();
     auto texto = [&lote](const char* campo) {
         data::Field* f = lote.findField(QString::fromLatin1(campo));
         return f ? f->asString() : QString();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/TCF_Single_Form7.h"
-#include "slaughter/detail/DetalheLote.h"
+#include "lotdata/DetalheLote.h"
 
 namespace korbe::anomalies {
 class AnomaliasEmLote;
@@ -39,7 +39,7 @@ class GridColumn;
 
 namespace korbe::slaughter {
 
-class LotContext;
+class ContextoLote;
 class RegrasRegistro;
 class SelecaoRegistros;
 class VerificacaoIdentificacao;
@@ -52,7 +52,7 @@ class VerificacaoIdentificacao;
 class TF_ManutencaoBrincosDetalhe : public framework::TCF_Single_Form7, private VistaDetalhe {
     Q_OBJECT
 public:
-    explicit TF_ManutencaoBrincosDetalhe(LotContext& lotList, QWidget* parent = nullptr);
+    explicit TF_ManutencaoBrincosDetalhe(ContextoLote& listaLotes, QWidget* parent = nullptr);
     ~TF_ManutencaoBrincosDetalhe() override;
 
     // The window's data and loading rules.

@@ -1,12 +1,12 @@
 #include "slaughter/detail/VerificacaoIdentificacao.h"
 
 #include "anomalies/HistoricoAnomalia.h"
+#include "lotdata/ContextoLote.h"
+#include "lotdata/DetalheLote.h"
 #include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/Prompter.h"
-#include "slaughter/detail/DetalheLote.h"
 #include "slaughter/detail/RegrasRegistro.h"
-#include "slaughter/lots/LotContext.h"
 
 namespace korbe::slaughter {
 
@@ -129,8 +129,10 @@ bool VerificacaoIdentificacao::efeito(const QString& motivo, bool& valida, QStri
     q.close();
     q.paramByName(QStringLiteral("sigla_motivo")).setAsString(motivo);
     q.paramByName(QStringLiteral("sigla_destino"))
-        .setAsString(
-            dados_->lotList().lotRow().fieldByName(QStringLiteral("SIGLA_PROCEDENCIA")).asString());
+        .setAsString(dados_->listaLotes()
+                         .linhaLote()
+                         .fieldByName(QStringLiteral("SIGLA_PROCEDENCIA"))
+                         .asString());
     q.open();
     const bool achou = !q.isEmpty();
     if (achou) {
@@ -198,7 +200,7 @@ void VerificacaoIdentificacao::GeraAnomaliasDIA(data::RecordSet& registro) {
     dia.close();
     dia.paramByName(QStringLiteral("DIA")).setAsString(numeroDia);
     dia.paramByName(QStringLiteral("LOTE"))
-        .setValue(d.lotList().lotRow().value(QStringLiteral("ID_LOTE_ABATE")));
+        .setValue(d.listaLotes().linhaLote().value(QStringLiteral("ID_LOTE_ABATE")));
     dia.open();
     const bool documento = !dia.isEmpty();
     // 3.

@@ -35,9 +35,9 @@ const char* const TF_ManutencaoBrincoHistoricoSequencia::RegistroAbateSql =
     " ORDER BY L.SEQUENCIA, H.SEQUENCIA_ABATE_ATUAL, H.DATA_ALTERACAO DESC";
 
 TF_ManutencaoBrincoHistoricoSequencia::TF_ManutencaoBrincoHistoricoSequencia(
-    TF_ManutencaoBrincos& lotList, QWidget* parent)
+    TF_ManutencaoBrincos& listaLotes, QWidget* parent)
     : TCF_Single_Form7(parent), ui(std::make_unique<Ui::TF_ManutencaoBrincoHistoricoSequencia>()),
-      lotList_(&lotList) {
+      listaLotes_(&listaLotes) {
     setObjectName(QStringLiteral("TF_ManutencaoBrincoHistoricoSequencia"));
     ui->setupUi(ClientArea);
     setWindowTitle(QStringLiteral("Histórico de Reorganização da Sequência de Abate"));
@@ -58,7 +58,7 @@ TF_ManutencaoBrincoHistoricoSequencia::TF_ManutencaoBrincoHistoricoSequencia(
     tabSequencia->setExpanding(false);
     tabSequencia->setDrawBase(false);
 
-    data::DataChain(lotList.connection(), this, QString::fromLatin1(RegistroAbateSql),
+    data::DataChain(listaLotes.connection(), this, QString::fromLatin1(RegistroAbateSql),
                     {QStringLiteral("Q_RegistroAbate"), QStringLiteral("dsp_RegistroAbate"),
                      QStringLiteral("cds_RegistroAbate"), QStringLiteral("dsRegistroAbate")})
         .assignTo(Q_RegistroAbate, dsp_RegistroAbate, cds_RegistroAbate, dsRegistroAbate);
@@ -117,8 +117,8 @@ void TF_ManutencaoBrincoHistoricoSequencia::tabSequenciaChange() {
     data::Query& q = *Q_RegistroAbate;
     q.paramByName(QStringLiteral("REORGANIZAR_SEQUENCIA"))
         .setAsFloat(tabSequencia->currentIndex() == 0 ? 1 : 0);
-    q.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(lotList_->selectedDate());
-    const data::RecordSet* empresa = lotList_->companyRow();
+    q.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(listaLotes_->dataSelecionada());
+    const data::RecordSet* empresa = listaLotes_->companyRow();
     q.paramByName(QStringLiteral("CODIGO_EMPRESA"))
         .setValue(empresa ? empresa->value(QStringLiteral("CODIGO_EMPRESA")) : QVariant());
     MostraCabecalho();
@@ -127,7 +127,7 @@ void TF_ManutencaoBrincoHistoricoSequencia::tabSequenciaChange() {
 }
 
 void TF_ManutencaoBrincoHistoricoSequencia::MostraCabecalho() {
-    const data::RecordSet* empresa = lotList_->companyRow();
+    const data::RecordSet* empresa = listaLotes_->companyRow();
     txtSeqAbate->setText(empresa ? empresa->fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString()
                                  : QString());
     const data::RecordSet& historico = *cds_RegistroAbate;

@@ -39,7 +39,8 @@ public:
     // (REORGANIZAR_SEQUENCIA: 1 day-wide, 0 single record).
     static const char* const RegistroAbateSql;
 
-    TF_ManutencaoBrincoHistoricoSequencia(TF_ManutencaoBrincos& lotList, QWidget* parent = nullptr);
+    TF_ManutencaoBrincoHistoricoSequencia(TF_ManutencaoBrincos& listaLotes,
+                                          QWidget* parent = nullptr);
     ~TF_ManutencaoBrincoHistoricoSequencia() override;
 
     // Components.
@@ -67,7 +68,7 @@ private:
     void MostraCabecalho();
 
     std::unique_ptr<Ui::TF_ManutencaoBrincoHistoricoSequencia> ui;
-    TF_ManutencaoBrincos* lotList_;
+    TF_ManutencaoBrincos* listaLotes_;
 };
 
 // The history window while it is shown (null otherwise).

@@ -13,7 +13,7 @@
 #include "platform/ui/LookupComboBox.h"
 #include "platform/ui/Prompter.h"
 #include "session/GlobalLibrary.h"
-#include "slaughter/lots/LotDetailLink.h"
+#include "slaughter/lots/LigacaoDetalhe.h"
 #include "slaughter/lots/TF_ManutencaoBrincoHistoricoSequencia.h"
 #include "ui_TF_ManutencaoBrincos.h"
 
@@ -236,7 +236,7 @@ TF_ManutencaoBrincos::~TF_ManutencaoBrincos() {
     cxDateEditDataAbate->lineEdit()->removeEventFilter(this);
 }
 
-QVariant TF_ManutencaoBrincos::selectedCompany() const {
+QVariant TF_ManutencaoBrincos::empresaSelecionada() const {
     const QVariant key = DBLookupComboBoxEmpresa->keyValue();
     if (!key.isValid() || key.isNull())
         return {};
@@ -255,11 +255,11 @@ const data::RecordSet* TF_ManutencaoBrincos::companyRow() const {
     return cds_Empresa;
 }
 
-QDate TF_ManutencaoBrincos::selectedDate() const {
+QDate TF_ManutencaoBrincos::dataSelecionada() const {
     return cxDateEditDataAbate->date();
 }
 
-data::DataSet& TF_ManutencaoBrincos::permissionRow() {
+data::DataSet& TF_ManutencaoBrincos::linhaPermissao() {
     return *Q_VerificaPermissao;
 }
 
@@ -294,8 +294,8 @@ void TF_ManutencaoBrincos::FormShow() {
 }
 
 void TF_ManutencaoBrincos::PassaParametroMainQry() {
-    bindCompany(Main_QRY->paramByName(QStringLiteral("EMPRESA")), selectedCompany());
-    Main_QRY->paramByName(QStringLiteral("DATA")).setAsDate(selectedDate());
+    bindCompany(Main_QRY->paramByName(QStringLiteral("EMPRESA")), empresaSelecionada());
+    Main_QRY->paramByName(QStringLiteral("DATA")).setAsDate(dataSelecionada());
 }
 
 void TF_ManutencaoBrincos::Panel1Param() {
@@ -312,8 +312,8 @@ void TF_ManutencaoBrincos::B_LocalizaClick() {
 
     data::Query& q = *Q_VerificaSequenciaOrganizada;
     q.close();
-    q.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(selectedDate());
-    bindCompany(q.paramByName(QStringLiteral("EMPRESA")), selectedCompany());
+    q.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(dataSelecionada());
+    bindCompany(q.paramByName(QStringLiteral("EMPRESA")), empresaSelecionada());
     q.open();
     b_DesfazerReorganizacao->setEnabled(
         q.fieldByName(QStringLiteral("POSSUI_REORGANIZACAO")).asInteger() == 1);
@@ -328,7 +328,7 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(data::RecordSet& DataSet) {
     // Until the check below answers, the day does not count as finished.
     vAbateTerminado = false;
     AtualizaComandosSequencia();
-    const QVariant company = selectedCompany();
+    const QVariant company = empresaSelecionada();
     if (company.isNull())
         return;
 
@@ -347,7 +347,7 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(data::RecordSet& DataSet) {
             listed.toString(shortDateFormat()) + QStringLiteral(") !"));
 }
 
-void TF_ManutencaoBrincos::rereadLot(const QVariant& idLoteAbate) {
+void TF_ManutencaoBrincos::releLote(const QVariant& idLoteAbate) {
     data::RecordSet& lotes = *Main_CDS;
     lotes.disableControls();
     const auto views = qScopeGuard([&lotes] { lotes.enableControls(); });
@@ -365,7 +365,7 @@ void TF_ManutencaoBrincos::AtualizaComandosSequencia() {
         Q_VerificaPermissao->isActive() &&
         Q_VerificaPermissao->fieldByName(QStringLiteral("PERMITE_REORGANIZAR_SEQ_ABATE"))
                 .asInteger() == 1;
-    const bool temDia = selectedDate().isValid() && !selectedCompany().isNull();
+    const bool temDia = dataSelecionada().isValid() && !empresaSelecionada().isNull();
     const bool visible = temDia && vAbateTerminado && Permitido && permite;
     b_Reorganizar->setVisible(visible);
     b_DesfazerReorganizacao->setVisible(visible);
@@ -398,7 +398,7 @@ void TF_ManutencaoBrincos::B_AlteraClick() {
     // Nothing to open without a current lot (after F10 the list is closed).
     if (!Main_CDS->isActive() || Main_CDS->isEmpty())
         return;
-    const LotDetailFactory& factory = lotDetailFactory();
+    const FabricaJanelaDetalhe& factory = fabricaJanelaDetalhe();
     if (!factory)
         return;
     const qint64 id = Main_CDS->fieldByName(QStringLiteral("ID_LOTE_ABATE")).asInteger();
@@ -411,16 +411,16 @@ void TF_ManutencaoBrincos::B_AlteraClick() {
 
 void TF_ManutencaoBrincos::ExecutaSequencia(data::Query& statement, const QString& question,
                                             const QString& success) {
-    const QDate dia = selectedDate();
+    const QDate dia = dataSelecionada();
     // Offered only with a day listed; a key or a late click finds none and does nothing.
-    if (!dia.isValid() || selectedCompany().isNull())
+    if (!dia.isValid() || empresaSelecionada().isNull())
         return;
     if (ui::prompter().confirm(question + dia.toString(shortDateFormat()) + QStringLiteral("?")) !=
         ui::Answer::Yes)
         return;
     try {
         statement.paramByName(QStringLiteral("DATA")).setAsDate(dia);
-        bindCompany(statement.paramByName(QStringLiteral("CODIGO_EMPRESA")), selectedCompany());
+        bindCompany(statement.paramByName(QStringLiteral("CODIGO_EMPRESA")), empresaSelecionada());
         statement.execSql();
     } catch (const std::exception& e) {
         ui::prompter().warning(QStringLiteral("Erro:") + data::errorText(e));

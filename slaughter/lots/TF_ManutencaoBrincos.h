@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/TCF_EntryGrid7.h"
-#include "slaughter/lots/LotContext.h"
+#include "lotdata/ContextoLote.h"
 
 #include <memory>
 
@@ -38,14 +38,14 @@ namespace korbe::slaughter {
 //
 // Each show loads the user's permission row (Q_VerificaPermissao), which stays open while the
 // window lives; the detail window reads it, the current lot row and the two selectors through
-// LotContext.
+// ContextoLote.
 //
 // The two sequence commands are offered only to a user who may edit the traceability data
 // (Permitido) and holds PERMITE_REORGANIZAR_SEQ_ABATE, and only once the check of the listed date
 // and selected company has found no traced slaughter unfinished (not without a company, not
 // after a failed query); undo is enabled by each search ("&Localiza", leaving the date) exactly
 // when the day has been reorganized.
-class TF_ManutencaoBrincos : public framework::TCF_EntryGrid7, public LotContext {
+class TF_ManutencaoBrincos : public framework::TCF_EntryGrid7, public ContextoLote {
     Q_OBJECT
 public:
     // The lot query; EMPRESA (float) and DATA (date) are set by PassaParametroMainQry.
@@ -97,12 +97,12 @@ public:
     // The company list's row of the selected company; null when the selector names none.
     const data::RecordSet* companyRow() const;
 
-    // LotContext.
-    data::RecordSet& lotRow() override { return *Main_CDS; }
-    void rereadLot(const QVariant& idLoteAbate) override;
-    QVariant selectedCompany() const override;
-    QDate selectedDate() const override;
-    data::DataSet& permissionRow() override;
+    // ContextoLote.
+    data::RecordSet& linhaLote() override { return *Main_CDS; }
+    void releLote(const QVariant& idLoteAbate) override;
+    QVariant empresaSelecionada() const override;
+    QDate dataSelecionada() const override;
+    data::DataSet& linhaPermissao() override;
     bool permitido() const override { return Permitido; }
 
 protected:
@@ -140,7 +140,7 @@ private:
     bool vAbateTerminado = false;
     // Why the date selector last lost the focus (leaving it for another window is no exit).
     int vMotivoSaidaData = -1;
-    // The list is being read again for the detail window (rereadLot), not searched.
+    // The list is being read again for the detail window (releLote), not searched.
     bool vRelendoLote = false;
 };
 

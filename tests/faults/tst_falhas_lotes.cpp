@@ -6,7 +6,7 @@
 #include "platform/data/Query.h"
 
 #include "session/SessionTestSupport.h"
-#include "slaughter/lots/LotListFactory.h"
+#include "slaughter/lots/FabricaListaLotes.h"
 #include "slaughter/lots/TF_ManutencaoBrincos.h"
 
 #include <QToolButton>
@@ -89,7 +89,7 @@ class TstFalhasLotes : public QObject {
                 test::configure(*lib, *db, QStringLiteral("2"), QStringLiteral("supervisor"));
                 lib->DBXConnection.open();
             }
-            std::unique_ptr<QDialog> criada = slaughter::createLotListWindow();
+            std::unique_ptr<QDialog> criada = slaughter::criaJanelaListaLotes();
             janela.reset(qobject_cast<TF_ManutencaoBrincos*>(criada.release()));
             janela->show();
         };

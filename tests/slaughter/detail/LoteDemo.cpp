@@ -60,7 +60,7 @@ void LoteDemo::abre(const QVariant& empresa, const QDate& data, double idLoteAba
         throw std::runtime_error("lote não listado");
 }
 
-void LoteDemo::rereadLot(const QVariant& idLoteAbate) {
+void LoteDemo::releLote(const QVariant& idLoteAbate) {
     if (Main_CDS.isActive())
         Main_CDS.refresh();
     else

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "lotdata/ContextoLote.h"
 #include "platform/data/Provider.h"
 #include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
-#include "slaughter/lots/LotContext.h"
 
 #include <QDate>
 #include <QVariant>
@@ -13,7 +13,7 @@ namespace korbe::test {
 // The lot list as the detail window sees it, over the demo data: the lots of a company and
 // date (the lot list's own statement), positioned on one lot, and the permission row of the
 // session's user.
-class LoteDemo : public slaughter::LotContext {
+class LoteDemo : public slaughter::ContextoLote {
 public:
     explicit LoteDemo(data::Connection& connection);
 
@@ -22,11 +22,11 @@ public:
     // Loads the permission row of the session's user.
     void carregaPermissao();
 
-    data::RecordSet& lotRow() override { return Main_CDS; }
-    void rereadLot(const QVariant& idLoteAbate) override;
-    QVariant selectedCompany() const override { return empresa_; }
-    QDate selectedDate() const override { return data_; }
-    data::DataSet& permissionRow() override { return Q_VerificaPermissao; }
+    data::RecordSet& linhaLote() override { return Main_CDS; }
+    void releLote(const QVariant& idLoteAbate) override;
+    QVariant empresaSelecionada() const override { return empresa_; }
+    QDate dataSelecionada() const override { return data_; }
+    data::DataSet& linhaPermissao() override { return Q_VerificaPermissao; }
     bool permitido() const override;
 
     data::Query Main_QRY;

@@ -13,10 +13,10 @@
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guard.h"
-#include "slaughter/detail/DetalheFactory.h"
+#include "slaughter/detail/FabricaDetalhe.h"
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
-#include "slaughter/lots/LotDetailLink.h"
-#include "slaughter/lots/LotListFactory.h"
+#include "slaughter/lots/FabricaListaLotes.h"
+#include "slaughter/lots/LigacaoDetalhe.h"
 #include "slaughter/lots/TF_ManutencaoBrincos.h"
 
 #include <QDir>
@@ -45,10 +45,10 @@ class TstDetalhe : public QObject, private test::DetalheDemo {
     // The lot list as the module creates it, shown, for the supervisor on company 1.
     std::unique_ptr<slaughter::TF_ManutencaoBrincos> abreListaDeLotes() {
         entra(QStringLiteral("supervisor"), 1);
-        std::unique_ptr<QDialog> criada = slaughter::createLotListWindow();
+        std::unique_ptr<QDialog> criada = slaughter::criaJanelaListaLotes();
         auto* lotes = qobject_cast<slaughter::TF_ManutencaoBrincos*>(criada.get());
         if (!lotes)
-            throw std::logic_error("createLotListWindow gave another window");
+            throw std::logic_error("criaJanelaListaLotes gave another window");
         criada.release();
         std::unique_ptr<slaughter::TF_ManutencaoBrincos> aberta(lotes);
         aberta->show();
@@ -820,10 +820,10 @@ private Q_SLOTS:
     // "&Detalhe" of the lot list opens the window on the lot list's current lot, as the
     // module-wide detail window, and releases it when it closes.
     void abreDaListaDeLotes() {
-        slaughter::ScopedLotDetailFactory fabrica(&slaughter::criaJanelaDetalhe);
+        slaughter::TrocaFabricaJanelaDetalhe fabrica(&slaughter::criaJanelaDetalhe);
         const std::unique_ptr<slaughter::TF_ManutencaoBrincos> lotes = abreListaDeLotes();
-        QVERIFY(lotes->lotRow().recordCount() > 0);
-        const QString lote = lotes->lotRow().fieldByName("ID_LOTE_ABATE").asString();
+        QVERIFY(lotes->linhaLote().recordCount() > 0);
+        const QString lote = lotes->linhaLote().fieldByName("ID_LOTE_ABATE").asString();
 
         QString titulo, ids;
         bool referencia = false, anomalias = false;
@@ -883,9 +883,9 @@ private Q_SLOTS:
                            "ID_TIPIFICACAO = 3, ID_TIPIFICACAO_B = 3, SEXO = 'M' "
                            "WHERE ID_REGISTRO_ABATE = %1")
                 .arg(id));
-        slaughter::ScopedLotDetailFactory fabrica(&slaughter::criaJanelaDetalhe);
+        slaughter::TrocaFabricaJanelaDetalhe fabrica(&slaughter::criaJanelaDetalhe);
         const std::unique_ptr<slaughter::TF_ManutencaoBrincos> lotes = abreListaDeLotes();
-        data::RecordSet& lote = lotes->lotRow();
+        data::RecordSet& lote = lotes->linhaLote();
         QVERIFY(lote.locate(QStringLiteral("ID_LOTE_ABATE"), idLote));
         QVERIFY(lote.currentRow() > 0); // another lot comes first in the list
         const QString cabecalho = lote.fieldByName(QStringLiteral("SEQUENCIA")).asString() + '|' +

@@ -14,8 +14,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/LookupComboBox.h"
-#include "slaughter/lots/LotDetailLink.h"
-#include "slaughter/lots/LotListFactory.h"
+#include "slaughter/lots/FabricaListaLotes.h"
+#include "slaughter/lots/LigacaoDetalhe.h"
 #include "slaughter/lots/TF_ManutencaoBrincoHistoricoSequencia.h"
 #include "slaughter/lots/TF_ManutencaoBrincos.h"
 #include "support/ScriptedPrompter.h"
@@ -110,10 +110,10 @@ class TstLotList : public QObject {
     // The lot list as the module creates it, shown.
     std::unique_ptr<TF_ManutencaoBrincos> openLots(const QString& user, int company) {
         login(user, company);
-        std::unique_ptr<QDialog> created = slaughter::createLotListWindow();
+        std::unique_ptr<QDialog> created = slaughter::criaJanelaListaLotes();
         auto* w = qobject_cast<TF_ManutencaoBrincos*>(created.get());
         if (!w)
-            throw std::logic_error("createLotListWindow gave another window");
+            throw std::logic_error("criaJanelaListaLotes gave another window");
         created.release();
         std::unique_ptr<TF_ManutencaoBrincos> out(w);
         out->show();
@@ -182,9 +182,9 @@ private Q_SLOTS:
 
         QCOMPARE(w->windowTitle(), QStringLiteral("Consulta de Rastreabilidade"));
         QCOMPARE(w->objectName(), QStringLiteral("TF_ManutencaoBrincos"));
-        QCOMPARE(w->selectedDate(), today);
+        QCOMPARE(w->dataSelecionada(), today);
         QCOMPARE(w->cxDateEditDataAbate->text(), br(today));
-        QCOMPARE(w->selectedCompany(), QVariant(1.0));
+        QCOMPARE(w->empresaSelecionada(), QVariant(1.0));
         QCOMPARE(w->DBLookupComboBoxEmpresa->currentText(),
                  sql(QStringLiteral("SELECT ' 01 - ' || razao_social FROM korbe_fis.empresa"
                                     " WHERE codigo_empresa = 1")));
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(columnTexts(grid, QStringLiteral("cds_brincosDBTableView1SEQUENCIA")), order);
 
         // The lot row the detail window reads.
-        data::RecordSet& lots = w->lotRow();
+        data::RecordSet& lots = w->linhaLote();
         QVERIFY(lots.locate(QStringLiteral("SEQUENCIA"), 11));
         QCOMPARE(lots.fieldByName(QStringLiteral("TOTAL_RECEBIDO")).asInteger(), 60);
         QCOMPARE(lots.fieldByName(QStringLiteral("ABATE_ENCERRADO")).asInteger(), 0);
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QCOMPARE(p->texts(), company == 1 ? QStringList{unfinishedWarning(today)} : QStringList{});
 
         // The permission row stays open for the detail window.
-        data::DataSet& row = w->permissionRow();
+        data::DataSet& row = w->linhaPermissao();
         QVERIFY(row.isActive());
         const QString printing =
             sql(QStringLiteral("SELECT permite_imp_etq_man_brinco FROM korbe_rh.funcionario"
@@ -396,8 +396,8 @@ private Q_SLOTS:
     void clearFilterAndSearchWithoutDate() {
         ScopedPrompter p;
         int detailCalls = 0;
-        slaughter::ScopedLotDetailFactory factory(
-            [&](slaughter::LotContext&, QWidget* parent, qint64) -> std::unique_ptr<QDialog> {
+        slaughter::TrocaFabricaJanelaDetalhe factory(
+            [&](slaughter::ContextoLote&, QWidget* parent, qint64) -> std::unique_ptr<QDialog> {
                 ++detailCalls;
                 return std::make_unique<QDialog>(parent);
             });
@@ -409,10 +409,10 @@ private Q_SLOTS:
         w->LimparFiltro->trigger();
         QVERIFY(!sequenceShown(*w));
         QVERIFY(w->cxDateEditDataAbate->isEmpty());
-        QVERIFY(!w->selectedDate().isValid());
+        QVERIFY(!w->dataSelecionada().isValid());
         QVERIFY(!w->Main_CDS->isActive());
         QCOMPARE(w->cds_brincosDBTableView1->model()->rowCount(), 0);
-        QCOMPARE(w->selectedCompany(), QVariant(2.0));
+        QCOMPARE(w->empresaSelecionada(), QVariant(2.0));
         // The list is closed: no current lot to open, and no error either.
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(20, 20));
         w->B_Altera->click();
@@ -445,9 +445,10 @@ private Q_SLOTS:
 
         QList<qint64> ids;
         QPointer<QDialog> created;
-        slaughter::ScopedLotDetailFactory factory([&](slaughter::LotContext& ctx, QWidget* parent,
-                                                      qint64 id) -> std::unique_ptr<QDialog> {
-            if (&ctx != static_cast<slaughter::LotContext*>(w.get()) || parent != w.get())
+        slaughter::TrocaFabricaJanelaDetalhe factory([&](slaughter::ContextoLote& ctx,
+                                                         QWidget* parent,
+                                                         qint64 id) -> std::unique_ptr<QDialog> {
+            if (&ctx != static_cast<slaughter::ContextoLote*>(w.get()) || parent != w.get())
                 throw std::logic_error("detail window created without the lot list");
             ids << id;
             auto d = std::make_unique<QDialog>(parent);
@@ -458,7 +459,7 @@ private Q_SLOTS:
         p->onModal = [&](QDialog& d) {
             if (&d != created.data())
                 throw std::logic_error("another window shown");
-            rowWhileOpen << w->lotRow().fieldByName(QStringLiteral("ID_LOTE_ABATE")).asInteger();
+            rowWhileOpen << w->linhaLote().fieldByName(QStringLiteral("ID_LOTE_ABATE")).asInteger();
             return int(QDialog::Accepted);
         };
 
@@ -482,8 +483,8 @@ private Q_SLOTS:
         QVERIFY(created.isNull());
 
         // What the detail window reads through the lot context.
-        QCOMPARE(w->selectedCompany(), QVariant(2.0));
-        QCOMPARE(w->selectedDate(), today);
+        QCOMPARE(w->empresaSelecionada(), QVariant(2.0));
+        QCOMPARE(w->dataSelecionada(), today);
         QVERIFY(w->permitido());
 
         // Showing fails: the error is shown and the window released all the same.
@@ -841,7 +842,7 @@ private Q_SLOTS:
         calendar->setSelectedDate(today);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(!calendar->isVisible());
-        QCOMPARE(w->selectedDate(), today);
+        QCOMPARE(w->dataSelecionada(), today);
         QTRY_VERIFY(edit->hasFocus());
         QTest::keyClick(edit, Qt::Key_Tab);
         QVERIFY(!edit->hasFocus());
@@ -972,7 +973,7 @@ private Q_SLOTS:
     void noCompany() {
         ScopedPrompter p;
         auto w = openLots(QStringLiteral("supervisor"), 0);
-        QVERIFY(w->selectedCompany().isNull());
+        QVERIFY(w->empresaSelecionada().isNull());
         QCOMPARE(w->DBLookupComboBoxEmpresa->currentText(), QString());
         QCOMPARE(w->Main_CDS->recordCount(), 0);
         QVERIFY(!w->B_Altera->isEnabled());
@@ -996,7 +997,7 @@ private Q_SLOTS:
 
         // Choosing a company lists its day.
         search(*w, today.addDays(-1), 1);
-        QCOMPARE(w->selectedCompany(), QVariant(1.0));
+        QCOMPARE(w->empresaSelecionada(), QVariant(1.0));
         QCOMPARE(w->Main_CDS->recordCount(), 6);
         QVERIFY(sequenceShown(*w));
     }

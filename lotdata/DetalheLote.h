@@ -19,7 +19,7 @@ class QWidget;
 
 namespace korbe::slaughter {
 
-class LotContext;
+class ContextoLote;
 
 // The texts that stand in the ear-tag column, instead of a tag number, for an animal that is
 // not traced (NR), has no ear tag but is exportable (SB_EX) or has no ear tag (SB). A code the
@@ -92,10 +92,10 @@ struct TMotivoDesclassificacao {
 class DetalheLote : public QObject {
     Q_OBJECT
 public:
-    DetalheLote(data::Connection& connection, LotContext& lotList, QObject* parent = nullptr);
+    DetalheLote(data::Connection& connection, ContextoLote& listaLotes, QObject* parent = nullptr);
     ~DetalheLote() override;
 
-    LotContext& lotList() const { return *lotList_; }
+    ContextoLote& listaLotes() const { return *listaLotes_; }
     data::Connection& connection() const { return *conn_; }
     // The window's controls as the rules see them (set by the window).
     VistaDetalhe& vista() const { return *vista_; }
@@ -254,7 +254,7 @@ private:
     static void postaSeEditando(data::RecordSet& recordSet);
 
     data::Connection* conn_;
-    LotContext* lotList_;
+    ContextoLote* listaLotes_;
     VistaDetalhe* vista_ = nullptr;
     std::vector<std::pair<const void*, RetratoEstado>> estados_;
 };

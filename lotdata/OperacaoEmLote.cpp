@@ -1,7 +1,7 @@
-#include "slaughter/detail/OperacaoEmLote.h"
+#include "lotdata/OperacaoEmLote.h"
 
+#include "lotdata/DetalheLote.h"
 #include "platform/data/RecordSet.h"
-#include "slaughter/detail/DetalheLote.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

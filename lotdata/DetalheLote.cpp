@@ -1,16 +1,13 @@
-#include "slaughter/detail/DetalheLote.h"
+#include "lotdata/DetalheLote.h"
 
 #include "framework/SharedRoutines.h"
-#include "framework/TCF_Global_Form7.h"
+#include "lotdata/ContextoLote.h"
 #include "platform/data/DataChain.h"
 #include "platform/ui/Guard.h"
-#include "slaughter/lots/LotContext.h"
 
 #include <QScopeGuard>
 
 namespace korbe::slaughter {
-
-using framework::TCF_Global_Form7;
 
 const char* const DetalheLote::BrincosSql = R"(SELECT /*PRG# 7570*/ DISTINCT
        COUNT(1) OVER () TOTAL_ABATIDO,
@@ -244,8 +241,8 @@ data::Query* DetalheLote::consulta(const QString& nome, const QString& sql) {
     return q;
 }
 
-DetalheLote::DetalheLote(data::Connection& connection, LotContext& lotList, QObject* parent)
-    : QObject(parent), conn_(&connection), lotList_(&lotList) {
+DetalheLote::DetalheLote(data::Connection& connection, ContextoLote& listaLotes, QObject* parent)
+    : QObject(parent), conn_(&connection), listaLotes_(&listaLotes) {
     // Every chain of the window writes back by key only.
     const data::DataChainOptions porChave{.updateMode = data::UpdateMode::WhereKeyOnly,
                                           .tableName = {}};
@@ -380,7 +377,7 @@ void DetalheLote::FormShow(VistaDetalhe& vista) {
     // 5.
     ReabreHistoricoAnomalia();
     // 6.
-    AbreParametros(lotList_->selectedCompany());
+    AbreParametros(listaLotes_->empresaSelecionada());
     // 7.
     if (!parametroLigado(QStringLiteral("UTILIZA_APONTAMENTO_OCORRENCIA"))) {
         vista.mostraOcorrencias(false);
@@ -396,15 +393,16 @@ void DetalheLote::FormShow(VistaDetalhe& vista) {
     for (data::RecordSet* rs : {cdsIdade, CDS_Raca, CDS_Tipificacao, CDS_TipificacaoB})
         reabre(*rs);
     // 10.
-    const bool permitido = lotList_->permitido();
-    data::DataSet& permissao = lotList_->permissionRow();
+    const bool permitido = listaLotes_->permitido();
+    data::DataSet& permissao = listaLotes_->linhaPermissao();
     const bool reorganiza =
         permissao.findField(QStringLiteral("PERMITE_REORGANIZAR_SEQ_ABATE")) &&
         !permissao.isEmpty() &&
         permissao.value(QStringLiteral("PERMITE_REORGANIZAR_SEQ_ABATE")).toDouble() == 1;
     vista.aplicaPermissao(permitido, reorganiza);
     // 11.
-    CarregaSiglasRastreabilidade(lotList_->lotRow().value(QStringLiteral("ID_DESTINO_ABATE")));
+    CarregaSiglasRastreabilidade(
+        listaLotes_->linhaLote().value(QStringLiteral("ID_DESTINO_ABATE")));
     // 12.
     vista.ativaAnomalias();
     // 13.
@@ -417,7 +415,7 @@ void DetalheLote::FormShow(VistaDetalhe& vista) {
     // 16.
     Q_ParametrosCompraGado->close();
     Q_ParametrosCompraGado->paramByName(QStringLiteral("CODIGO_EMPRESA"))
-        .setValue(lotList_->selectedCompany());
+        .setValue(listaLotes_->empresaSelecionada());
     Q_ParametrosCompraGado->open();
     // 8, the ear-tag list: nothing above depends on it and it serves only its drop-down, so it
     // is sent last and read while the window draws itself.
@@ -531,8 +529,8 @@ void DetalheLote::preparaCandidatos(data::RecordSet& lista) {
     data::Query& q = lista.provider()->query();
     q.paramByName(QStringLiteral("LOTE"))
         .setValue(cds_Brincos->fieldByName(QStringLiteral("ID_LOTE_ABATE")).value());
-    q.paramByName(QStringLiteral("EMPRESA")).setValue(lotList_->selectedCompany());
-    q.paramByName(QStringLiteral("DATA")).setAsDate(lotList_->selectedDate());
+    q.paramByName(QStringLiteral("EMPRESA")).setValue(listaLotes_->empresaSelecionada());
+    q.paramByName(QStringLiteral("DATA")).setAsDate(listaLotes_->dataSelecionada());
     q.paramByName(QStringLiteral("ID_REGISTRO_ABATE"))
         .setValue(cds_Brincos->fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value());
 }
@@ -561,15 +559,14 @@ void DetalheLote::postaSeEditando(data::RecordSet& recordSet) {
 // ---------------------------------------------------------------------------------------------
 
 void DetalheLote::Q_BrincosAfterOpen(data::Query& query) {
-    TCF_Global_Form7::SetFlagKey(query, {QStringLiteral("ID_REGISTRO_ABATE")});
-    TCF_Global_Form7::SetFlagField(query,
-                                   {QStringLiteral("ID_ORDEM_COMPRA_GADO"),
-                                    QStringLiteral("BRINCO"), QStringLiteral("DESCRICAO_IDADE"),
-                                    QStringLiteral("TOTAL_ABATIDO"), QStringLiteral("SITUACAO"),
-                                    QStringLiteral("CODIGO_IDADE"), QStringLiteral("ETIQUETA"),
-                                    QStringLiteral("DESCRICAO_TIPIFICACAO"),
-                                    QStringLiteral("NUMERO_DIA"), QStringLiteral("DESCRICAO_RACA")},
-                                   {});
+    data::setFlagKey(query, {QStringLiteral("ID_REGISTRO_ABATE")});
+    data::setFlagField(query,
+                       {QStringLiteral("ID_ORDEM_COMPRA_GADO"), QStringLiteral("BRINCO"),
+                        QStringLiteral("DESCRICAO_IDADE"), QStringLiteral("TOTAL_ABATIDO"),
+                        QStringLiteral("SITUACAO"), QStringLiteral("CODIGO_IDADE"),
+                        QStringLiteral("ETIQUETA"), QStringLiteral("DESCRICAO_TIPIFICACAO"),
+                        QStringLiteral("NUMERO_DIA"), QStringLiteral("DESCRICAO_RACA")},
+                       {});
 }
 
 QString DetalheLote::dsp_BrincosGetTableName() const {
@@ -592,14 +589,14 @@ void DetalheLote::cds_BrincosBeforeClose(data::RecordSet& dataSet) {
 }
 
 void DetalheLote::Q_HistoricoAnomaliaAfterOpen(data::Query& query) {
-    TCF_Global_Form7::SetFlagKey(query, {QStringLiteral("ID_HISTORICO_ANOMALIA")});
-    TCF_Global_Form7::SetFlagField(
+    data::setFlagKey(query, {QStringLiteral("ID_HISTORICO_ANOMALIA")});
+    data::setFlagField(
         query, {QStringLiteral("PROCEDENCIA"), QStringLiteral("DESCRICAO_PONTO_CONTROLE")}, {});
 }
 
 void DetalheLote::Q_OcorrenciaQualidadeAfterOpen(data::Query& query) {
-    TCF_Global_Form7::SetFlagKey(query, {QStringLiteral("ID_REGISTRO_ABATE_OCORRENCIA")});
-    TCF_Global_Form7::SetFlagField(query, {QStringLiteral("CODIGO")}, {});
+    data::setFlagKey(query, {QStringLiteral("ID_REGISTRO_ABATE_OCORRENCIA")});
+    data::setFlagField(query, {QStringLiteral("CODIGO")}, {});
 }
 
 } // namespace korbe::slaughter

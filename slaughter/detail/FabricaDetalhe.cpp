@@ -1,10 +1,11 @@
-#include "slaughter/detail/DetalheFactory.h"
+#include "slaughter/detail/FabricaDetalhe.h"
 
 #include "slaughter/detail/TF_ManutencaoBrincosDetalhe.h"
 
 namespace korbe::slaughter {
 
-std::unique_ptr<QDialog> criaJanelaDetalhe(LotContext& lots, QWidget* parent, qint64 idLoteAbate) {
+std::unique_ptr<QDialog> criaJanelaDetalhe(ContextoLote& lots, QWidget* parent,
+                                           qint64 idLoteAbate) {
     std::unique_ptr<TF_ManutencaoBrincosDetalhe> janela(
         framework::createForm<TF_ManutencaoBrincosDetalhe>(lots, parent));
     janela->Q_Brincos->paramByName(QStringLiteral("ID_LOTE_ABATE")).setAsInteger(idLoteAbate);

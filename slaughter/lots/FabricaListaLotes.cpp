@@ -1,10 +1,10 @@
-#include "slaughter/lots/LotListFactory.h"
+#include "slaughter/lots/FabricaListaLotes.h"
 
 #include "slaughter/lots/TF_ManutencaoBrincos.h"
 
 namespace korbe::slaughter {
 
-std::unique_ptr<QDialog> createLotListWindow() {
+std::unique_ptr<QDialog> criaJanelaListaLotes() {
     return std::unique_ptr<QDialog>(framework::createForm<TF_ManutencaoBrincos>());
 }
 

@@ -1,6 +1,6 @@
-#include "slaughter/detail/TransacaoJanela.h"
+#include "lotdata/TransacaoJanela.h"
 
-#include "slaughter/detail/DetalheLote.h"
+#include "lotdata/DetalheLote.h"
 
 #include <QVariantList>
 
