@@ -90,27 +90,23 @@ QString EdicaoAnomalia::pesquisaMotivosSql(const QString& pontoControle, bool re
 EdicaoAnomalia::EdicaoAnomalia(DetalheLote& dados, HistoricoAnomalia& historico)
     : dados_(&dados), historico_(&historico) {
     data::RecordSet& rs = *dados.cds_HistoricoAnomalia;
-    rs.afterInsert = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaAfterInsert(ds); };
-    rs.beforePost = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaBeforePost(ds); };
-    rs.afterPost = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaAfterPost(ds); };
-    rs.afterCancel = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaAfterCancel(ds); };
-    rs.beforeDelete = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaBeforeDelete(ds); };
-    rs.afterDelete = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaAfterDelete(ds); };
-    rs.onReconcileError = [this](data::RecordSet& ds, const data::DbError& e, data::UpdateKind) {
-        return reconcilia(ds, e);
-    };
+    eventos_.push_back(
+        rs.afterInsert.connect(this, &EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert));
+    eventos_.push_back(
+        rs.beforePost.connect(this, &EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost));
+    eventos_.push_back(rs.afterPost.connect(this, &EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost));
+    eventos_.push_back(
+        rs.afterCancel.connect(this, &EdicaoAnomalia::cds_HistoricoAnomaliaAfterCancel));
+    eventos_.push_back(
+        rs.beforeDelete.connect(this, &EdicaoAnomalia::cds_HistoricoAnomaliaBeforeDelete));
+    eventos_.push_back(
+        rs.afterDelete.connect(this, &EdicaoAnomalia::cds_HistoricoAnomaliaAfterDelete));
+    eventos_.push_back(
+        rs.onReconcileError.connect([this](data::RecordSet& ds, const data::DbError& e,
+                                           data::UpdateKind) { return reconcilia(ds, e); }));
 }
 
-EdicaoAnomalia::~EdicaoAnomalia() {
-    data::RecordSet& rs = *dados_->cds_HistoricoAnomalia;
-    rs.afterInsert = nullptr;
-    rs.beforePost = nullptr;
-    rs.afterPost = nullptr;
-    rs.afterCancel = nullptr;
-    rs.beforeDelete = nullptr;
-    rs.afterDelete = nullptr;
-    rs.onReconcileError = nullptr;
-}
+EdicaoAnomalia::~EdicaoAnomalia() = default;
 
 bool EdicaoAnomalia::parametroLigado(const char* coluna) const {
     return dados_->parametroLigado(QString::fromLatin1(coluna));

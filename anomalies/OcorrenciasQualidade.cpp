@@ -18,20 +18,16 @@ using slaughter::OperacaoEmLote;
 OcorrenciasQualidade::OcorrenciasQualidade(DetalheLote& dados, HistoricoAnomalia& historico)
     : dados_(&dados), historico_(&historico) {
     data::RecordSet& rs = *dados.cds_OcorrenciaQualidade;
-    rs.afterInsert = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterInsert(ds); };
-    rs.beforePost = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeBeforePost(ds); };
-    rs.afterPost = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterPost(ds); };
-    rs.afterDelete = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterDelete(ds); };
-    rs.afterCancel = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterCancel(ds); };
-}
-
-OcorrenciasQualidade::~OcorrenciasQualidade() {
-    data::RecordSet& rs = *dados_->cds_OcorrenciaQualidade;
-    rs.afterInsert = nullptr;
-    rs.beforePost = nullptr;
-    rs.afterPost = nullptr;
-    rs.afterDelete = nullptr;
-    rs.afterCancel = nullptr;
+    eventos_.push_back(
+        rs.afterInsert.connect(this, &OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert));
+    eventos_.push_back(
+        rs.beforePost.connect(this, &OcorrenciasQualidade::cds_OcorrenciaQualidadeBeforePost));
+    eventos_.push_back(
+        rs.afterPost.connect(this, &OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost));
+    eventos_.push_back(
+        rs.afterDelete.connect(this, &OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterDelete));
+    eventos_.push_back(
+        rs.afterCancel.connect(this, &OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterCancel));
 }
 
 void OcorrenciasQualidade::btnInserirOcorrenciasClick() {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/data/Event.h"
+
+#include <vector>
+
 namespace korbe::data {
 class DbError;
 class RecordSet;
@@ -21,7 +25,6 @@ class HistoricoAnomalia;
 class OcorrenciasQualidade {
 public:
     OcorrenciasQualidade(slaughter::DetalheLote& dados, HistoricoAnomalia& historico);
-    ~OcorrenciasQualidade();
     OcorrenciasQualidade(const OcorrenciasQualidade&) = delete;
     OcorrenciasQualidade& operator=(const OcorrenciasQualidade&) = delete;
 
@@ -45,6 +48,8 @@ private:
 
     slaughter::DetalheLote* dados_;
     HistoricoAnomalia* historico_;
+    // The hooks of the handlers above on cds_OcorrenciaQualidade.
+    std::vector<data::EventToken> eventos_;
 };
 
 } // namespace korbe::anomalies

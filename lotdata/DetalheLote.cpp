@@ -252,10 +252,13 @@ DetalheLote::DetalheLote(data::Connection& connection, ContextoLote& listaLotes,
                      QStringLiteral("cds_Brincos"), QStringLiteral("ds_Brincos")},
                     porChave)
         .assignTo(Q_Brincos, dsp_Brincos, cds_Brincos, ds_Brincos);
-    Q_Brincos->afterOpen = [this](data::Query& q) { Q_BrincosAfterOpen(q); };
-    dsp_Brincos->getTableName = [this] { return dsp_BrincosGetTableName(); };
-    cds_Brincos->afterScroll = [this](data::RecordSet& ds) { cds_BrincosAfterScroll(ds); };
-    cds_Brincos->beforeClose = [this](data::RecordSet& ds) { cds_BrincosBeforeClose(ds); };
+    eventos_.push_back(Q_Brincos->afterOpen.connect(this, &DetalheLote::Q_BrincosAfterOpen));
+    eventos_.push_back(
+        dsp_Brincos->getTableName.connect(this, &DetalheLote::dsp_BrincosGetTableName));
+    eventos_.push_back(
+        cds_Brincos->afterScroll.connect(this, &DetalheLote::cds_BrincosAfterScroll));
+    eventos_.push_back(
+        cds_Brincos->beforeClose.connect(this, &DetalheLote::cds_BrincosBeforeClose));
 
     data::DataChain(*conn_, this, historicoAnomaliaSql(),
                     {QStringLiteral("Q_HistoricoAnomalia"), QStringLiteral("Dsp_HistoricoAnomalia"),
@@ -264,7 +267,8 @@ DetalheLote::DetalheLote(data::Connection& connection, ContextoLote& listaLotes,
                     {porChave.updateMode, QStringLiteral("KORBE_PEC.HISTORICO_ANOMALIA")})
         .assignTo(Q_HistoricoAnomalia, Dsp_HistoricoAnomalia, cds_HistoricoAnomalia,
                   ds_HistoricoAnomalia);
-    Q_HistoricoAnomalia->afterOpen = [this](data::Query& q) { Q_HistoricoAnomaliaAfterOpen(q); };
+    eventos_.push_back(
+        Q_HistoricoAnomalia->afterOpen.connect(this, &DetalheLote::Q_HistoricoAnomaliaAfterOpen));
 
     data::DataChain(
         *conn_, this, OcorrenciaQualidadeSql,
@@ -273,9 +277,8 @@ DetalheLote::DetalheLote(data::Connection& connection, ContextoLote& listaLotes,
         {porChave.updateMode, QStringLiteral("KORBE_PEC.REGISTRO_ABATE_OCORRENCIA")})
         .assignTo(Q_OcorrenciaQualidade, dsp_OcorrenciaQualidade, cds_OcorrenciaQualidade,
                   ds_OcorrenciaQualidade);
-    Q_OcorrenciaQualidade->afterOpen = [this](data::Query& q) {
-        Q_OcorrenciaQualidadeAfterOpen(q);
-    };
+    eventos_.push_back(Q_OcorrenciaQualidade->afterOpen.connect(
+        this, &DetalheLote::Q_OcorrenciaQualidadeAfterOpen));
 
     data::DataChain(*conn_, this, OcorrenciaSql,
                     {QStringLiteral("Q_Ocorrencia"), QStringLiteral("dsp_Ocorrencia"),
@@ -342,15 +345,8 @@ DetalheLote::DetalheLote(data::Connection& connection, ContextoLote& listaLotes,
     });
 }
 
-DetalheLote::~DetalheLote() {
-    // The record sets go after this object: they close without its handlers.
-    cds_Brincos->afterScroll = nullptr;
-    cds_Brincos->beforeClose = nullptr;
-    Q_Brincos->afterOpen = nullptr;
-    dsp_Brincos->getTableName = nullptr;
-    Q_HistoricoAnomalia->afterOpen = nullptr;
-    Q_OcorrenciaQualidade->afterOpen = nullptr;
-}
+// The record sets, children of this object, go after it: its hooks (eventos_) are gone by then.
+DetalheLote::~DetalheLote() = default;
 
 // ---------------------------------------------------------------------------------------------
 

@@ -257,6 +257,8 @@ private:
     ContextoLote* listaLotes_;
     VistaDetalhe* vista_ = nullptr;
     std::vector<std::pair<const void*, RetratoEstado>> estados_;
+    // The hooks of this object's handlers on its chains.
+    std::vector<data::EventToken> eventos_;
 };
 
 // A configuration value converted to an integer or a text; a null value fails the conversion

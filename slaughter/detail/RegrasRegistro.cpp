@@ -94,25 +94,16 @@ RegrasRegistro::RegrasRegistro(DetalheLote& dados, anomalies::HistoricoAnomalia&
     Q_VerificaCronologia = dados.consulta("Q_VerificaCronologia", VerificaCronologiaSql);
 
     data::RecordSet& rs = *dados.cds_Brincos;
-    rs.afterInsert = [this](data::RecordSet& ds) { cds_BrincosAfterInsert(ds); };
-    rs.beforePost = [this](data::RecordSet& ds) { cds_BrincosBeforePost(ds); };
-    rs.afterPost = [this](data::RecordSet& ds) { cds_BrincosAfterPost(ds); };
-    rs.beforeDelete = [this](data::RecordSet& ds) { cds_BrincosBeforeDelete(ds); };
-    rs.afterDelete = [this](data::RecordSet& ds) { cds_BrincosAfterDelete(ds); };
-    rs.onReconcileError = [this](data::RecordSet& ds, const data::DbError& e, data::UpdateKind k) {
-        return cds_BrincosReconcileError(ds, e, k);
-    };
+    eventos_.push_back(rs.afterInsert.connect(this, &RegrasRegistro::cds_BrincosAfterInsert));
+    eventos_.push_back(rs.beforePost.connect(this, &RegrasRegistro::cds_BrincosBeforePost));
+    eventos_.push_back(rs.afterPost.connect(this, &RegrasRegistro::cds_BrincosAfterPost));
+    eventos_.push_back(rs.beforeDelete.connect(this, &RegrasRegistro::cds_BrincosBeforeDelete));
+    eventos_.push_back(rs.afterDelete.connect(this, &RegrasRegistro::cds_BrincosAfterDelete));
+    eventos_.push_back(
+        rs.onReconcileError.connect(this, &RegrasRegistro::cds_BrincosReconcileError));
 }
 
-RegrasRegistro::~RegrasRegistro() {
-    data::RecordSet& rs = *dados_->cds_Brincos;
-    rs.afterInsert = nullptr;
-    rs.beforePost = nullptr;
-    rs.afterPost = nullptr;
-    rs.beforeDelete = nullptr;
-    rs.afterDelete = nullptr;
-    rs.onReconcileError = nullptr;
-}
+RegrasRegistro::~RegrasRegistro() = default;
 
 const QStringList& RegrasRegistro::colunasRelevantes() {
     static const QStringList colunas{

@@ -191,7 +191,8 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
         ui::guarded([this] { PosicionaEmpresa(); });
         EsqueceDia();
     });
-    cds_Empresa->afterOpen = [this](data::RecordSet&) { PosicionaEmpresa(); };
+    aberturaEmpresa_ =
+        cds_Empresa->afterOpen.connect([this](data::RecordSet&) { PosicionaEmpresa(); });
 
     Q_VerificaAbate = newQuery(c, "Q_VerificaAbate", VerificaAbateSql, this);
     Q_VerificaPermissao = newQuery(c, "Q_VerificaPermissao", VerificaPermissaoSql, this);
@@ -230,7 +231,6 @@ TF_ManutencaoBrincos::~TF_ManutencaoBrincos() {
     // The handlers are gone once this destructor ends; the controls go later.
     disconnect(cxDateEditDataAbate, nullptr, this, nullptr);
     disconnect(DBLookupComboBoxEmpresa, nullptr, this, nullptr);
-    cds_Empresa->afterOpen = nullptr;
     if (QWidget* v = cds_brincosDBTableView1->viewport())
         v->removeEventFilter(this);
     cxDateEditDataAbate->lineEdit()->removeEventFilter(this);

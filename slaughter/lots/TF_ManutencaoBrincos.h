@@ -142,6 +142,8 @@ private:
     int vMotivoSaidaData = -1;
     // The list is being read again for the detail window (releLote), not searched.
     bool vRelendoLote = false;
+    // The hook of PosicionaEmpresa on cds_Empresa's opening.
+    data::EventToken aberturaEmpresa_;
 };
 
 } // namespace korbe::slaughter

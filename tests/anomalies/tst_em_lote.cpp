@@ -272,10 +272,8 @@ private Q_SLOTS:
         contador.aoTeclar = [&] { (a.dados().vOperacaoEmLote ? teclasDurante : teclasDepois)++; };
         a.janela->installEventFilter(&contador);
         // Between two rows of the copy: the user presses a key and tries to close the window.
-        a.dados().cds_Brincos->afterScroll =
-            [&, anterior = a.dados().cds_Brincos->afterScroll](data::RecordSet& ds) {
-                if (anterior)
-                    anterior(ds);
+        const data::EventToken entre =
+            a.dados().cds_Brincos->afterScroll.connect([&](data::RecordSet&) {
                 if (a.dados().vOperacaoEmLote && texto.isEmpty()) {
                     texto = a.janela->lblEtiquetas->text();
                     progressoVisivel = a.janela->Gauge1->isVisible();
@@ -283,7 +281,7 @@ private Q_SLOTS:
                         a.janela.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
                     fechou = a.janela->close();
                 }
-            };
+            });
         a.janela->SpeedButton1->click();
         QCOMPARE(texto, QStringLiteral("Gerando Anomalias"));
         QVERIFY(progressoVisivel);
@@ -326,15 +324,14 @@ private Q_SLOTS:
         Aberta a = abreMarcando(primeiro, exclusao ? marcados : marcados.mid(1));
         // What the window shows each time the walk makes a record current.
         QStringList mostrado;
-        a.dados().cds_Brincos->afterScroll = [&, anterior = a.dados().cds_Brincos->afterScroll](
-                                                 data::RecordSet& ds) {
-            if (anterior)
-                anterior(ds);
-            if (a.dados().vOperacaoEmLote)
-                mostrado << (a.janela->lblEtiquetas->isVisible() && a.janela->Gauge1->isVisible()
-                                 ? a.janela->lblEtiquetas->text()
-                                 : QStringLiteral("(oculto)"));
-        };
+        const data::EventToken aCadaRegistro =
+            a.dados().cds_Brincos->afterScroll.connect([&](data::RecordSet&) {
+                if (a.dados().vOperacaoEmLote)
+                    mostrado << (a.janela->lblEtiquetas->isVisible() &&
+                                         a.janela->Gauge1->isVisible()
+                                     ? a.janela->lblEtiquetas->text()
+                                     : QStringLiteral("(oculto)"));
+            });
         (*prompter)->answers = {ui::Answer::Yes, ui::Answer::Yes};
         if (ocorrencia) {
             if (exclusao) {
