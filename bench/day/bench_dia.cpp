@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
         recording = true;
         QElapsedTimer t;
         t.start();
-        w->b_Imprime->click();
+        w->findChild<QToolButton*>(QStringLiteral("b_Imprime"))->click();
         const double m = ms(t);
         recording = false;
         exige(p.records.size() == 1, p, "the label run");
