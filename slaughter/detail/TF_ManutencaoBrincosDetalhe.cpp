@@ -15,7 +15,6 @@
 #include "slaughter/detail/VerificacaoIdentificacao.h"
 
 #include "lotdata/ContextoLote.h"
-#include "platform/data/Transaction.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Prompter.h"
@@ -319,18 +318,11 @@ void TF_ManutencaoBrincosDetalhe::B_CarregarGRFClick() {
     DetalheLote& d = *dados_;
     d.AbreParametros(EmpresaSessao());
     const data::Query& parametros = *d.Q_Parametros;
-    // The key is emptied and filled in one go.
-    data::Transaction transacao(d.connection());
-    LimpaClausulaIn(99);
-    InsereClausulaIn(
-        99,
+    labels::TF_ImpressaoGRF7::mostraPacotesDoLayout(
+        this,
         parametros.isEmpty()
             ? 0.0
             : parametros.fieldByName(QStringLiteral("LAYOUT_ETIQUETA_CLASSIFICACAO")).asFloat());
-    transacao.commit();
-    std::unique_ptr<labels::TF_ImpressaoGRF7> pacotes(
-        framework::createForm<labels::TF_ImpressaoGRF7>(this));
-    ui::prompter().execModal(*pacotes);
 }
 
 void TF_ManutencaoBrincosDetalhe::atualizaCabecalho() {
