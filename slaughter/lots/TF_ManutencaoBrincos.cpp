@@ -14,6 +14,7 @@
 #include "platform/ui/Prompter.h"
 #include "session/GlobalLibrary.h"
 #include "slaughter/lots/LigacaoDetalhe.h"
+#include "slaughter/lots/RegrasListaLotes.h"
 #include "slaughter/lots/TF_ManutencaoBrincoHistoricoSequencia.h"
 #include "ui_TF_ManutencaoBrincos.h"
 
@@ -28,89 +29,10 @@
 
 namespace korbe::slaughter {
 
-const char* const TF_ManutencaoBrincos::LotesSql =
-    "SELECT OC.CODIGO_EMPRESA, L.DATA,\n"
-    "       SUBSTR(PKG_LOTE_ABATE.PROPRIEDADE_RURAL(OC.ID_ORDEM_COMPRA_GADO), 1, 200) "
-    "PROPRIEDADE_RURAL,\n"
-    "       SUBSTR(PKG_LOTE_ABATE.NOME_PECUARISTA(OC.ID_ORDEM_COMPRA_GADO), 1, 200) PECUARISTA,\n"
-    "       L.ID_LOTE_ABATE, OC.ID_ORDEM_COMPRA_GADO, L.SEQUENCIA, L.NUMERO_LOTE,\n"
-    "       DA.SIGLA SIGLA_PROCEDENCIA, DA.UTILIZA_CRONOLOGIA,\n"
-    "       (SELECT SUM(I.QUANTIDADE)\n"
-    "          FROM KORBE_PEC.LOTE_ABATE_CURRAL LC, KORBE_PEC.ITEM_RECEBIMENTO_GADO I\n"
-    "         WHERE LC.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
-    "           AND LC.RASTREADO = 1\n"
-    "           AND I.ID_ITEM_RECEBIMENTO_GADO = LC.ID_ITEM_RECEBIMENTO_GADO) TOTAL_RECEBIDO,\n"
-    "       L.ID_DESTINO_ABATE,\n"
-    "       CASE WHEN L.DATA_ENCERRAMENTO IS NOT NULL AND L.USUARIO_ENCERRAMENTO IS NOT NULL\n"
-    "            THEN 1 ELSE 0 END ABATE_ENCERRADO\n"
-    "  FROM KORBE_PEC.LOTE_ABATE L\n"
-    "  JOIN KORBE_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO\n"
-    "  LEFT JOIN KORBE_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = L.ID_DESTINO_ABATE\n"
-    " WHERE OC.CODIGO_EMPRESA = :EMPRESA\n"
-    "   AND L.DATA = :DATA\n"
-    " ORDER BY L.SEQUENCIA";
-
-const char* const TF_ManutencaoBrincos::EmpresaSql =
-    "SELECT E.CODIGO_EMPRESA, TO_CHAR(E.CODIGO_EMPRESA, '09') || ' - ' || E.RAZAO_SOCIAL "
-    "RAZAO_SOCIAL\n"
-    "  FROM KORBE_FIS.EMPRESA E\n"
-    " WHERE KORBE.PERMISSAO_EMPRESA(E.CODIGO_EMPRESA) = 1\n"
-    " ORDER BY 2";
-
-const char* const TF_ManutencaoBrincos::VerificaAbateSql =
-    "SELECT LO.ID_LOTE_ABATE\n"
-    "  FROM KORBE_PEC.ITEM_RECEBIMENTO_GADO I, KORBE_PEC.LOTE_ABATE_CURRAL L, KORBE_PEC.GTA G,\n"
-    "       KORBE_PEC.LOTE_ABATE LO, KORBE_PEC.ORDEM_COMPRA_GADO OC\n"
-    " WHERE L.ID_ITEM_RECEBIMENTO_GADO = I.ID_ITEM_RECEBIMENTO_GADO\n"
-    "   AND L.RASTREADO = 1\n"
-    "   AND G.ID_RECEBIMENTO_GADO = I.ID_RECEBIMENTO_GADO\n"
-    "   AND LO.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
-    "   AND OC.ID_ORDEM_COMPRA_GADO = LO.ID_ORDEM_COMPRA_GADO\n"
-    "   AND OC.CODIGO_EMPRESA = G.CODIGO_EMPRESA\n"
-    "   AND OC.DATA_ABATE = :DATA_ABATE\n"
-    "   AND G.CODIGO_EMPRESA = :EMPRESA\n"
-    "   AND LO.DATA_ENCERRAMENTO IS NULL";
-
-const char* const TF_ManutencaoBrincos::VerificaPermissaoSql =
-    "SELECT F.VISUALIZA_RASTREABILIDADE, F.PERMITE_IMP_ETQ_MAN_BRINCO,\n"
-    "       F.PERMITE_REORGANIZAR_SEQ_ABATE\n"
-    "  FROM KORBE_RH.FUNCIONARIO F\n"
-    " WHERE F.USERNAME = :USUARIO";
-
-const char* const TF_ManutencaoBrincos::VerificaSequenciaOrganizadaSql =
-    "SELECT 1 POSSUI_REORGANIZACAO\n"
-    "  FROM KORBE_PEC.REGISTRO_ABATE R, KORBE_PEC.HISTORICO_SEQ_REGISTRO_ABATE H,\n"
-    "       KORBE_PEC.LOTE_ABATE L\n"
-    " WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE\n"
-    "   AND L.ID_LOTE_ABATE = R.ID_LOTE_ABATE\n"
-    "   AND H.REORGANIZAR_SEQUENCIA = 1\n"
-    "   AND L.DATA = :DATA_ABATE\n"
-    "   AND R.CODIGO_EMPRESA = :EMPRESA";
-
-const char* const TF_ManutencaoBrincos::ReorganizaSeqSql =
-    "CALL PKG_REGISTRO_ABATE.REORGANIZA_SEQUENCIA(:DATA, :CODIGO_EMPRESA)";
-
-const char* const TF_ManutencaoBrincos::DesfazerReorganizacaoSql =
-    "CALL PKG_REGISTRO_ABATE.DESFAZER_REORGANIZACAO_SEQ(:DATA, :CODIGO_EMPRESA)";
-
 namespace {
 
 QString latin(const char* sql) {
     return QString::fromLatin1(sql);
-}
-
-data::Query* newQuery(data::Connection& c, const char* name, const char* sql, QObject* owner) {
-    auto* q = new data::Query(c, latin(sql), owner);
-    q->setObjectName(QString::fromLatin1(name));
-    return q;
-}
-
-// A company as the statements bind it: a float, or null when none is chosen.
-void bindCompany(data::Param& p, const QVariant& company) {
-    if (company.isNull())
-        p.clear();
-    else
-        p.setAsFloat(company.toDouble());
 }
 
 } // namespace
@@ -161,7 +83,7 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
     Panel1->OnParam = [this](framework::TkbFiltro&) { Panel1Param(); };
 
     // Lots.
-    Main_QRY->setSql(latin(LotesSql));
+    Main_QRY->setSql(latin(RegrasListaLotes::LotesSql));
     cds_brincosDBTableView1->setDataSource(Main_DTS);
     cds_brincosDBTableView1->setEditable(false);
     cds_brincosDBTableView1->setColumnsFillWidth(true);
@@ -181,7 +103,7 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
 
     // Companies.
     data::Connection& c = connection();
-    data::DataChain(c, this, latin(EmpresaSql),
+    data::DataChain(c, this, latin(RegrasListaLotes::EmpresaSql),
                     {QStringLiteral("Q_Empresa"), QStringLiteral("dsp_Empresa"),
                      QStringLiteral("cds_Empresa"), QStringLiteral("ds_Empresa")})
         .assignTo(Q_Empresa, dsp_Empresa, cds_Empresa, ds_Empresa);
@@ -193,13 +115,7 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
     });
     cds_Empresa->afterOpen = [this](data::RecordSet&) { PosicionaEmpresa(); };
 
-    Q_VerificaAbate = newQuery(c, "Q_VerificaAbate", VerificaAbateSql, this);
-    Q_VerificaPermissao = newQuery(c, "Q_VerificaPermissao", VerificaPermissaoSql, this);
-    Q_VerificaSequenciaOrganizada =
-        newQuery(c, "Q_VerificaSequenciaOrganizada", VerificaSequenciaOrganizadaSql, this);
-    Q_ReorganizaSeq = newQuery(c, "Q_ReorganizaSeq", ReorganizaSeqSql, this);
-    Q_DesfazerReorganizacaoSequencia =
-        newQuery(c, "Q_DesfazerReorganizacaoSequencia", DesfazerReorganizacaoSql, this);
+    regras_ = std::make_unique<RegrasListaLotes>(c, this);
 
     // Commands.
     auto on = [this](QToolButton* button, void (TF_ManutencaoBrincos::*handler)()) {
@@ -260,7 +176,11 @@ QDate TF_ManutencaoBrincos::dataSelecionada() const {
 }
 
 data::DataSet& TF_ManutencaoBrincos::linhaPermissao() {
-    return *Q_VerificaPermissao;
+    return regras_->linhaPermissao();
+}
+
+bool TF_ManutencaoBrincos::permitido() const {
+    return regras_->permitido();
 }
 
 void TF_ManutencaoBrincos::FormCreate() {
@@ -282,19 +202,15 @@ void TF_ManutencaoBrincos::FormShow() {
 
     B_LocalizaClick();
 
-    Q_VerificaPermissao->close();
-    Q_VerificaPermissao->paramByName(QStringLiteral("USUARIO")).setAsString(UsuarioBanco());
-    Q_VerificaPermissao->open();
-    Permitido =
-        Q_VerificaPermissao->fieldByName(QStringLiteral("VISUALIZA_RASTREABILIDADE")).asInteger() ==
-        1;
+    regras_->lePermissao(UsuarioBanco());
     // The full rule here as after every search: the permission to reorganize alone does not
     // offer the day-wide renumbering to a user who may not edit, nor on an unfinished day.
     AtualizaComandosSequencia();
 }
 
 void TF_ManutencaoBrincos::PassaParametroMainQry() {
-    bindCompany(Main_QRY->paramByName(QStringLiteral("EMPRESA")), empresaSelecionada());
+    RegrasListaLotes::ligaEmpresa(Main_QRY->paramByName(QStringLiteral("EMPRESA")),
+                                  empresaSelecionada());
     Main_QRY->paramByName(QStringLiteral("DATA")).setAsDate(dataSelecionada());
 }
 
@@ -310,13 +226,8 @@ void TF_ManutencaoBrincos::B_LocalizaClick() {
     PassaParametroMainQry();
     Main_CDS->open();
 
-    data::Query& q = *Q_VerificaSequenciaOrganizada;
-    q.close();
-    q.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(dataSelecionada());
-    bindCompany(q.paramByName(QStringLiteral("EMPRESA")), empresaSelecionada());
-    q.open();
     b_DesfazerReorganizacao->setEnabled(
-        q.fieldByName(QStringLiteral("POSSUI_REORGANIZACAO")).asInteger() == 1);
+        regras_->possuiReorganizacao(dataSelecionada(), empresaSelecionada()));
 }
 
 void TF_ManutencaoBrincos::Main_CDSAfterOpen(data::RecordSet& DataSet) {
@@ -326,7 +237,7 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(data::RecordSet& DataSet) {
     if (vRelendoLote)
         return;
     // Until the check below answers, the day does not count as finished.
-    vAbateTerminado = false;
+    regras_->esqueceDia();
     AtualizaComandosSequencia();
     const QVariant company = empresaSelecionada();
     if (company.isNull())
@@ -334,14 +245,9 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(data::RecordSet& DataSet) {
 
     // The date of the current lot row; none when no lot is listed (matches nothing).
     const QDate listed = Main_CDS->fieldByName(QStringLiteral("DATA")).asDateTime().date();
-    data::Query& q = *Q_VerificaAbate;
-    q.close();
-    q.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(listed);
-    bindCompany(q.paramByName(QStringLiteral("EMPRESA")), company);
-    q.open();
-    vAbateTerminado = q.isEmpty();
+    const bool terminado = regras_->verificaAbate(listed, company);
     AtualizaComandosSequencia();
-    if (!vAbateTerminado)
+    if (!terminado)
         ui::prompter().warning(
             QStringLiteral("Ainda não terminou o abate dos animais rastreados nesta data (") +
             listed.toString(shortDateFormat()) + QStringLiteral(") !"));
@@ -361,18 +267,13 @@ void TF_ManutencaoBrincos::releLote(const QVariant& idLoteAbate) {
 }
 
 void TF_ManutencaoBrincos::AtualizaComandosSequencia() {
-    const bool permite =
-        Q_VerificaPermissao->isActive() &&
-        Q_VerificaPermissao->fieldByName(QStringLiteral("PERMITE_REORGANIZAR_SEQ_ABATE"))
-                .asInteger() == 1;
-    const bool temDia = dataSelecionada().isValid() && !empresaSelecionada().isNull();
-    const bool visible = temDia && vAbateTerminado && Permitido && permite;
+    const bool visible = regras_->ofereceSequencia(dataSelecionada(), empresaSelecionada());
     b_Reorganizar->setVisible(visible);
     b_DesfazerReorganizacao->setVisible(visible);
 }
 
 void TF_ManutencaoBrincos::EsqueceDia() {
-    vAbateTerminado = false;
+    regras_->esqueceDia();
     b_DesfazerReorganizacao->setEnabled(false);
     AtualizaComandosSequencia();
 }
@@ -409,7 +310,7 @@ void TF_ManutencaoBrincos::B_AlteraClick() {
     ui::prompter().execModal(*detalhe);
 }
 
-void TF_ManutencaoBrincos::ExecutaSequencia(data::Query& statement, const QString& question,
+void TF_ManutencaoBrincos::ExecutaSequencia(Comando comando, const QString& question,
                                             const QString& success) {
     const QDate dia = dataSelecionada();
     // Offered only with a day listed; a key or a late click finds none and does nothing.
@@ -419,9 +320,7 @@ void TF_ManutencaoBrincos::ExecutaSequencia(data::Query& statement, const QStrin
         ui::Answer::Yes)
         return;
     try {
-        statement.paramByName(QStringLiteral("DATA")).setAsDate(dia);
-        bindCompany(statement.paramByName(QStringLiteral("CODIGO_EMPRESA")), empresaSelecionada());
-        statement.execSql();
+        (regras_.get()->*comando)(dia, empresaSelecionada());
     } catch (const std::exception& e) {
         ui::prompter().warning(QStringLiteral("Erro:") + data::errorText(e));
         return;
@@ -430,14 +329,14 @@ void TF_ManutencaoBrincos::ExecutaSequencia(data::Query& statement, const QStrin
 }
 
 void TF_ManutencaoBrincos::b_ReorganizarClick() {
-    ExecutaSequencia(*Q_ReorganizaSeq,
+    ExecutaSequencia(&RegrasListaLotes::reorganiza,
                      QStringLiteral("Deseja reorganizar toda a sequência de abate do dia: "),
                      QStringLiteral("Sequência organizada com sucesso!"));
 }
 
 void TF_ManutencaoBrincos::b_DesfazerReorganizacaoClick() {
     ExecutaSequencia(
-        *Q_DesfazerReorganizacaoSequencia,
+        &RegrasListaLotes::desfazReorganizacao,
         QStringLiteral("Deseja Desfazer a reorganização de toda a sequência do abate do dia: "),
         QStringLiteral("Reorganização desfeita com Sucesso!"));
 }

@@ -315,7 +315,6 @@ private Q_SLOTS:
         auto w = openLots(user, company);
 
         QCOMPARE(w->permitido(), permitido);
-        QCOMPARE(w->Permitido, permitido);
         QCOMPARE(sequenceShown(*w), shownAtOpen);
         QCOMPARE(w->DBLookupComboBoxEmpresa->count(), companies);
         // Company 1's opening day is unfinished; company 2's is not.
