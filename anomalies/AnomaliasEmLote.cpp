@@ -38,9 +38,9 @@ void AnomaliasEmLote::CopiaParaSelecionados() {
     DetalheLote& d = *dados_;
     data::RecordSet& linha = *d.cds_HistoricoAnomalia;
     data::RecordSet& registro = *d.cds_Brincos;
-    // 1.
+    // The copy holds the window's input and shows its progress until it ends.
     OperacaoEmLote operacao(d, QStringLiteral("Gerando Anomalias"));
-    // 2., 4.
+    // The source row's reason, read before the walk makes other records current.
     d.MotivoDesclassificacao =
         std::make_unique<slaughter::TMotivoDesclassificacao>(slaughter::TMotivoDesclassificacao{
             linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString(),
@@ -54,7 +54,7 @@ void AnomaliasEmLote::CopiaParaSelecionados() {
     const slaughter::TMotivoDesclassificacao copia = *d.MotivoDesclassificacao;
     int recusados = 0;
     QString primeiraRecusa;
-    // 3.
+    // Each ticked record gets the anomaly as a row of its own, saved on its own.
     operacao.percorre([&](const QVariant& idRegistro) {
         d.vInserindoVariasAnomalia = true;
         const auto depois = qScopeGuard([&d] { d.vInserindoVariasAnomalia = false; });
@@ -99,21 +99,21 @@ void AnomaliasEmLote::CopiaParaSelecionados() {
 void AnomaliasEmLote::ExcluiDosSelecionados() {
     DetalheLote& d = *dados_;
     data::RecordSet& linha = *d.cds_HistoricoAnomalia;
-    // 1.
+    // A pending edit of the record is saved before its anomalies change.
     if (d.cds_Brincos->isEditing())
         d.cds_Brincos->post();
-    // 2.
+    // The removal from every ticked record is confirmed first.
     if (ui::prompter().confirm(QStringLiteral(
             "Deseja excluir esta anomalia para todos os resgistros selecionados?")) !=
         ui::Answer::Yes)
         return;
-    // 3.
+    // An open row without a reason is only dropped: there is nothing stored to remove.
     if (linha.isEditing() &&
         linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString().isEmpty()) {
         linha.cancel();
         return;
     }
-    // 4.
+    // The reason to remove, read before the walk makes other records current.
     d.MotivoDesclassificacao = std::make_unique<slaughter::TMotivoDesclassificacao>();
     d.MotivoDesclassificacao->SIGLA =
         linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString();
@@ -121,7 +121,7 @@ void AnomaliasEmLote::ExcluiDosSelecionados() {
         linha.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).asString();
     const auto fim = qScopeGuard([&d] { d.MotivoDesclassificacao.reset(); });
     const QString motivo = d.MotivoDesclassificacao->SIGLA;
-    // 5., 6., 7.
+    // Each ticked record that has the reason loses it, with the window's progress shown.
     OperacaoEmLote operacao(d, QStringLiteral("Apagando Anomalias"));
     operacao.percorre([&](const QVariant&) {
         if (!linha.locate(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), motivo))

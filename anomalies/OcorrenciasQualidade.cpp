@@ -62,7 +62,7 @@ void OcorrenciasQualidade::OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChang
 
 void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    // 1. A row whose set-up a lost connection interrupts goes again (left open, the new session
+    // A row whose set-up a lost connection interrupts goes again (left open, the new session
     // would store it half made); a key the server refuses leaves it, as for an anomaly row.
     try {
         DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE_OCORRENCIA"))
@@ -75,9 +75,9 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& D
     }
     DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
         .setValue(d.cds_Brincos->value(QStringLiteral("ID_REGISTRO_ABATE")));
-    // 2.
+    // No copy is pending until the user asks for one below.
     d.vInserindoEmMultiplosRegistrosOcorrencia = false;
-    // 3.
+    // With several records ticked, a new occurrence goes to all of them or to none.
     if (!d.vInserindoVariasAnomalia && historico_->VariosRegistrosSelecionados()) {
         if (ui::prompter().confirm(QStringLiteral(
                 "Deseja gerar esta ocorrência para todos os resgistros selecionados ?")) !=
@@ -87,7 +87,7 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& D
         }
         d.vInserindoEmMultiplosRegistrosOcorrencia = true;
     }
-    // 4.
+    // The record grid stays locked while the new occurrence row is open.
     d.vista().habilitaRegistros(false);
 }
 
@@ -98,7 +98,7 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeBeforePost(data::RecordSet& Da
 void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
     const bool nova = d.vModoInsert;
-    // 1., 2.
+    // The row is stored, and the record grid unlocks whatever the outcome.
     {
         const auto habilita = qScopeGuard([&d] { d.vista().habilitaRegistros(true); });
         try {
@@ -114,7 +114,7 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost(data::RecordSet& Dat
             throw;
         }
     }
-    // 3.
+    // A new occurrence the user asked to copy goes to the other ticked records.
     if (nova && d.vInserindoEmMultiplosRegistrosOcorrencia && !d.vInserindoVariasAnomalia)
         copiaParaSelecionados();
 }
@@ -122,17 +122,17 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost(data::RecordSet& Dat
 void OcorrenciasQualidade::copiaParaSelecionados() {
     DetalheLote& d = *dados_;
     data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
-    // 1.
+    // The copy holds the window's input and shows its progress until it ends.
     OperacaoEmLote operacao(d, QStringLiteral("Gerando Ocorrências"));
     const auto fim = qScopeGuard([&d] { d.vInserindoEmMultiplosRegistrosOcorrencia = false; });
-    // 2.
+    // The source row's values, read before the walk makes other records current.
     const QVariant codigo = linha.value(QStringLiteral("CODIGO"));
     const QVariant banda = linha.value(QStringLiteral("BANDA"));
     const QVariant ocorrencia = linha.value(QStringLiteral("ID_OCORRENCIA_QUALIDADE"));
     d.id_registro_abate = d.cds_Brincos->fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asFloat();
     int recusados = 0;
     QString primeiraRecusa;
-    // 3. Each record's list was read again as it became current.
+    // Each record's list was read again as it became current.
     operacao.percorre([&](const QVariant& idRegistro) {
         if (linha.locate({QStringLiteral("ID_OCORRENCIA_QUALIDADE"), QStringLiteral("BANDA")},
                          {ocorrencia, banda}))
@@ -189,12 +189,12 @@ void OcorrenciasQualidade::btnExcluirOcorrenciasClick() {
 void OcorrenciasQualidade::excluiDosSelecionados() {
     DetalheLote& d = *dados_;
     data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
-    // 1.
+    // The removal holds the window's input and shows its progress until it ends.
     OperacaoEmLote operacao(d, QStringLiteral("Apagando Ocorrências"));
-    // 2.
+    // The occurrence to remove, read before the walk makes other records current.
     const QVariant codigo = linha.value(QStringLiteral("CODIGO"));
     const QVariant banda = linha.value(QStringLiteral("BANDA"));
-    // 3., 4.
+    // Each ticked record that has it on that band loses it.
     operacao.percorre([&](const QVariant&) {
         if (!linha.locate({QStringLiteral("CODIGO"), QStringLiteral("BANDA")}, {codigo, banda}))
             return;

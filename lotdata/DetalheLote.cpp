@@ -355,18 +355,18 @@ DetalheLote::~DetalheLote() {
 // ---------------------------------------------------------------------------------------------
 
 void DetalheLote::FormShow(VistaDetalhe& vista) {
-    // 1.
+    // The lookup's return field is typed into only while its dialog is up.
     vista.desabilitaEdit1();
     p_MarcouEtiqueta = false;
-    // 2.
+    // The server's configuration picks the traceability version and how the sequence is counted.
     vVersaoRastreabilidade =
         configuracaoInteira(LeConfiguracao(QStringLiteral("Versao_Rastreabilidade")));
     vTipoSequenciaAbate = configuracaoTexto(LeConfiguracao(QStringLiteral("TIPO_SEQUENCIA_ABATE")));
-    // 3.
+    // No anomaly or occurrence copy is left running from an earlier opening.
     vInserindoVariasAnomalia = false;
     vInserindoEmMultiplosRegistrosAnomalias = false;
     vInserindoEmMultiplosRegistrosOcorrencia = false;
-    // 4. A failure of the record query is not reported here: step 5 stops on it.
+    // A failure of the record query is not reported here: the anomaly list below stops on it.
     vAtualizarHistoricoAnomalia = false;
     try {
         cds_Brincos->close();
@@ -374,11 +374,11 @@ void DetalheLote::FormShow(VistaDetalhe& vista) {
     } catch (const std::exception&) {
     }
     vAtualizarHistoricoAnomalia = true;
-    // 5.
+    // The anomaly history of the current record.
     ReabreHistoricoAnomalia();
-    // 6.
+    // The parameters of the lot's company decide the tabs and columns below.
     AbreParametros(listaLotes_->empresaSelecionada());
-    // 7.
+    // The occurrences tab is there only for a company that records occurrences.
     if (!parametroLigado(QStringLiteral("UTILIZA_APONTAMENTO_OCORRENCIA"))) {
         vista.mostraOcorrencias(false);
     } else {
@@ -386,13 +386,13 @@ void DetalheLote::FormShow(VistaDetalhe& vista) {
         vista.mostraOcorrencias(true);
         reabre(*cds_Ocorrencia);
     }
-    // 8. The DIA list; the ear-tag list, the slower to compute, is asked for last (below).
+    // The DIA list; the ear-tag list, the slower to compute, is asked for last (below).
     preparaCandidatos(*cds_Dia);
     cds_Dia->open();
-    // 9.
+    // The lists the record grid's drop-downs offer.
     for (data::RecordSet* rs : {cdsIdade, CDS_Raca, CDS_Tipificacao, CDS_TipificacaoB})
         reabre(*rs);
-    // 10.
+    // What the user may do in the window follows the lot list's permissions.
     const bool permitido = listaLotes_->permitido();
     data::DataSet& permissao = listaLotes_->linhaPermissao();
     const bool reorganiza =
@@ -400,24 +400,24 @@ void DetalheLote::FormShow(VistaDetalhe& vista) {
         !permissao.isEmpty() &&
         permissao.value(QStringLiteral("PERMITE_REORGANIZAR_SEQ_ABATE")).toDouble() == 1;
     vista.aplicaPermissao(permitido, reorganiza);
-    // 11.
+    // The traceability codes of the lot's destination, which the identification checks use.
     CarregaSiglasRastreabilidade(
         listaLotes_->linhaLote().value(QStringLiteral("ID_DESTINO_ABATE")));
-    // 12.
+    // The window opens on the anomalies.
     vista.ativaAnomalias();
-    // 13.
+    // The control point is asked for only under the downgrading by origin.
     vista.mostraPontoControle(parametroLigado(QStringLiteral("REBAIXAMENTO_PROCEDENCIA")));
     reabre(*cdsPontoControle);
-    // 14.
+    // The company's choice of classifying per band shapes the destination columns.
     vista.mostraBandas(parametroLigado(QStringLiteral("UTILIZA_DESCLASSIFICACAO_BANDA")));
-    // 15. The row stays at the session's company until another command reopens it.
+    // The row stays at the session's company until another command reopens it.
     AbreParametros(EmpresaSessao());
-    // 16.
+    // The lot company's purchase parameters, which the age rules read.
     Q_ParametrosCompraGado->close();
     Q_ParametrosCompraGado->paramByName(QStringLiteral("CODIGO_EMPRESA"))
         .setValue(listaLotes_->empresaSelecionada());
     Q_ParametrosCompraGado->open();
-    // 8, the ear-tag list: nothing above depends on it and it serves only its drop-down, so it
+    // The ear-tag list: nothing above depends on it and it serves only its drop-down, so it
     // is sent last and read while the window draws itself.
     preparaCandidatos(*cds_NumeroBrinco);
     Q_NumeroBrinco->sendAhead();

@@ -257,7 +257,7 @@ private Q_SLOTS:
     }
 
     // A statement of the opening that fails stops the opening there: its error is shown, the
-    // window goes away and nothing is written. The record query's own failure (step 4) is
+    // window goes away and nothing is written. The record query's own failure is
     // passed over; the opening then stops at the anomaly list, which needs the current record.
     void aberturaFalha_data() {
         QTest::addColumn<QString>("trecho"); // what the failing statement's text holds
