@@ -89,8 +89,9 @@ EstacaoTrabalho::EstacaoTrabalho(int numero, const std::string& servidor, const 
         std::unique_ptr<QDialog> criada = slaughter::criaJanelaListaLotes();
         listaLotes_.reset(qobject_cast<slaughter::TF_ManutencaoBrincos*>(criada.release()));
         listaLotes_->show();
-        listaLotes_->DBLookupComboBoxEmpresa->setKeyValue(1);
-        listaLotes_->cxDateEditDataAbate->setDate(dia_);
+        listaLotes_->findChild<ui::LookupComboBox*>(QStringLiteral("DBLookupComboBoxEmpresa"))
+            ->setKeyValue(1);
+        listaLotes_->findChild<ui::DateEdit*>(QStringLiteral("cxDateEditDataAbate"))->setDate(dia_);
         listaLotes_->B_Localiza->click();
     }
     abreLote();
@@ -389,7 +390,9 @@ bool EstacaoTrabalho::etiquetas() {
 
 bool EstacaoTrabalho::reorganizaDia(bool desfaz) {
     slaughter::TF_ManutencaoBrincos& w = *listaLotes_;
-    QToolButton* botao = desfaz ? w.b_DesfazerReorganizacao : w.b_Reorganizar;
+    QToolButton* botao = desfaz
+                             ? w.findChild<QToolButton*>(QStringLiteral("b_DesfazerReorganizacao"))
+                             : w.findChild<QToolButton*>(QStringLiteral("b_Reorganizar"));
     w.B_Localiza->click(); // undo is offered after a search that finds a reorganization
     if (!oferecido(botao))
         return false;

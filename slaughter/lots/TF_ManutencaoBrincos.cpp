@@ -44,62 +44,50 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
     setWindowTitle(QStringLiteral("Consulta de Rastreabilidade"));
     setClientSize(927, 481);
 
-    ToolButton1 = ui->ToolButton1;
-    b_Reorganizar = ui->b_Reorganizar;
-    b_DesfazerReorganizacao = ui->b_DesfazerReorganizacao;
-    b_historicoReorganizacao = ui->b_historicoReorganizacao;
-    Panel1 = ui->Panel1;
-    Label1 = ui->Label1;
-    DBLookupComboBoxEmpresa = ui->DBLookupComboBoxEmpresa;
-    Label2 = ui->Label2;
-    cxDateEditDataAbate = ui->cxDateEditDataAbate;
-    cds_brincos = ui->cds_brincos;
-    cds_brincosDBTableView1 = ui->cds_brincosDBTableView1;
-
     // Tool bar: no new, delete or print command here.
     B_Altera->setText(QStringLiteral("&Detalhe"));
     B_Localiza->setToolTip(B_Localiza->statusTip());
     for (QWidget* w : {static_cast<QWidget*>(B_Novo), static_cast<QWidget*>(B_Exclui),
                        static_cast<QWidget*>(B_Print), Template_Separator3})
         w->hide();
-    setTextColour(b_Reorganizar, Qt::red, true);
-    setTextColour(b_DesfazerReorganizacao, Qt::red, true);
-    setTextColour(b_historicoReorganizacao, QColor(0x00, 0x00, 0x80), true);
+    setTextColour(ui->b_Reorganizar, Qt::red, true);
+    setTextColour(ui->b_DesfazerReorganizacao, Qt::red, true);
+    setTextColour(ui->b_historicoReorganizacao, QColor(0x00, 0x00, 0x80), true);
     // The widths of the classic font; wider where the font at hand needs more for the caption.
     const auto fitted = [](QToolButton* b, int width) {
         styleSpeedButton(b, width);
         styleSpeedButton(b, qMax(width, b->sizeHint().width()));
     };
-    fitted(b_Reorganizar, 195);
-    fitted(b_DesfazerReorganizacao, 220);
-    fitted(b_historicoReorganizacao, 65);
+    fitted(ui->b_Reorganizar, 195);
+    fitted(ui->b_DesfazerReorganizacao, 220);
+    fitted(ui->b_historicoReorganizacao, 65);
     adoptToolBarItems(ui->ToolBarItems);
 
     // Filter panel.
-    Panel1->setFixedHeight(57);
-    Panel1->ValtornaOptions().setMainTable(Main_CDS);
-    Panel1->ValtornaOptions().setShowMessage(false);
-    Panel1->ValtornaOptions().setMsgNotFound(QStringLiteral("<...>"));
-    Panel1->OnParam = [this](framework::TkbFiltro&) { Panel1Param(); };
+    ui->Panel1->setFixedHeight(57);
+    ui->Panel1->ValtornaOptions().setMainTable(Main_CDS);
+    ui->Panel1->ValtornaOptions().setShowMessage(false);
+    ui->Panel1->ValtornaOptions().setMsgNotFound(QStringLiteral("<...>"));
+    ui->Panel1->OnParam = [this](framework::TkbFiltro&) { Panel1Param(); };
 
     // Lots.
     Main_QRY->setSql(latin(RegrasListaLotes::LotesSql));
-    cds_brincosDBTableView1->setDataSource(Main_DTS);
-    cds_brincosDBTableView1->setEditable(false);
-    cds_brincosDBTableView1->setColumnsFillWidth(true);
-    cds_brincosDBTableView1->addColumn(QStringLiteral("cds_brincosDBTableView1SEQUENCIA"),
-                                       QStringLiteral("SEQUENCIA"), QStringLiteral("Sequência"),
-                                       100);
-    cds_brincosDBTableView1->addColumn(QStringLiteral("cds_brincosDBTableView1PECUARISTA"),
-                                       QStringLiteral("PECUARISTA"), QStringLiteral("Pecuarista"),
-                                       318);
-    cds_brincosDBTableView1->addColumn(QStringLiteral("cds_brincosDBTableView1PROPRIEDADE_RURAL"),
-                                       QStringLiteral("PROPRIEDADE_RURAL"),
-                                       QStringLiteral("Propriedade Rural"), 281);
-    cds_brincosDBTableView1->addColumn(
+    ui->cds_brincosDBTableView1->setDataSource(Main_DTS);
+    ui->cds_brincosDBTableView1->setEditable(false);
+    ui->cds_brincosDBTableView1->setColumnsFillWidth(true);
+    ui->cds_brincosDBTableView1->addColumn(QStringLiteral("cds_brincosDBTableView1SEQUENCIA"),
+                                           QStringLiteral("SEQUENCIA"), QStringLiteral("Sequência"),
+                                           100);
+    ui->cds_brincosDBTableView1->addColumn(QStringLiteral("cds_brincosDBTableView1PECUARISTA"),
+                                           QStringLiteral("PECUARISTA"),
+                                           QStringLiteral("Pecuarista"), 318);
+    ui->cds_brincosDBTableView1->addColumn(
+        QStringLiteral("cds_brincosDBTableView1PROPRIEDADE_RURAL"),
+        QStringLiteral("PROPRIEDADE_RURAL"), QStringLiteral("Propriedade Rural"), 281);
+    ui->cds_brincosDBTableView1->addColumn(
         QStringLiteral("cds_brincosDBTableView1ID_ORDEM_COMPRA_GADO"),
         QStringLiteral("ID_ORDEM_COMPRA_GADO"), QStringLiteral("OC"), 81);
-    cds_brincosDBTableView1->viewport()->installEventFilter(this);
+    ui->cds_brincosDBTableView1->viewport()->installEventFilter(this);
 
     // Companies.
     data::Connection& c = connection();
@@ -107,9 +95,9 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
                     {QStringLiteral("Q_Empresa"), QStringLiteral("dsp_Empresa"),
                      QStringLiteral("cds_Empresa"), QStringLiteral("ds_Empresa")})
         .assignTo(Q_Empresa, dsp_Empresa, cds_Empresa, ds_Empresa);
-    DBLookupComboBoxEmpresa->setListSource(cds_Empresa, QStringLiteral("CODIGO_EMPRESA"),
-                                           QStringLiteral("RAZAO_SOCIAL"));
-    connect(DBLookupComboBoxEmpresa, &ui::LookupComboBox::keyValueChanged, this, [this] {
+    ui->DBLookupComboBoxEmpresa->setListSource(cds_Empresa, QStringLiteral("CODIGO_EMPRESA"),
+                                               QStringLiteral("RAZAO_SOCIAL"));
+    connect(ui->DBLookupComboBoxEmpresa, &ui::LookupComboBox::keyValueChanged, this, [this] {
         ui::guarded([this] { PosicionaEmpresa(); });
         EsqueceDia();
     });
@@ -124,17 +112,17 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
     };
     on(B_Altera, &TF_ManutencaoBrincos::B_AlteraClick);
     on(B_Localiza, &TF_ManutencaoBrincos::B_LocalizaClick);
-    on(b_Reorganizar, &TF_ManutencaoBrincos::b_ReorganizarClick);
-    on(b_DesfazerReorganizacao, &TF_ManutencaoBrincos::b_DesfazerReorganizacaoClick);
-    on(b_historicoReorganizacao, &TF_ManutencaoBrincos::b_historicoReorganizacaoClick);
+    on(ui->b_Reorganizar, &TF_ManutencaoBrincos::b_ReorganizarClick);
+    on(ui->b_DesfazerReorganizacao, &TF_ManutencaoBrincos::b_DesfazerReorganizacaoClick);
+    on(ui->b_historicoReorganizacao, &TF_ManutencaoBrincos::b_historicoReorganizacaoClick);
 
     // A day typed, picked or emptied (F10) is not the day the list shows until it is searched:
     // the commands that act on the day wait for that search (so does a company chosen, above).
-    connect(cxDateEditDataAbate, &ui::DateEdit::dateChanged, this, [this] { EsqueceDia(); });
+    connect(ui->cxDateEditDataAbate, &ui::DateEdit::dateChanged, this, [this] { EsqueceDia(); });
 
     // Leaving the date selector for another control of the window runs the search.
-    cxDateEditDataAbate->lineEdit()->installEventFilter(this);
-    connect(cxDateEditDataAbate, &ui::DateEdit::editingFinished, this, [this] {
+    ui->cxDateEditDataAbate->lineEdit()->installEventFilter(this);
+    connect(ui->cxDateEditDataAbate, &ui::DateEdit::editingFinished, this, [this] {
         const int reason = std::exchange(vMotivoSaidaData, -1);
         if (reason == Qt::ActiveWindowFocusReason)
             return;
@@ -144,16 +132,16 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
 
 TF_ManutencaoBrincos::~TF_ManutencaoBrincos() {
     // The handlers are gone once this destructor ends; the controls go later.
-    disconnect(cxDateEditDataAbate, nullptr, this, nullptr);
-    disconnect(DBLookupComboBoxEmpresa, nullptr, this, nullptr);
+    disconnect(ui->cxDateEditDataAbate, nullptr, this, nullptr);
+    disconnect(ui->DBLookupComboBoxEmpresa, nullptr, this, nullptr);
     cds_Empresa->afterOpen = nullptr;
-    if (QWidget* v = cds_brincosDBTableView1->viewport())
+    if (QWidget* v = ui->cds_brincosDBTableView1->viewport())
         v->removeEventFilter(this);
-    cxDateEditDataAbate->lineEdit()->removeEventFilter(this);
+    ui->cxDateEditDataAbate->lineEdit()->removeEventFilter(this);
 }
 
 QVariant TF_ManutencaoBrincos::empresaSelecionada() const {
-    const QVariant key = DBLookupComboBoxEmpresa->keyValue();
+    const QVariant key = ui->DBLookupComboBoxEmpresa->keyValue();
     if (!key.isValid() || key.isNull())
         return {};
     // A key the selector does not list (no company in the session, or one the user may not
@@ -164,7 +152,7 @@ QVariant TF_ManutencaoBrincos::empresaSelecionada() const {
 }
 
 const data::RecordSet* TF_ManutencaoBrincos::companyRow() const {
-    const QVariant key = DBLookupComboBoxEmpresa->keyValue();
+    const QVariant key = ui->DBLookupComboBoxEmpresa->keyValue();
     if (key.isNull() || !cds_Empresa->isActive() || cds_Empresa->isEmpty() ||
         !ui::LookupComboBox::sameKey(cds_Empresa->value(QStringLiteral("CODIGO_EMPRESA")), key))
         return nullptr;
@@ -172,7 +160,7 @@ const data::RecordSet* TF_ManutencaoBrincos::companyRow() const {
 }
 
 QDate TF_ManutencaoBrincos::dataSelecionada() const {
-    return cxDateEditDataAbate->date();
+    return ui->cxDateEditDataAbate->date();
 }
 
 data::DataSet& TF_ManutencaoBrincos::linhaPermissao() {
@@ -186,7 +174,7 @@ bool TF_ManutencaoBrincos::permitido() const {
 void TF_ManutencaoBrincos::FormCreate() {
     TCF_EntryGrid7::FormCreate();
     if (Global_Library)
-        cds_brincosDBTableView1->applyStyleSheet(Global_Library->Default());
+        ui->cds_brincosDBTableView1->applyStyleSheet(Global_Library->Default());
 }
 
 void TF_ManutencaoBrincos::FormShow() {
@@ -194,10 +182,11 @@ void TF_ManutencaoBrincos::FormShow() {
     TCF_EntryGrid7::FormShow();
 
     arrangeToolBar({Template_Separator1, B_Altera, B_Localiza, Template_Separator2, B_Sair,
-                    ToolButton1, b_historicoReorganizacao, b_Reorganizar, b_DesfazerReorganizacao});
+                    ui->ToolButton1, ui->b_historicoReorganizacao, ui->b_Reorganizar,
+                    ui->b_DesfazerReorganizacao});
 
-    cxDateEditDataAbate->setDate(QDate::currentDate());
-    DBLookupComboBoxEmpresa->setKeyValue(EmpresaSessao());
+    ui->cxDateEditDataAbate->setDate(QDate::currentDate());
+    ui->DBLookupComboBoxEmpresa->setKeyValue(EmpresaSessao());
     cds_Empresa->open();
 
     B_LocalizaClick();
@@ -226,7 +215,7 @@ void TF_ManutencaoBrincos::B_LocalizaClick() {
     PassaParametroMainQry();
     Main_CDS->open();
 
-    b_DesfazerReorganizacao->setEnabled(
+    ui->b_DesfazerReorganizacao->setEnabled(
         regras_->possuiReorganizacao(dataSelecionada(), empresaSelecionada()));
 }
 
@@ -268,20 +257,20 @@ void TF_ManutencaoBrincos::releLote(const QVariant& idLoteAbate) {
 
 void TF_ManutencaoBrincos::AtualizaComandosSequencia() {
     const bool visible = regras_->ofereceSequencia(dataSelecionada(), empresaSelecionada());
-    b_Reorganizar->setVisible(visible);
-    b_DesfazerReorganizacao->setVisible(visible);
+    ui->b_Reorganizar->setVisible(visible);
+    ui->b_DesfazerReorganizacao->setVisible(visible);
 }
 
 void TF_ManutencaoBrincos::EsqueceDia() {
     regras_->esqueceDia();
-    b_DesfazerReorganizacao->setEnabled(false);
+    ui->b_DesfazerReorganizacao->setEnabled(false);
     AtualizaComandosSequencia();
 }
 
 void TF_ManutencaoBrincos::PosicionaEmpresa() {
     if (!cds_Empresa->isActive())
         return;
-    const QVariant key = DBLookupComboBoxEmpresa->keyValue();
+    const QVariant key = ui->DBLookupComboBoxEmpresa->keyValue();
     if (!key.isNull())
         cds_Empresa->locate(QStringLiteral("CODIGO_EMPRESA"), key);
 }
@@ -352,12 +341,12 @@ void TF_ManutencaoBrincos::b_historicoReorganizacaoClick() {
 bool TF_ManutencaoBrincos::eventFilter(QObject* watched, QEvent* event) {
     // Also called as the window's key preview, for every event of the application, from the
     // window's construction on.
-    if (cds_brincosDBTableView1 && watched == cds_brincosDBTableView1->viewport() &&
+    if (ui->cds_brincosDBTableView1 && watched == ui->cds_brincosDBTableView1->viewport() &&
         event->type() == QEvent::MouseButtonDblClick) {
         ui::guarded([this] { cds_brincosDBTableView1DblClick(); });
         return true;
     }
-    if (cxDateEditDataAbate && watched == cxDateEditDataAbate->lineEdit() &&
+    if (ui->cxDateEditDataAbate && watched == ui->cxDateEditDataAbate->lineEdit() &&
         event->type() == QEvent::FocusOut)
         vMotivoSaidaData = static_cast<QFocusEvent*>(event)->reason();
     return TCF_EntryGrid7::eventFilter(watched, event);

@@ -5,9 +5,6 @@
 
 #include <memory>
 
-class QLabel;
-class QToolButton;
-
 namespace Ui {
 class TF_ManutencaoBrincos;
 }
@@ -18,16 +15,6 @@ class Provider;
 class RecordSet;
 class RecordSetModel;
 } // namespace korbe::data
-
-namespace korbe::ui {
-class DataGrid;
-class DateEdit;
-class LookupComboBox;
-} // namespace korbe::ui
-
-namespace korbe::framework {
-class TkbFiltro;
-}
 
 namespace korbe::slaughter {
 
@@ -51,26 +38,10 @@ class RegrasListaLotes;
 class TF_ManutencaoBrincos : public framework::TCF_EntryGrid7, public ContextoLote {
     Q_OBJECT
 public:
+    // Its controls are the .ui's components, found by their component names.
     // Needs the data module (its connection is the window's).
     explicit TF_ManutencaoBrincos(QWidget* parent = nullptr);
     ~TF_ManutencaoBrincos() override;
-
-    // Components.
-    QWidget* ToolButton1 = nullptr;
-    QToolButton* b_Reorganizar = nullptr;
-    QToolButton* b_DesfazerReorganizacao = nullptr;
-    QToolButton* b_historicoReorganizacao = nullptr;
-    framework::TkbFiltro* Panel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    ui::LookupComboBox* DBLookupComboBoxEmpresa = nullptr;
-    QLabel* Label2 = nullptr;
-    ui::DateEdit* cxDateEditDataAbate = nullptr;
-    QWidget* cds_brincos = nullptr;
-    ui::DataGrid* cds_brincosDBTableView1 = nullptr;
-    data::Query* Q_Empresa = nullptr;
-    data::Provider* dsp_Empresa = nullptr;
-    data::RecordSet* cds_Empresa = nullptr;
-    data::RecordSetModel* ds_Empresa = nullptr;
 
     // The lot query's EMPRESA from the company selector, DATA from the date selector.
     void PassaParametroMainQry();
@@ -118,6 +89,11 @@ private:
     void PosicionaEmpresa();
 
     std::unique_ptr<Ui::TF_ManutencaoBrincos> ui;
+    // The companies the selector offers.
+    data::Query* Q_Empresa = nullptr;
+    data::Provider* dsp_Empresa = nullptr;
+    data::RecordSet* cds_Empresa = nullptr;
+    data::RecordSetModel* ds_Empresa = nullptr;
     // The statements and the rules of the day's sequence.
     std::unique_ptr<RegrasListaLotes> regras_;
     // Why the date selector last lost the focus (leaving it for another window is no exit).
