@@ -352,11 +352,9 @@ private Q_SLOTS:
                                test::filho<QToolButton>(&j, "b_InverterSelecao")})
             QVERIFY2(!b->isHidden(), qPrintable(b->objectName()));
         // Editing a cell through the grid's model is refused without permission.
+        const ui::DataGrid* g = test::filho<ui::DataGrid>(&j, "DTVGta");
         const QModelIndex sexo =
-            test::filho<ui::DataGrid>(&j, "DTVGta")
-                ->model()
-                ->index(0, test::filho<ui::DataGrid>(&j, "DTVGta")
-                               ->viewColumnOf(test::filho<ui::GridColumn>(&j, "DTVGtaColumn1")));
+            g->model()->index(0, g->viewColumnOf(test::filho<ui::GridColumn>(&j, "DTVGtaColumn1")));
         QCOMPARE(bool(sexo.flags() & Qt::ItemIsEditable), edita);
     }
 
@@ -411,9 +409,8 @@ private Q_SLOTS:
         Aberta a = abre(QStringLiteral("supervisor"), sessao, selecionada, lote(selecionada));
         QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
         TF_ManutencaoBrincosDetalhe& j = *a.janela;
-        QCOMPARE(test::filho<QTabWidget>(&j, "PageControl1")
-                     ->isTabVisible(test::filho<QTabWidget>(&j, "PageControl1")
-                                        ->indexOf(test::filho<QWidget>(&j, "tabOcorrencias"))),
+        const QTabWidget* abas = test::filho<QTabWidget>(&j, "PageControl1");
+        QCOMPARE(abas->isTabVisible(abas->indexOf(test::filho<QWidget>(&j, "tabOcorrencias"))),
                  ocorrencias);
         QCOMPARE(j.cds_Brincos->recordCount() > 0, true);
         QCOMPARE(a.dados().cds_OcorrenciaQualidade->isActive(), ocorrencias);
@@ -422,16 +419,12 @@ private Q_SLOTS:
                  pontoControle);
         QCOMPARE(test::filho<ui::GridColumn>(&j, "grdBanda")->isVisible(), porBanda);
         QCOMPARE(test::filho<ui::GridColumn>(&j, "grdTipificacaoB")->isVisible(), porBanda);
-        QCOMPARE(test::filho<ui::GridColumn>(&j, "grdTipificacaoA")->caption(),
+        const ui::GridColumn* destinoA = test::filho<ui::GridColumn>(&j, "grdTipificacaoA");
+        QCOMPARE(destinoA->caption(),
                  porBanda ? QStringLiteral("Destino Banda A") : QStringLiteral("Destino"));
-        QCOMPARE(
-            test::filho<ui::DataGrid>(&j, "DTVGta")
-                ->model()
-                ->headerData(test::filho<ui::DataGrid>(&j, "DTVGta")
-                                 ->viewColumnOf(test::filho<ui::GridColumn>(&j, "grdTipificacaoA")),
-                             Qt::Horizontal)
-                .toString(),
-            test::filho<ui::GridColumn>(&j, "grdTipificacaoA")->caption());
+        const ui::DataGrid* g = test::filho<ui::DataGrid>(&j, "DTVGta");
+        QCOMPARE(g->model()->headerData(g->viewColumnOf(destinoA), Qt::Horizontal).toString(),
+                 destinoA->caption());
         // After the opening the row is the session company's.
         data::Query& p = *a.dados().Q_Parametros;
         if (bandaNaLinhaFinal < 0) {
@@ -550,13 +543,10 @@ private Q_SLOTS:
         const QString novo =
             antes == QLatin1String("M") ? QStringLiteral("F") : QStringLiteral("M");
         // As the grid does when the user picks another sex.
-        const QModelIndex sexo =
-            test::filho<ui::DataGrid>(a.janela, "DTVGta")
-                ->model()
-                ->index(test::filho<ui::DataGrid>(a.janela, "DTVGta")->viewRow(2),
-                        test::filho<ui::DataGrid>(a.janela, "DTVGta")
-                            ->viewColumnOf(test::filho<ui::GridColumn>(a.janela, "DTVGtaColumn1")));
-        QVERIFY(test::filho<ui::DataGrid>(a.janela, "DTVGta")->model()->setData(sexo, novo));
+        ui::DataGrid* g = test::filho<ui::DataGrid>(a.janela, "DTVGta");
+        const QModelIndex sexo = g->model()->index(
+            g->viewRow(2), g->viewColumnOf(test::filho<ui::GridColumn>(a.janela, "DTVGtaColumn1")));
+        QVERIFY(g->model()->setData(sexo, novo));
         QCOMPARE(rs.state(), data::RecordState::Edit);
 
         (*prompter)->answers = {ui::Answer(resposta)};
@@ -741,17 +731,15 @@ private Q_SLOTS:
         TF_ManutencaoBrincosDetalhe& j = *a.janela;
         DetalheLote& d = a.dados();
         data::RecordSet& rs = *j.cds_Brincos;
+        ui::DataGrid* g = test::filho<ui::DataGrid>(&j, "DTVGta");
         const int coluna =
-            test::filho<ui::DataGrid>(&j, "DTVGta")
-                ->viewColumnOf(test::filho<ui::GridColumn>(&j, "DTVGtaSEQUENCIA_ABATE"));
+            g->viewColumnOf(test::filho<ui::GridColumn>(&j, "DTVGtaSEQUENCIA_ABATE"));
         int comAnomalia = 0, comOcorrencia = 0;
         const int n = std::min(rs.recordCount(), 40);
         for (int linha = n - 1; linha >= 0; --linha) {
-            test::filho<ui::DataGrid>(&j, "DTVGta")
-                ->setCurrentIndex(
-                    test::filho<ui::DataGrid>(&j, "DTVGta")->model()->index(linha, coluna));
+            g->setCurrentIndex(g->model()->index(linha, coluna));
             const QString id = rs.fieldByName("ID_REGISTRO_ABATE").asString();
-            QCOMPARE(rs.currentRow(), test::filho<ui::DataGrid>(&j, "DTVGta")->recordRow(linha));
+            QCOMPARE(rs.currentRow(), g->recordRow(linha));
             const QString anomalias =
                 lista(QStringLiteral("SELECT ID_HISTORICO_ANOMALIA FROM "
                                      "KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1 "
