@@ -116,6 +116,18 @@ TF_ImpressaoGRF7::TF_ImpressaoGRF7(QWidget* parent)
 
 TF_ImpressaoGRF7::~TF_ImpressaoGRF7() = default;
 
+void TF_ImpressaoGRF7::mostraPacotesDoLayout(QWidget* dono, double layout) {
+    {
+        // The key is emptied and filled in one go.
+        data::Transaction transacao(mainConnection());
+        LimpaClausulaIn(99);
+        InsereClausulaIn(99, layout);
+        transacao.commit();
+    }
+    std::unique_ptr<TF_ImpressaoGRF7> pacotes(framework::createForm<TF_ImpressaoGRF7>(dono));
+    ui::prompter().execModal(*pacotes);
+}
+
 void TF_ImpressaoGRF7::FormShow() {
     TCF_Single_Form7::FormShow();
     arrangeToolBar({btnConfirmar, btnPorta, B_Sair});
