@@ -2,18 +2,29 @@
 # Installs the Debian packages the build, the local database and the tests need, when missing.
 set -euo pipefail
 
+# Each package is here for something the repository runs; the comment says what.
 packages=(
-  cmake g++ ninja-build pkg-config clang-format
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
+  cmake g++ ninja-build      # the build
+  pkg-config                 # Qt's CMake packages find their optional dependencies through it
+  clang-format               # .ci/run's formatting check (.clang-format)
+  qt6-base-dev qt6-base-dev-tools  # Qt Core, Gui, Widgets, PrintSupport, Test; moc, uic, rcc
+  libgl-dev                  # Qt Gui's CMake package requires the OpenGL headers
+  qt6-multimedia-dev         # the message dialog's error sound (QSoundEffect)
   libqt6multimedia6          # Qt Multimedia at run time, with its media back-end plug-ins
   libqt6sql6-psql            # QtSql's PostgreSQL driver: the peer of bench_data, nothing else
-  libpq-dev libcups2-dev
-  postgresql-15 postgresql-client-15 postgresql-15-pgtap
-  cups cups-daemon cups-client
+  libpq-dev                  # the data layer (libpq)
+  libcups2-dev               # the print layer's CUPS queues
+  postgresql-15              # scripts/pg-cluster.sh: initdb, pg_ctl and the server
+  postgresql-client-15       # scripts/pg-cluster.sh: psql loads db/
+  cups                       # the socket backend of the print tests' queues
+  cups-daemon                # cupsd, which the print tests start on a socket of their own
+  cups-client                # lpadmin, with which they make their queues
   cups-filters               # the print tests' queue with a driver (generic text-only printer)
-  locales fonts-dejavu-core fonts-liberation
-  xvfb
-  clang libclang-rt-14-dev  # scripts/fuzz.sh: libFuzzer, ASan and UBSan
+  locales                    # pt_BR.UTF-8 (below), the session's numbers and dates
+  fonts-liberation           # the windows' fonts (platform/ui/Fonts.cpp)
+  fonts-dejavu-core          # the default sans-serif of text no window font names
+  xvfb                       # tst_desktop's display
+  clang libclang-rt-14-dev   # scripts/fuzz.sh: libFuzzer, ASan and UBSan
 )
 
 missing=()
