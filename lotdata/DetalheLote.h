@@ -89,6 +89,24 @@ struct TMotivoDesclassificacao {
 // with their anomalies and quality occurrences, the reference and candidate lists, the
 // parameters row, the configuration values and the traceability abbreviations. Everything
 // taken from the lot list is read from it at the moment of use.
+//
+// Who handles which event of the chains (each hooks in its constructor and keeps the tokens, so
+// its handlers go with it):
+//   chain                    event                                        handled by
+//   Q_Brincos                AfterOpen                                    DetalheLote
+//   dsp_Brincos              GetTableName                                 DetalheLote
+//   cds_Brincos              AfterScroll, BeforeClose                     DetalheLote
+//   cds_Brincos              AfterInsert, BeforePost, AfterPost,          RegrasRegistro (the
+//                            BeforeDelete, AfterDelete, ReconcileError    post: GravacaoRegistro)
+//   Q_HistoricoAnomalia      AfterOpen                                    DetalheLote
+//   cds_HistoricoAnomalia    AfterInsert, BeforePost, AfterPost,          EdicaoAnomalia
+//                            AfterCancel, BeforeDelete, AfterDelete,
+//                            ReconcileError
+//   Q_OcorrenciaQualidade    AfterOpen                                    DetalheLote
+//   cds_OcorrenciaQualidade  AfterInsert, BeforePost, AfterPost,          OcorrenciasQualidade
+//                            AfterDelete, AfterCancel
+// The other chains have no handlers. A record post runs BeforePost (checks, inside the post's
+// transaction), the store on the client, then AfterPost (write, reclassification, commit).
 class DetalheLote : public QObject {
     Q_OBJECT
 public:

@@ -85,7 +85,7 @@ qint64 inteiroOuZero(const QString& texto) {
 } // namespace
 
 RegrasRegistro::RegrasRegistro(DetalheLote& dados, anomalies::HistoricoAnomalia& historico)
-    : dados_(&dados), historico_(&historico) {
+    : dados_(&dados), historico_(&historico), gravacao_(dados) {
     Q_SequencialAbate = dados.consulta("Q_SequencialAbate", SequencialAbateSql);
     Q_Desclassificacao = dados.consulta("Q_Desclassificacao", DesclassificacaoSql);
     Q_Destino = dados.consulta("Q_Destino", DestinoSql);
@@ -137,8 +137,44 @@ bool RegrasRegistro::abateEncerrado() const {
                .asInteger() == 1;
 }
 
-void RegrasRegistro::recusa(const ui::Prompt& mensagem, const std::function<void()>& depois) {
+// ---- the post's transaction
+
+RegrasRegistro::GravacaoRegistro::GravacaoRegistro(DetalheLote& dados) : dados_(&dados) {}
+
+RegrasRegistro::GravacaoRegistro::~GravacaoRegistro() = default;
+
+void RegrasRegistro::GravacaoRegistro::inicia() {
+    desiste();
+    transacao_ = std::make_unique<TransacaoJanela>(*dados_);
+    estado_ = Estado::Verificando;
+}
+
+void RegrasRegistro::GravacaoRegistro::grava() {
+    if (!transacao_)
+        transacao_ = std::make_unique<TransacaoJanela>(*dados_);
+    estado_ = Estado::Gravando;
+}
+
+void RegrasRegistro::GravacaoRegistro::conclui() {
+    transacao_->commit();
     transacao_.reset();
+    estado_ = Estado::Parada;
+}
+
+void RegrasRegistro::GravacaoRegistro::desiste() noexcept {
+    transacao_.reset();
+    estado_ = Estado::Parada;
+}
+
+void RegrasRegistro::GravacaoRegistro::recusada() noexcept {
+    transacao_.reset();
+    estado_ = Estado::Recusada;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void RegrasRegistro::recusa(const ui::Prompt& mensagem, const std::function<void()>& depois) {
+    gravacao_.desiste();
     ui::prompter().ask(mensagem);
     if (depois)
         depois();
@@ -179,8 +215,8 @@ void RegrasRegistro::cds_BrincosAfterInsert(data::RecordSet& DataSet) {
 
 void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    transacao_.reset();
-    reconciliado_ = false;
+    // What an earlier post left (a refusal outside a post) ends here.
+    gravacao_.desiste();
 
     // A save that changes none of the columns the rules follow leaves the history as it is.
     if (!HouveAlteracaoRelevante(DataSet)) {
@@ -193,7 +229,7 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
     d.listaLotes().releLote(DataSet.value(QStringLiteral("ID_LOTE_ABATE")));
     data::RecordSet& lote = d.listaLotes().linhaLote();
 
-    transacao_ = std::make_unique<TransacaoJanela>(d);
+    gravacao_.inicia();
     try {
         // The checks below judge changes to a stored record; a new one only has its age checked.
         if (DataSet.state() == data::RecordState::Edit) {
@@ -232,7 +268,7 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
         // The post's own check, while its transaction can still be rolled back.
         DataSet.checkRequired();
     } catch (...) {
-        transacao_.reset();
+        gravacao_.desiste();
         throw;
     }
 }
@@ -365,8 +401,7 @@ void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
         d.vAtualizarHistoricoAnomalia = true;
         return;
     }
-    if (!transacao_)
-        transacao_ = std::make_unique<TransacaoJanela>(d);
+    gravacao_.grava();
     const QVariant idRegistro = DataSet.value(QStringLiteral("ID_REGISTRO_ABATE"));
     try {
         // The record is stored in the transaction its before-post handler opened.
@@ -391,13 +426,12 @@ void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
         // The server's own chronology and pH anomalies follow the stored record.
         historico_->ClassificaCronologia(idRegistro);
         historico_->ClassificaPH(idRegistro);
-        transacao_->commit();
-        transacao_.reset();
+        gravacao_.conclui();
     } catch (...) {
-        transacao_.reset();
-        if (!reconciliado_)
+        const bool jaMostraOGravado = gravacao_.estado() == GravacaoRegistro::Estado::Recusada;
+        gravacao_.desiste();
+        if (!jaMostraOGravado)
             descartaAlteracoes(DataSet);
-        reconciliado_ = false;
         throw;
     }
     // The row shows what the server made of it, unless a label marking is running over the list.
@@ -441,8 +475,7 @@ data::ReconcileAction RegrasRegistro::cds_BrincosReconcileError(data::RecordSet&
                                                                 const data::DbError& E,
                                                                 data::UpdateKind) {
     // The post's other statements go with the refused write.
-    transacao_.reset();
-    reconciliado_ = true;
+    gravacao_.recusada();
     descartaAlteracoes(DataSet);
     throw data::DbError(E);
 }

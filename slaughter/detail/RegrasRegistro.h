@@ -29,14 +29,52 @@ class TransacaoJanela;
 // destination, the anomaly a destination implies, the weighing, the age band), the write and
 // the reclassification after it, the weighing guard of a deletion and what a refused write does.
 //
-// A relevant post is one transaction: it begins once the lot row has been read again, takes
-// in the anomaly, weighing and identification statements of the checks, the record's write,
-// the chronology check and the reclassification, and commits before the lists are read again.
-// An abandoned post, a refused write or a lost connection rolls all of it back, and with it the
-// window state the rules wrote (the last control point, the identification checks' decisions,
-// the values the rules put in the record).
+// A relevant post is one transaction, GravacaoRegistro below: it begins once the lot row has been
+// read again, takes in the anomaly, weighing and identification statements of the checks, the
+// record's write, the chronology check and the reclassification, and commits before the lists are
+// read again. An abandoned post, a refused write or a lost connection rolls all of it back, and
+// with it the window state the rules wrote (the last control point, the identification checks'
+// decisions, the values the rules put in the record).
 class RegrasRegistro {
 public:
+    // One relevant post of a record, from BeforePost to the end of AfterPost:
+    //   Parada       no post under way: no transaction;
+    //   Verificando  begun in BeforePost (inicia) once the lot row is read again; the checks run
+    //                inside it, then the record set stores the row and raises AfterPost;
+    //   Gravando     AfterPost (grava): the record's write, the chronology check and the
+    //                reclassification, then conclui() commits and the post is Parada again;
+    //   Recusada     the database refused the write: rolled back, and the record already shows
+    //                what is stored (the reconcile handler), so the failure path leaves it.
+    // Any other way out of Verificando or Gravando rolls back (desiste): a check abandoning the
+    // post, an error, a lost connection, the rules going away.
+    class GravacaoRegistro {
+    public:
+        enum class Estado { Parada, Verificando, Gravando, Recusada };
+
+        explicit GravacaoRegistro(DetalheLote& dados);
+        ~GravacaoRegistro();
+        GravacaoRegistro(const GravacaoRegistro&) = delete;
+        GravacaoRegistro& operator=(const GravacaoRegistro&) = delete;
+
+        Estado estado() const { return estado_; }
+        // Parada -> Verificando: the transaction begins.
+        void inicia();
+        // Verificando -> Gravando (a post whose checks did not begin it begins here).
+        void grava();
+        // Gravando -> Parada, committed. Throws DbError when the server refuses the commit (the
+        // post is then rolled back).
+        void conclui();
+        // -> Parada, rolled back with the window state (nothing to do when Parada).
+        void desiste() noexcept;
+        // -> Recusada, rolled back: the write was refused and the record shown as stored.
+        void recusada() noexcept;
+
+    private:
+        DetalheLote* dados_;
+        std::unique_ptr<TransacaoJanela> transacao_;
+        Estado estado_ = Estado::Parada;
+    };
+
     RegrasRegistro(DetalheLote& dados, anomalies::HistoricoAnomalia& historico);
     ~RegrasRegistro();
     RegrasRegistro(const RegrasRegistro&) = delete;
@@ -85,8 +123,7 @@ private:
 
     DetalheLote* dados_;
     anomalies::HistoricoAnomalia* historico_;
-    std::unique_ptr<TransacaoJanela> transacao_;
-    bool reconciliado_ = false;
+    GravacaoRegistro gravacao_;
     // The hooks of the handlers above on cds_Brincos; they go first.
     std::vector<data::EventToken> eventos_;
 };

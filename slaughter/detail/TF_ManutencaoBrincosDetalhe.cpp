@@ -214,14 +214,8 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(ContextoLote& listaLote
 TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe() {
     if (F_ManutencaoBrincosDetalhe == this)
         F_ManutencaoBrincosDetalhe = nullptr;
-    // The rules let go of the record set's events before the record set goes.
-    etiquetas_.reset();
-    ocorrencias_.reset();
-    emLote_.reset();
-    edicao_.reset();
-    selecao_.reset();
-    verificacao_.reset();
-    regras_.reset();
+    // The rule classes go next, each after those built on it (members in reverse order), and
+    // their hooks with them; the data (dados_, a child) goes last, with its record sets.
     dados_->setVista(nullptr);
 }
 

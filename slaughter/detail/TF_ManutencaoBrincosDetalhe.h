@@ -103,6 +103,8 @@ private:
 
     std::unique_ptr<Ui::TF_ManutencaoBrincosDetalhe> ui_;
     DetalheLote* dados_;
+    // The rule classes, each after those it uses: they go in reverse order, unhooking their
+    // handlers from dados_'s record sets.
     std::unique_ptr<anomalies::HistoricoAnomalia> historico_;
     std::unique_ptr<RegrasRegistro> regras_;
     std::unique_ptr<VerificacaoIdentificacao> verificacao_;
