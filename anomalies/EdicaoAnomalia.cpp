@@ -6,6 +6,8 @@
 #include "lotdata/TransacaoJanela.h"
 #include "platform/data/Query.h"
 
+#include <QScopeGuard>
+
 namespace korbe::anomalies {
 
 using slaughter::DetalheLote;
@@ -89,7 +91,7 @@ QString EdicaoAnomalia::pesquisaMotivosSql(const QString& pontoControle, bool re
 
 EdicaoAnomalia::EdicaoAnomalia(DetalheLote& dados, HistoricoAnomalia& historico)
     : dados_(&dados), historico_(&historico) {
-    data::RecordSet& rs = *dados.cds_HistoricoAnomalia;
+    data::RecordSet& rs = dados.cds_HistoricoAnomalia();
     rs.afterInsert = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaAfterInsert(ds); };
     rs.beforePost = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaBeforePost(ds); };
     rs.afterPost = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaAfterPost(ds); };
@@ -102,7 +104,7 @@ EdicaoAnomalia::EdicaoAnomalia(DetalheLote& dados, HistoricoAnomalia& historico)
 }
 
 EdicaoAnomalia::~EdicaoAnomalia() {
-    data::RecordSet& rs = *dados_->cds_HistoricoAnomalia;
+    data::RecordSet& rs = dados_->cds_HistoricoAnomalia();
     rs.afterInsert = nullptr;
     rs.beforePost = nullptr;
     rs.afterPost = nullptr;
@@ -117,7 +119,7 @@ bool EdicaoAnomalia::parametroLigado(const char* coluna) const {
 }
 
 QVariant EdicaoAnomalia::registroAtual(const char* campo) const {
-    return dados_->cds_Brincos->value(QString::fromLatin1(campo));
+    return dados_->cds_Brincos().value(QString::fromLatin1(campo));
 }
 
 void EdicaoAnomalia::recusa(data::RecordSet& linha, const ui::Prompt* mensagem) {
@@ -131,15 +133,15 @@ void EdicaoAnomalia::recusa(data::RecordSet& linha, const ui::Prompt* mensagem) 
 
 void EdicaoAnomalia::b_adicionaAnomaliaClick() {
     DetalheLote& d = *dados_;
-    if (d.cds_Brincos->isEditing())
-        d.cds_Brincos->post();
-    if (d.cds_HistoricoAnomalia->isEditing())
-        d.cds_HistoricoAnomalia->post();
-    d.cds_HistoricoAnomalia->append();
+    if (d.cds_Brincos().isEditing())
+        d.cds_Brincos().post();
+    if (d.cds_HistoricoAnomalia().isEditing())
+        d.cds_HistoricoAnomalia().post();
+    d.cds_HistoricoAnomalia().append();
 }
 
 void EdicaoAnomalia::SpeedButton1Click() {
-    data::RecordSet& rs = *dados_->cds_HistoricoAnomalia;
+    data::RecordSet& rs = dados_->cds_HistoricoAnomalia();
     if (rs.isEditing())
         rs.post();
     rs.close();
@@ -165,8 +167,8 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert(data::RecordSet& DataSet) 
             DataSet.fieldByName(QStringLiteral("PONTO_CONTROLE")).clear();
         } else {
             DataSet.fieldByName(QStringLiteral("PONTO_CONTROLE"))
-                .setAsString(d.vUltimoPontoControle);
-            if (d.vUltimoPontoControle.toUpper() == QLatin1String("PH")) {
+                .setAsString(d.vUltimoPontoControle());
+            if (d.vUltimoPontoControle().toUpper() == QLatin1String("PH")) {
                 DataSet.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO"))
                     .setAsString(QStringLiteral("PH"));
                 historico_->CalculaResultadoAnomalia(
@@ -181,13 +183,13 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert(data::RecordSet& DataSet) 
         throw;
     }
     // 4. With several records ticked, a new anomaly goes to all of them or to none.
-    if (!d.vInserindoVariasAnomalia) {
-        d.vInserindoEmMultiplosRegistrosAnomalias = false;
+    if (!d.vInserindoVariasAnomalia()) {
+        vInserindoEmMultiplosRegistrosAnomalias_ = false;
         if (historico_->VariosRegistrosSelecionados()) {
             if (ui::prompter().confirm(QStringLiteral(
                     "Deseja gerar esta anomalia para todos os resgistros selecionados ?")) ==
                 ui::Answer::Yes)
-                d.vInserindoEmMultiplosRegistrosAnomalias = true;
+                vInserindoEmMultiplosRegistrosAnomalias_ = true;
             else
                 DataSet.cancel();
         }
@@ -196,7 +198,7 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert(data::RecordSet& DataSet) 
 
 void EdicaoAnomalia::cxGrid1DBTableView1Column1PropertiesButtonClick() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_HistoricoAnomalia;
+    data::RecordSet& linha = d.cds_HistoricoAnomalia();
     const bool rebaixamento = parametroLigado("REBAIXAMENTO_PROCEDENCIA");
     const QString ponto = linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).asString();
     // 1., 2.
@@ -216,7 +218,7 @@ void EdicaoAnomalia::kbPesquisa2Click() {
     const QString codigo = d.vista().textoEdit1();
     if (codigo == QLatin1String("."))
         return;
-    data::RecordSet& linha = *d.cds_HistoricoAnomalia;
+    data::RecordSet& linha = d.cds_HistoricoAnomalia();
     linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).setAsString(codigo);
     historico_->CalculaResultadoAnomalia(registroAtual("NUMERO_BRINCO").toString(), codigo,
                                          linha.fieldByName(QStringLiteral("BANDA")).asString(),
@@ -227,13 +229,13 @@ void EdicaoAnomalia::cxGrid1DBTableView1PontoControlePropertiesValidate(
     const QString& DisplayValue) {
     if (DisplayValue.toUpper() != QLatin1String("PH"))
         return;
-    data::RecordSet& linha = *dados_->cds_HistoricoAnomalia;
+    data::RecordSet& linha = dados_->cds_HistoricoAnomalia();
     linha.setFieldValue(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), QStringLiteral("PH"));
     linha.setFieldValue(QStringLiteral("PONTO_CONTROLE"), QStringLiteral("PH"));
 }
 
 void EdicaoAnomalia::cxGrid1DBTableView1Column1PropertiesValidate() {
-    data::RecordSet& linha = *dados_->cds_HistoricoAnomalia;
+    data::RecordSet& linha = dados_->cds_HistoricoAnomalia();
     if (!linha.isEditing())
         return;
     historico_->CalculaResultadoAnomalia(
@@ -247,11 +249,11 @@ void EdicaoAnomalia::cxGrid1DBTableView1Column1PropertiesValidate() {
 void EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
     const bool rebaixamento = parametroLigado("REBAIXAMENTO_PROCEDENCIA");
-    const bool emCopia = d.vInserindoVariasAnomalia;
+    const bool emCopia = d.vInserindoVariasAnomalia();
     // 0.
-    d.vModoInsert = DataSet.state() == data::RecordState::Insert;
+    vModoInsert_ = DataSet.state() == data::RecordState::Insert;
     // 1. Stored rows are removed and added again, never changed.
-    if (!d.vModoInsert) {
+    if (!vModoInsert_) {
         const ui::Prompt p = aviso(
             QStringLiteral("Opreração não Permitida!\nExclua a Anomalia e Insira Novamente ."));
         recusa(DataSet, &p);
@@ -323,7 +325,7 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost(data::RecordSet& DataSet) {
         DataSet.fieldByName(QStringLiteral("BANDA")).setAsString(QStringLiteral("AB"));
     // 10. A condemnation comes from the typification only.
     const QVariant tipificacao = registroAtual("ID_TIPIFICACAO");
-    if (d.vModoInsert && !tipificacao.isNull() && tipificacao.toDouble() != 0) {
+    if (vModoInsert_ && !tipificacao.isNull() && tipificacao.toDouble() != 0) {
         data::Query q(d.connection(), QString::fromUtf8(TipificacaoDoMotivoSql));
         q.paramByName(QStringLiteral("MOTIVO")).setAsString(motivo);
         q.open();
@@ -340,11 +342,11 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost(data::RecordSet& DataSet) {
 
 void EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    data::RecordSet& registro = *d.cds_Brincos;
+    data::RecordSet& registro = d.cds_Brincos();
     // 1.
-    if (!d.cds_OcorrenciaQualidade->isEditing())
+    if (!d.cds_OcorrenciaQualidade().isEditing())
         d.vista().habilitaRegistros(true);
-    const bool nova = d.vModoInsert;
+    const bool nova = vModoInsert_;
     const QString motivo =
         DataSet.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString();
     const QString resultado =
@@ -361,8 +363,7 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost(data::RecordSet& DataSet) {
         if (!registro.isEditing())
             registro.edit();
         // 4.
-        if (d.vVersaoRastreabilidade == 2 && d.verificaIdentificacao)
-            d.verificaIdentificacao(registro);
+        d.verificaIdentificacao(registro);
         // 5.
         const QString principal = historico_->MotivoPrincipal(idRegistro);
         // 6.
@@ -372,7 +373,7 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost(data::RecordSet& DataSet) {
         historico_->GravaDesclassificacaoRegistro(principal, idRegistro);
         // 8. The animal-level entry of a pen anomaly.
         const QVariant idDia = registroAtual("ID_DIA");
-        if (nova && !d.vInserindoVariasAnomalia && ponto == QLatin1String("CUR") &&
+        if (nova && !d.vInserindoVariasAnomalia() && ponto == QLatin1String("CUR") &&
             !idDia.isNull() && idDia.toDouble() > 0)
             historico_->InsereAnomaliaDIA(idDia, motivo, resultado);
         transacao_->commit();
@@ -386,9 +387,11 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost(data::RecordSet& DataSet) {
         throw;
     }
     // 8. The copies to the other selected records, each saved on its own.
-    if (nova && !d.vInserindoVariasAnomalia && d.vInserindoEmMultiplosRegistrosAnomalias &&
-        copiaParaSelecionados)
+    if (nova && !d.vInserindoVariasAnomalia() && vInserindoEmMultiplosRegistrosAnomalias_ &&
+        copiaParaSelecionados) {
+        const auto fim = qScopeGuard([this] { vInserindoEmMultiplosRegistrosAnomalias_ = false; });
         copiaParaSelecionados();
+    }
 }
 
 void EdicaoAnomalia::cds_HistoricoAnomaliaAfterCancel(data::RecordSet&) {
@@ -406,10 +409,10 @@ data::ReconcileAction EdicaoAnomalia::reconcilia(data::RecordSet&, const data::D
 
 void EdicaoAnomalia::b_ExcluiAnomaliaClick() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_HistoricoAnomalia;
+    data::RecordSet& linha = d.cds_HistoricoAnomalia();
     // 1.
-    if (d.cds_Brincos->isEditing())
-        d.cds_Brincos->post();
+    if (d.cds_Brincos().isEditing())
+        d.cds_Brincos().post();
     // 2.
     if (historico_->VariosRegistrosSelecionados()) {
         if (excluiDosSelecionados)
@@ -419,7 +422,7 @@ void EdicaoAnomalia::b_ExcluiAnomaliaClick() {
     // 3.
     if (ui::prompter().confirm(QStringLiteral("Deseja excluir esta Anomalia?")) !=
         ui::Answer::Yes) {
-        d.id_registro_abate = 0;
+        d.lembraRegistro(0);
         return;
     }
     // 4., 5.
@@ -435,14 +438,14 @@ void EdicaoAnomalia::b_ExcluiAnomaliaClick() {
     if (!ExcluiLinhaAtual(true))
         return;
     // 12.
-    d.id_registro_abate = registroAtual("ID_REGISTRO_ABATE").toDouble();
+    d.lembraRegistro(registroAtual("ID_REGISTRO_ABATE").toDouble());
     historico_->AtualizaHistoricoAnomalia();
-    d.id_registro_abate = 0;
+    d.lembraRegistro(0);
 }
 
 bool EdicaoAnomalia::ExcluiLinhaAtual(bool reclassificaCronologia) {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_HistoricoAnomalia;
+    data::RecordSet& linha = d.cds_HistoricoAnomalia();
     // 6.
     const QVariant idRegistro = linha.value(QStringLiteral("ID_REGISTRO_ABATE"));
     const QString ponto = linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).asString();

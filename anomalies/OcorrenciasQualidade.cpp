@@ -17,7 +17,7 @@ using slaughter::OperacaoEmLote;
 
 OcorrenciasQualidade::OcorrenciasQualidade(DetalheLote& dados, HistoricoAnomalia& historico)
     : dados_(&dados), historico_(&historico) {
-    data::RecordSet& rs = *dados.cds_OcorrenciaQualidade;
+    data::RecordSet& rs = dados.cds_OcorrenciaQualidade();
     rs.afterInsert = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterInsert(ds); };
     rs.beforePost = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeBeforePost(ds); };
     rs.afterPost = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterPost(ds); };
@@ -26,7 +26,7 @@ OcorrenciasQualidade::OcorrenciasQualidade(DetalheLote& dados, HistoricoAnomalia
 }
 
 OcorrenciasQualidade::~OcorrenciasQualidade() {
-    data::RecordSet& rs = *dados_->cds_OcorrenciaQualidade;
+    data::RecordSet& rs = dados_->cds_OcorrenciaQualidade();
     rs.afterInsert = nullptr;
     rs.beforePost = nullptr;
     rs.afterPost = nullptr;
@@ -35,22 +35,22 @@ OcorrenciasQualidade::~OcorrenciasQualidade() {
 }
 
 void OcorrenciasQualidade::btnInserirOcorrenciasClick() {
-    dados_->cds_OcorrenciaQualidade->append();
+    dados_->cds_OcorrenciaQualidade().append();
 }
 
 void OcorrenciasQualidade::btnSalvarOcorrenciaClick() {
-    data::RecordSet& rs = *dados_->cds_OcorrenciaQualidade;
+    data::RecordSet& rs = dados_->cds_OcorrenciaQualidade();
     if (rs.isEditing())
         rs.post();
 }
 
 void OcorrenciasQualidade::OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
+    data::RecordSet& linha = d.cds_OcorrenciaQualidade();
     if (!linha.isEditing())
         return;
     const QVariant id = linha.value(QStringLiteral("ID_OCORRENCIA_QUALIDADE"));
-    data::RecordSet& catalogo = *d.cds_Ocorrencia;
+    data::RecordSet& catalogo = d.cds_Ocorrencia();
     const int codigo = catalogo.fieldIndex(QStringLiteral("CODIGO"));
     const int chave = catalogo.fieldIndex(QStringLiteral("ID_OCORRENCIA_QUALIDADE"));
     QVariant texto;
@@ -74,30 +74,30 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& D
         throw;
     }
     DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
-        .setValue(d.cds_Brincos->value(QStringLiteral("ID_REGISTRO_ABATE")));
+        .setValue(d.cds_Brincos().value(QStringLiteral("ID_REGISTRO_ABATE")));
     // 2.
-    d.vInserindoEmMultiplosRegistrosOcorrencia = false;
+    vInserindoEmMultiplosRegistrosOcorrencia_ = false;
     // 3.
-    if (!d.vInserindoVariasAnomalia && historico_->VariosRegistrosSelecionados()) {
+    if (!d.vInserindoVariasAnomalia() && historico_->VariosRegistrosSelecionados()) {
         if (ui::prompter().confirm(QStringLiteral(
                 "Deseja gerar esta ocorrência para todos os resgistros selecionados ?")) !=
             ui::Answer::Yes) {
             DataSet.cancel();
             return;
         }
-        d.vInserindoEmMultiplosRegistrosOcorrencia = true;
+        vInserindoEmMultiplosRegistrosOcorrencia_ = true;
     }
     // 4.
     d.vista().habilitaRegistros(false);
 }
 
 void OcorrenciasQualidade::cds_OcorrenciaQualidadeBeforePost(data::RecordSet& DataSet) {
-    dados_->vModoInsert = DataSet.state() == data::RecordState::Insert;
+    vModoInsert_ = DataSet.state() == data::RecordState::Insert;
 }
 
 void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    const bool nova = d.vModoInsert;
+    const bool nova = vModoInsert_;
     // 1., 2.
     {
         const auto habilita = qScopeGuard([&d] { d.vista().habilitaRegistros(true); });
@@ -109,27 +109,27 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost(data::RecordSet& Dat
             if (e.connectionLost())
                 DataSet.cancelUpdates();
             // What is stored is shown; a copy counts the refusal.
-            if (!d.vInserindoVariasAnomalia)
+            if (!d.vInserindoVariasAnomalia())
                 d.AtualizaOcorrenciaQualidade();
             throw;
         }
     }
     // 3.
-    if (nova && d.vInserindoEmMultiplosRegistrosOcorrencia && !d.vInserindoVariasAnomalia)
+    if (nova && vInserindoEmMultiplosRegistrosOcorrencia_ && !d.vInserindoVariasAnomalia())
         copiaParaSelecionados();
 }
 
 void OcorrenciasQualidade::copiaParaSelecionados() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
+    data::RecordSet& linha = d.cds_OcorrenciaQualidade();
     // 1.
     OperacaoEmLote operacao(d, QStringLiteral("Gerando Ocorrências"));
-    const auto fim = qScopeGuard([&d] { d.vInserindoEmMultiplosRegistrosOcorrencia = false; });
+    const auto fim = qScopeGuard([this] { vInserindoEmMultiplosRegistrosOcorrencia_ = false; });
     // 2.
     const QVariant codigo = linha.value(QStringLiteral("CODIGO"));
     const QVariant banda = linha.value(QStringLiteral("BANDA"));
     const QVariant ocorrencia = linha.value(QStringLiteral("ID_OCORRENCIA_QUALIDADE"));
-    d.id_registro_abate = d.cds_Brincos->fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asFloat();
+    d.lembraRegistro(d.cds_Brincos().fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asFloat());
     int recusados = 0;
     QString primeiraRecusa;
     // 3. Each record's list was read again as it became current.
@@ -137,8 +137,7 @@ void OcorrenciasQualidade::copiaParaSelecionados() {
         if (linha.locate({QStringLiteral("ID_OCORRENCIA_QUALIDADE"), QStringLiteral("BANDA")},
                          {ocorrencia, banda}))
             return; // the record has it on that band already
-        d.vInserindoVariasAnomalia = true;
-        const auto depois = qScopeGuard([&d] { d.vInserindoVariasAnomalia = false; });
+        const DetalheLote::CopiaDeLinha copiando(d);
         try {
             // A step that fails drops the row it left open (the next change of record would
             // post it).
@@ -167,7 +166,7 @@ void OcorrenciasQualidade::copiaParaSelecionados() {
 
 void OcorrenciasQualidade::btnExcluirOcorrenciasClick() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
+    data::RecordSet& linha = d.cds_OcorrenciaQualidade();
     if (historico_->VariosRegistrosSelecionados()) {
         if (ui::prompter().confirm(QStringLiteral(
                 "Deseja excluir esta Ocorrência para todos os resgistros selecionados?")) ==
@@ -188,7 +187,7 @@ void OcorrenciasQualidade::btnExcluirOcorrenciasClick() {
 
 void OcorrenciasQualidade::excluiDosSelecionados() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
+    data::RecordSet& linha = d.cds_OcorrenciaQualidade();
     // 1.
     OperacaoEmLote operacao(d, QStringLiteral("Apagando Ocorrências"));
     // 2.

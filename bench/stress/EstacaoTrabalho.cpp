@@ -148,13 +148,14 @@ QList<int> EstacaoTrabalho::linhasAoAcaso(int quantas) {
 void EstacaoTrabalho::marca(const QList<int>& linhas, int atual) {
     data::RecordSet& rs = *janela_->cds_Brincos;
     janela_->Selecao().b_DesmarcarTodosClick();
-    janela_->Dados().p_MarcouEtiqueta = true;
-    for (int l : linhas) {
-        rs.moveTo(l);
-        rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
-        rs.post();
+    {
+        const slaughter::DetalheLote::MarcacaoEtiquetas marcando(janela_->Dados());
+        for (int l : linhas) {
+            rs.moveTo(l);
+            rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
+            rs.post();
+        }
     }
-    janela_->Dados().p_MarcouEtiqueta = false;
     rs.moveTo(atual);
 }
 
@@ -216,10 +217,10 @@ void EstacaoTrabalho::executa(const char* tipo, const std::function<bool()>& com
     data::RecordSet& rs = *janela_->cds_Brincos;
     if (rs.state() != data::RecordState::Browse)
         rs.cancel();
-    if (janela_->Dados().cds_HistoricoAnomalia->state() != data::RecordState::Browse)
-        janela_->Dados().cds_HistoricoAnomalia->cancel();
-    if (janela_->Dados().cds_OcorrenciaQualidade->state() != data::RecordState::Browse)
-        janela_->Dados().cds_OcorrenciaQualidade->cancel();
+    if (janela_->Dados().cds_HistoricoAnomalia().state() != data::RecordState::Browse)
+        janela_->Dados().cds_HistoricoAnomalia().cancel();
+    if (janela_->Dados().cds_OcorrenciaQualidade().state() != data::RecordState::Browse)
+        janela_->Dados().cds_OcorrenciaQualidade().cancel();
     if (releia || ++desdeAbertura_ >= 25)
         abreLote();
 }
@@ -276,7 +277,7 @@ bool EstacaoTrabalho::anomalia(bool emLote) {
         return false;
     marca(linhas, atual);
     janela_->b_adicionaAnomalia->click();
-    data::RecordSet& rs = *janela_->Dados().cds_HistoricoAnomalia;
+    data::RecordSet& rs = janela_->Dados().cds_HistoricoAnomalia();
     if (rs.state() != data::RecordState::Insert)
         return true;
     const AnomaliaDigitada& a = Anomalias[acaso_() % std::size(Anomalias)];
@@ -288,7 +289,7 @@ bool EstacaoTrabalho::anomalia(bool emLote) {
 }
 
 bool EstacaoTrabalho::removeAnomalia(bool emLote) {
-    return removeDaLista(janela_->tabAnomalias, *janela_->Dados().cds_HistoricoAnomalia,
+    return removeDaLista(janela_->tabAnomalias, janela_->Dados().cds_HistoricoAnomalia(),
                          janela_->b_excluiAnomalia, emLote);
 }
 
@@ -319,7 +320,7 @@ bool EstacaoTrabalho::ocorrencia(bool emLote) {
         return false;
     marca(linhas, atual);
     janela_->btnInserirOcorrencias->click();
-    data::RecordSet& rs = *janela_->Dados().cds_OcorrenciaQualidade;
+    data::RecordSet& rs = janela_->Dados().cds_OcorrenciaQualidade();
     if (rs.state() != data::RecordState::Insert)
         return true;
     static const char* const bandas[] = {"A", "B", "AB"};
@@ -331,7 +332,7 @@ bool EstacaoTrabalho::ocorrencia(bool emLote) {
 }
 
 bool EstacaoTrabalho::removeOcorrencia(bool emLote) {
-    return removeDaLista(janela_->tabOcorrencias, *janela_->Dados().cds_OcorrenciaQualidade,
+    return removeDaLista(janela_->tabOcorrencias, janela_->Dados().cds_OcorrenciaQualidade(),
                          janela_->btnExcluirOcorrencias, emLote);
 }
 

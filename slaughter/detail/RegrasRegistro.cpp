@@ -93,7 +93,7 @@ RegrasRegistro::RegrasRegistro(DetalheLote& dados, anomalies::HistoricoAnomalia&
     Q_ValidaIdade = dados.consulta("Q_ValidaIdade", ValidaIdadeSql);
     Q_VerificaCronologia = dados.consulta("Q_VerificaCronologia", VerificaCronologiaSql);
 
-    data::RecordSet& rs = *dados.cds_Brincos;
+    data::RecordSet& rs = dados.cds_Brincos();
     rs.afterInsert = [this](data::RecordSet& ds) { cds_BrincosAfterInsert(ds); };
     rs.beforePost = [this](data::RecordSet& ds) { cds_BrincosBeforePost(ds); };
     rs.afterPost = [this](data::RecordSet& ds) { cds_BrincosAfterPost(ds); };
@@ -105,7 +105,7 @@ RegrasRegistro::RegrasRegistro(DetalheLote& dados, anomalies::HistoricoAnomalia&
 }
 
 RegrasRegistro::~RegrasRegistro() {
-    data::RecordSet& rs = *dados_->cds_Brincos;
+    data::RecordSet& rs = dados_->cds_Brincos();
     rs.afterInsert = nullptr;
     rs.beforePost = nullptr;
     rs.afterPost = nullptr;
@@ -164,7 +164,7 @@ void RegrasRegistro::cds_BrincosAfterInsert(data::RecordSet& DataSet) {
     q.close();
     q.paramByName(QStringLiteral("DATA")).setAsDate(d.listaLotes().dataSelecionada());
     q.paramByName(QStringLiteral("CODIGO_EMPRESA"))
-        .setValue(d.vTipoSequenciaAbate == QLatin1String("E") ? EmpresaSessao() : QVariant(0));
+        .setValue(d.vTipoSequenciaAbate() == QLatin1String("E") ? EmpresaSessao() : QVariant(0));
     q.open();
     // 2.
     DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
@@ -193,7 +193,7 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
 
     // 1.
     if (!HouveAlteracaoRelevante(DataSet)) {
-        d.vAtualizarHistoricoAnomalia = false;
+        d.adiaAtualizacaoHistorico();
         return;
     }
     // 2. The lot row is read again: the lot may have been closed meanwhile. The record names its
@@ -209,8 +209,8 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
             // 4.
             data::Field& ultimoPonto =
                 DataSet.fieldByName(QStringLiteral("ULTIMO_PONTO_ATUALIZADO"));
-            if (ultimoPonto.asString() != d.vUltimoPontoControle)
-                ultimoPonto.setAsString(d.vUltimoPontoControle);
+            if (ultimoPonto.asString() != d.vUltimoPontoControle())
+                ultimoPonto.setAsString(d.vUltimoPontoControle());
             // 5.
             const QString numeroDia = DataSet.fieldByName(QStringLiteral("NUMERO_DIA")).asString();
             if (numeroDia == QLatin1String("Sem DIA")) {
@@ -233,8 +233,7 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
             if (parametroPorBanda())
                 verificaDestino(DataSet, true);
             // 10.
-            if (d.vVersaoRastreabilidade == 2 && d.verificaIdentificacao)
-                d.verificaIdentificacao(DataSet);
+            d.verificaIdentificacao(DataSet);
         }
         // 11.
         verificaIdade(DataSet);
@@ -340,10 +339,11 @@ void RegrasRegistro::verificaIdade(data::RecordSet& registro) {
     if (!lida.isNull() && lida.toDouble() == atual)
         return;
     // .1
-    const bool acertoPorIdade =
-        d.Q_ParametrosCompraGado->isActive() && !d.Q_ParametrosCompraGado->isEmpty() &&
-        d.Q_ParametrosCompraGado->fieldByName(QStringLiteral("ACERTO_POR_IDADE_ANIMAL"))
-                .asInteger() == 1;
+    const bool acertoPorIdade = d.Q_ParametrosCompraGado().isActive() &&
+                                !d.Q_ParametrosCompraGado().isEmpty() &&
+                                d.Q_ParametrosCompraGado()
+                                        .fieldByName(QStringLiteral("ACERTO_POR_IDADE_ANIMAL"))
+                                        .asInteger() == 1;
     if (abateEncerrado() && acertoPorIdade)
         recusa({ui::PromptKind::Warning,
                 {},
@@ -370,10 +370,8 @@ void RegrasRegistro::verificaIdade(data::RecordSet& registro) {
 void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
     // 1.
-    if (!d.vAtualizarHistoricoAnomalia) {
-        d.vAtualizarHistoricoAnomalia = true;
+    if (d.retomaAtualizacaoHistorico())
         return;
-    }
     if (!transacao_)
         transacao_ = std::make_unique<TransacaoJanela>(d);
     const QVariant idRegistro = DataSet.value(QStringLiteral("ID_REGISTRO_ABATE"));
@@ -383,12 +381,13 @@ void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
         // 3.
         const QString brinco = DataSet.fieldByName(QStringLiteral("NUMERO_BRINCO")).asString();
         const QVariant idDia = DataSet.value(QStringLiteral("ID_DIA"));
-        if (d.vVersaoRastreabilidade == 1 &&
+        if (d.vVersaoRastreabilidade() == 1 &&
             d.listaLotes()
                     .linhaLote()
                     .fieldByName(QStringLiteral("UTILIZA_CRONOLOGIA"))
                     .asInteger() == 1 &&
-            (!idDia.isNull() || TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade.SB_EX))) {
+            (!idDia.isNull() ||
+             TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade().SB_EX))) {
             data::Query& q = *Q_VerificaCronologia;
             q.paramByName(QStringLiteral("DIA")).setValue(idDia.isNull() ? QVariant(0) : idDia);
             q.paramByName(QStringLiteral("NUMERO_BRINCO")).setAsString(brinco);
@@ -409,15 +408,15 @@ void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
         throw;
     }
     // 5.
-    if (!d.p_MarcouEtiqueta)
+    if (!d.p_MarcouEtiqueta())
         DataSet.refresh();
     // 6.
-    if (d.cds_Dia->isActive())
-        d.cds_Dia->refresh();
+    if (d.cds_Dia().isActive())
+        d.cds_Dia().refresh();
     d.ReabreCandidatos();
     // 7.
-    if (d.cds_HistoricoAnomalia->isEditing())
-        d.cds_HistoricoAnomalia->applyUpdates();
+    if (d.cds_HistoricoAnomalia().isEditing())
+        d.cds_HistoricoAnomalia().applyUpdates();
     // 8.
     historico_->AtualizaHistoricoAnomalia();
 }

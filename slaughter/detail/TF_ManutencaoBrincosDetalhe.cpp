@@ -95,10 +95,10 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(ContextoLote& listaLote
     connect(B_CarregarGRF, &QToolButton::clicked, this,
             [this] { ui::guarded([this] { B_CarregarGRFClick(); }); });
 
-    Q_Brincos = dados_->Q_Brincos;
-    dsp_Brincos = dados_->dsp_Brincos;
-    cds_Brincos = dados_->cds_Brincos;
-    ds_Brincos = dados_->ds_Brincos;
+    Q_Brincos = &dados_->Q_Brincos();
+    dsp_Brincos = &dados_->dsp_Brincos();
+    cds_Brincos = &dados_->cds_Brincos();
+    ds_Brincos = &dados_->ds_Brincos();
 
     Panel3 = ui_->Panel3;
     DBTextSequencia = ui_->DBTextSequencia;
@@ -197,7 +197,8 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(ContextoLote& listaLote
     connect(cxGrid1DBTableView1PontoControle, &ui::GridColumn::valueChosen, this, [this] {
         ui::guarded([this] {
             edicao_->cxGrid1DBTableView1PontoControlePropertiesValidate(
-                dados_->cds_HistoricoAnomalia->fieldByName(QStringLiteral("PONTO_CONTROLE"))
+                dados_->cds_HistoricoAnomalia()
+                    .fieldByName(QStringLiteral("PONTO_CONTROLE"))
                     .asString());
         });
     });
@@ -258,7 +259,7 @@ TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe() {
 void TF_ManutencaoBrincosDetalhe::montaGrades() {
     DetalheLote& d = *dados_;
 
-    DTVGta->setDataSource(d.ds_Brincos);
+    DTVGta->setDataSource(&d.ds_Brincos());
     DTVGta->setEditable(false);
     // The columns share the grid's width, also when the band B column is hidden.
     DTVGta->setColumnsFillWidth(true);
@@ -276,29 +277,29 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
     DTVGtaNUMERO_DIA =
         DTVGta->addColumn(QStringLiteral("DTVGtaNUMERO_DIA"), QStringLiteral("NUMERO_DIA"),
                           QStringLiteral("Número DIA"), 115);
-    DTVGtaNUMERO_DIA->setLookup(d.cds_Dia, QStringLiteral("NUMERO_DIA"),
+    DTVGtaNUMERO_DIA->setLookup(&d.cds_Dia(), QStringLiteral("NUMERO_DIA"),
                                 QStringLiteral("NUMERO_DIA"));
     DTVGtaNUMERO_BRINCO =
         DTVGta->addColumn(QStringLiteral("DTVGtaNUMERO_BRINCO"), QStringLiteral("NUMERO_BRINCO"),
                           QStringLiteral("Brinco"), 115);
-    DTVGtaNUMERO_BRINCO->setLookup(d.cds_NumeroBrinco, QStringLiteral("NUMERO_DIA"),
+    DTVGtaNUMERO_BRINCO->setLookup(&d.cds_NumeroBrinco(), QStringLiteral("NUMERO_DIA"),
                                    QStringLiteral("NUMERO_DIA"));
     // The candidate lists hold only the numbers still free (and the current record's own), and
     // their key is the text shown: the cells show the record's own text, the lists serve the
     // drop-downs only.
-    d.ds_Brincos->setLookup(QStringLiteral("NUMERO_DIA"), nullptr, {}, {});
-    d.ds_Brincos->setLookup(QStringLiteral("NUMERO_BRINCO"), nullptr, {}, {});
+    d.ds_Brincos().setLookup(QStringLiteral("NUMERO_DIA"), nullptr, {}, {});
+    d.ds_Brincos().setLookup(QStringLiteral("NUMERO_BRINCO"), nullptr, {}, {});
     grdTipificacaoA =
         DTVGta->addColumn(QStringLiteral("grdTipificacaoA"), QStringLiteral("ID_TIPIFICACAO"),
                           QStringLiteral("Destino Banda A"), 140);
-    grdTipificacaoA->setLookup(d.CDS_Tipificacao, QStringLiteral("ID_TIPIFICACAO_GADO"),
+    grdTipificacaoA->setLookup(&d.CDS_Tipificacao(), QStringLiteral("ID_TIPIFICACAO_GADO"),
                                QStringLiteral("DESCRICAO_TIPIFICACAO"), true);
     grdTipificacaoA->setPostOnChoice(true);
     grdTipificacaoA->setListCaption(QStringLiteral("Descrição"));
     grdTipificacaoB =
         DTVGta->addColumn(QStringLiteral("grdTipificacaoB"), QStringLiteral("ID_TIPIFICACAO_B"),
                           QStringLiteral("Destino Banda B"), 140);
-    grdTipificacaoB->setLookup(d.CDS_TipificacaoB, QStringLiteral("ID_TIPIFICACAO_GADO"),
+    grdTipificacaoB->setLookup(&d.CDS_TipificacaoB(), QStringLiteral("ID_TIPIFICACAO_GADO"),
                                QStringLiteral("DESCRICAO_TIPIFICACAO"), true);
     grdTipificacaoB->setPostOnChoice(true);
     grdTipificacaoB->setListCaption(QStringLiteral("Descrição"));
@@ -319,23 +320,24 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
     DTVGtaColumn1->setComboItems({QStringLiteral("M"), QStringLiteral("F")});
     DTVGtaColumn2 = DTVGta->addColumn(QStringLiteral("DTVGtaColumn2"), QStringLiteral("ID_IDADE"),
                                       QStringLiteral("Idade"), 110);
-    DTVGtaColumn2->setLookup(d.cdsIdade, QStringLiteral("ID_IDADE"), QStringLiteral("DESCRICAO"));
+    DTVGtaColumn2->setLookup(&d.cdsIdade(), QStringLiteral("ID_IDADE"),
+                             QStringLiteral("DESCRICAO"));
     DTVGtaID_RACA = DTVGta->addColumn(QStringLiteral("DTVGtaID_RACA"), QStringLiteral("ID_RACA"),
                                       QStringLiteral("Raça"), 135);
-    DTVGtaID_RACA->setLookup(d.CDS_Raca, QStringLiteral("ID_RACA"), QStringLiteral("DESCRICAO"));
+    DTVGtaID_RACA->setLookup(&d.CDS_Raca(), QStringLiteral("ID_RACA"), QStringLiteral("DESCRICAO"));
     DTVGtaCRACHA = DTVGta->addColumn(QStringLiteral("DTVGtaCRACHA"), QStringLiteral("CRACHA"));
     DTVGtaCRACHA->setVisible(false);
 
     // Anomalies: rows are added and removed by the tab's commands only; a row takes input
     // while it is being added.
-    cxGrid1DBTableView1->setDataSource(d.ds_HistoricoAnomalia);
-    d.ds_HistoricoAnomalia->setAutoEdit(false);
+    cxGrid1DBTableView1->setDataSource(&d.ds_HistoricoAnomalia());
+    d.ds_HistoricoAnomalia().setAutoEdit(false);
     cxGrid1DBTableView1->setColumnsFillWidth(true);
     cxGrid1DBTableView1PontoControle = cxGrid1DBTableView1->addColumn(
         QStringLiteral("cxGrid1DBTableView1PontoControle"), QStringLiteral("PONTO_CONTROLE"),
         QStringLiteral("Ponto Controle"), 110);
     cxGrid1DBTableView1PontoControle->setLookup(
-        d.cdsPontoControle, QStringLiteral("PONTO_CONTROLE"), QStringLiteral("DESCRICAO"));
+        &d.cdsPontoControle(), QStringLiteral("PONTO_CONTROLE"), QStringLiteral("DESCRICAO"));
     cxGrid1DBTableView1PontoControle->setListCaption(QStringLiteral("Descrição"));
     grdBanda = cxGrid1DBTableView1->addColumn(QStringLiteral("grdBanda"), QStringLiteral("BANDA"),
                                               QStringLiteral("Banda"), 50);
@@ -355,7 +357,7 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
     cxGrid1DBTableView1Column3->setReadOnly(true);
 
     // Occurrences: the occurrence column shows the catalogue's code of ID_OCORRENCIA_QUALIDADE.
-    OcorrenciaQualidadeDBTV->setDataSource(d.ds_OcorrenciaQualidade);
+    OcorrenciaQualidadeDBTV->setDataSource(&d.ds_OcorrenciaQualidade());
     OcorrenciaQualidadeDBTV->setColumnsFillWidth(true);
     for (const char* campo : {"ID_REGISTRO_ABATE_OCORRENCIA", "ID_REGISTRO_ABATE"}) {
         const QString nome = QString::fromLatin1(campo);
@@ -371,7 +373,7 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
         QStringLiteral("OcorrenciaQualidadeDBTVCODIGO"), QStringLiteral("ID_OCORRENCIA_QUALIDADE"),
         QStringLiteral("Ocorrência"), 300);
     OcorrenciaQualidadeDBTVCODIGO->setLookup(
-        d.cds_Ocorrencia, QStringLiteral("ID_OCORRENCIA_QUALIDADE"), QStringLiteral("CODIGO"));
+        &d.cds_Ocorrencia(), QStringLiteral("ID_OCORRENCIA_QUALIDADE"), QStringLiteral("CODIGO"));
     OcorrenciaQualidadeDBTVCODIGO->setListCaption(QStringLiteral("Código"));
 }
 
@@ -395,7 +397,7 @@ void TF_ManutencaoBrincosDetalhe::FormShow() {
 void TF_ManutencaoBrincosDetalhe::FormCloseQuery(bool& CanClose) {
     TCF_Single_Form7::FormCloseQuery(CanClose);
     // A command over the ticked records closes when it is done, not in the middle.
-    if (dados_->vOperacaoEmLote) {
+    if (dados_->vOperacaoEmLote()) {
         CanClose = false;
         return;
     }
@@ -436,7 +438,7 @@ void TF_ManutencaoBrincosDetalhe::DTVGtaColumn2PropertiesCloseUp() {
 void TF_ManutencaoBrincosDetalhe::B_CarregarGRFClick() {
     DetalheLote& d = *dados_;
     d.AbreParametros(EmpresaSessao());
-    const data::Query& parametros = *d.Q_Parametros;
+    const data::Query& parametros = d.Q_Parametros();
     // The key is emptied and filled in one go.
     data::Transaction transacao(d.connection());
     LimpaClausulaIn(99);
@@ -512,7 +514,7 @@ void TF_ManutencaoBrincosDetalhe::focaGrade(bool primeiraLinha) {
 void TF_ManutencaoBrincosDetalhe::habilitaRegistros(bool habilitado, bool comBotoes) {
     // A command over the ticked records holds the whole window's input already: the grid is not
     // greyed and drawn again for each record it passes.
-    if (dados_->vOperacaoEmLote)
+    if (dados_->vOperacaoEmLote())
         return;
     cxGridGTA->setEnabled(habilitado);
     if (comBotoes)

@@ -4,6 +4,7 @@
 #include "DetalheDemo.h"
 
 #include "anomalies/AnomaliasEmLote.h"
+#include "anomalies/EdicaoAnomalia.h"
 #include "anomalies/OcorrenciasQualidade.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
@@ -54,7 +55,7 @@ class TstEmLote : public QObject, private test::DetalheDemo {
     }
     static void preencheAnomalia(Aberta& a, const QString& ponto, const QString& banda,
                                  const QString& motivo) {
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         rs.fieldByName("PONTO_CONTROLE").setAsString(ponto);
         rs.fieldByName("BANDA").setAsString(banda);
         rs.fieldByName("MOTIVO_DESCLASSIFICACAO").setAsString(motivo);
@@ -96,10 +97,10 @@ private Q_SLOTS:
         QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(1));
         QVERIFY(a.janela->lblEtiquetas->isHidden());
         QVERIFY(a.janela->Gauge1->isHidden());
-        QVERIFY(!a.dados().vInserindoEmMultiplosRegistrosAnomalias);
-        QVERIFY(!a.dados().vInserindoVariasAnomalia);
-        QVERIFY(!a.dados().MotivoDesclassificacao);
-        QVERIFY(!a.dados().vOperacaoEmLote);
+        QVERIFY(!a.janela->EdicaoAnomalias().vInserindoEmMultiplosRegistrosAnomalias());
+        QVERIFY(!a.dados().vInserindoVariasAnomalia());
+        QVERIFY(!a.janela->AnomaliasSelecionados().MotivoDesclassificacao());
+        QVERIFY(!a.dados().vOperacaoEmLote());
         QVERIFY(!a.janela->cds_Brincos->controlsDisabled());
     }
 
@@ -164,7 +165,7 @@ private Q_SLOTS:
         limpa(registro(16), calha);
         limpa(registro(17), calha);
         Aberta a = abreMarcando(17, {16, 17});
-        data::RecordSet& anomalias = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& anomalias = a.dados().cds_HistoricoAnomalia();
         QCOMPARE(anomalias.recordCount(), 2);
         (*prompter)->answers = {ui::Answer::Yes};
         a.janela->b_excluiAnomalia->click();
@@ -211,8 +212,9 @@ private Q_SLOTS:
         }
         QCOMPARE(documento(comOutro), QStringLiteral("1 GTA HEMATOMA,GTA"));
         Aberta a = abreMarcando(40, {40, 41});
-        QCOMPARE(a.dados().cds_HistoricoAnomalia->fieldByName("MOTIVO_DESCLASSIFICACAO").asString(),
-                 QStringLiteral("GTA"));
+        QCOMPARE(
+            a.dados().cds_HistoricoAnomalia().fieldByName("MOTIVO_DESCLASSIFICACAO").asString(),
+            QStringLiteral("GTA"));
         (*prompter)->answers = {ui::Answer::Yes};
         a.janela->b_excluiAnomalia->click();
         QCOMPARE(
@@ -269,14 +271,14 @@ private Q_SLOTS:
                 return false;
             }
         } contador;
-        contador.aoTeclar = [&] { (a.dados().vOperacaoEmLote ? teclasDurante : teclasDepois)++; };
+        contador.aoTeclar = [&] { (a.dados().vOperacaoEmLote() ? teclasDurante : teclasDepois)++; };
         a.janela->installEventFilter(&contador);
         // Between two rows of the copy: the user presses a key and tries to close the window.
-        a.dados().cds_Brincos->afterScroll =
-            [&, anterior = a.dados().cds_Brincos->afterScroll](data::RecordSet& ds) {
+        a.dados().cds_Brincos().afterScroll =
+            [&, anterior = a.dados().cds_Brincos().afterScroll](data::RecordSet& ds) {
                 if (anterior)
                     anterior(ds);
-                if (a.dados().vOperacaoEmLote && texto.isEmpty()) {
+                if (a.dados().vOperacaoEmLote() && texto.isEmpty()) {
                     texto = a.janela->lblEtiquetas->text();
                     progressoVisivel = a.janela->Gauge1->isVisible();
                     QCoreApplication::postEvent(
@@ -326,11 +328,11 @@ private Q_SLOTS:
         Aberta a = abreMarcando(primeiro, exclusao ? marcados : marcados.mid(1));
         // What the window shows each time the walk makes a record current.
         QStringList mostrado;
-        a.dados().cds_Brincos->afterScroll = [&, anterior = a.dados().cds_Brincos->afterScroll](
-                                                 data::RecordSet& ds) {
+        a.dados().cds_Brincos().afterScroll = [&, anterior = a.dados().cds_Brincos().afterScroll](
+                                                  data::RecordSet& ds) {
             if (anterior)
                 anterior(ds);
-            if (a.dados().vOperacaoEmLote)
+            if (a.dados().vOperacaoEmLote())
                 mostrado << (a.janela->lblEtiquetas->isVisible() && a.janela->Gauge1->isVisible()
                                  ? a.janela->lblEtiquetas->text()
                                  : QStringLiteral("(oculto)"));
@@ -341,7 +343,7 @@ private Q_SLOTS:
                 a.janela->btnExcluirOcorrencias->click();
             } else {
                 a.janela->btnInserirOcorrencias->click();
-                data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+                data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
                 rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
                 rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(2);
                 a.janela->btnSalvarOcorrencia->click();
@@ -372,7 +374,7 @@ private Q_SLOTS:
         for (int n : {19, 20, 21})
             limpa(registro(n));
         Aberta a = abreMarcando(19, {20, 21});
-        data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+        data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
         (*prompter)->answers = {ui::Answer::Yes};
         a.janela->btnInserirOcorrencias->click();
         rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
@@ -422,7 +424,7 @@ private Q_SLOTS:
                            "ID_OCORRENCIA_QUALIDADE, BANDA) VALUES (%1, 2, 'A'), (%2, 2, 'B')")
                 .arg(registro(20), registro(21)));
         Aberta a = abreMarcando(19, {20, 21, 22});
-        data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+        data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
 
         (*prompter)->answers = {ui::Answer::No};
         a.janela->btnInserirOcorrencias->click();
@@ -449,7 +451,7 @@ private Q_SLOTS:
         QCOMPARE(ocorrencias(registro(22)), QStringLiteral("2 A"));
         QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(19));
         QVERIFY(a.janela->cxGridGTA->isEnabled());
-        QVERIFY(!a.dados().vInserindoEmMultiplosRegistrosOcorrencia);
+        QVERIFY(!a.janela->Ocorrencias().vInserindoEmMultiplosRegistrosOcorrencia());
 
         // Removed from the ticked records; the one that lacks it is passed over.
         sql(QStringLiteral("DELETE FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE "
@@ -474,7 +476,7 @@ private Q_SLOTS:
                            "ID_OCORRENCIA_QUALIDADE, BANDA) VALUES (%1, 3, 'A'), (%1, 999, 'A')")
                 .arg(registro(23)));
         Aberta a = abreMarcando(23, {});
-        data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+        data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
         QCOMPARE(rs.recordCount(), 1); // 999 is no occurrence of the catalogue
         const QString id = rs.fieldByName("ID_REGISTRO_ABATE_OCORRENCIA").asString();
         rs.setFieldValue(QStringLiteral("BANDA"), QStringLiteral("AB"));
@@ -513,7 +515,7 @@ CREATE TRIGGER TESTE_RECUSA BEFORE INSERT ON KORBE_PEC.REGISTRO_ABATE_OCORRENCIA
         {
             Aberta a = abreMarcando(24, {});
             a.janela->btnInserirOcorrencias->click();
-            data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+            data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
             rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
             rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(4);
             a.janela->btnSalvarOcorrencia->click();
@@ -526,7 +528,7 @@ CREATE TRIGGER TESTE_RECUSA BEFORE INSERT ON KORBE_PEC.REGISTRO_ABATE_OCORRENCIA
         Aberta a = abreMarcando(25, {25, 26});
         (*prompter)->answers = {ui::Answer::Yes};
         a.janela->btnInserirOcorrencias->click();
-        data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+        data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
         rs.fieldByName("BANDA").setAsString(QStringLiteral("B"));
         rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(4);
         a.janela->btnSalvarOcorrencia->click();
