@@ -38,9 +38,9 @@ void AnomaliasEmLote::CopiaParaSelecionados() {
     DetalheLote& d = *dados_;
     data::RecordSet& linha = d.cds_HistoricoAnomalia();
     data::RecordSet& registro = d.cds_Brincos();
-    // 1.
+    // The copy holds the window's input and shows its progress until it ends.
     OperacaoEmLote operacao(d, QStringLiteral("Gerando Anomalias"));
-    // 2., 4.
+    // The source row's reason, read before the walk makes other records current.
     MotivoDesclassificacao_ = std::make_unique<TMotivoDesclassificacao>(TMotivoDesclassificacao{
         linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString(),
         linha.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).asString(),
@@ -50,7 +50,7 @@ void AnomaliasEmLote::CopiaParaSelecionados() {
     const TMotivoDesclassificacao copia = *MotivoDesclassificacao_;
     int recusados = 0;
     QString primeiraRecusa;
-    // 3.
+    // Each ticked record gets the anomaly as a row of its own, saved on its own.
     operacao.percorre([&](const QVariant& idRegistro) {
         const DetalheLote::CopiaDeLinha copiando(d);
         // Every step of the record is in its transaction and under its guard: a step that fails
@@ -94,29 +94,29 @@ void AnomaliasEmLote::CopiaParaSelecionados() {
 void AnomaliasEmLote::ExcluiDosSelecionados() {
     DetalheLote& d = *dados_;
     data::RecordSet& linha = d.cds_HistoricoAnomalia();
-    // 1.
+    // A pending edit of the record is saved before its anomalies change.
     if (d.cds_Brincos().isEditing())
         d.cds_Brincos().post();
-    // 2.
+    // The removal from every ticked record is confirmed first.
     if (ui::prompter().confirm(QStringLiteral(
             "Deseja excluir esta anomalia para todos os resgistros selecionados?")) !=
         ui::Answer::Yes)
         return;
-    // 3.
+    // An open row without a reason is only dropped: there is nothing stored to remove.
     if (linha.isEditing() &&
         linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString().isEmpty()) {
         linha.cancel();
         return;
     }
-    // 4.
+    // The reason to remove, read before the walk makes other records current.
     MotivoDesclassificacao_ = std::make_unique<TMotivoDesclassificacao>();
     MotivoDesclassificacao_->SIGLA =
         linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString();
     MotivoDesclassificacao_->RESULTADO =
         linha.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).asString();
+    // Each ticked record that has the reason loses it, with the window's progress shown.
     const auto fim = qScopeGuard([this] { MotivoDesclassificacao_.reset(); });
     const QString motivo = MotivoDesclassificacao_->SIGLA;
-    // 5., 6., 7.
     OperacaoEmLote operacao(d, QStringLiteral("Apagando Anomalias"));
     operacao.percorre([&](const QVariant&) {
         if (!linha.locate(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), motivo))

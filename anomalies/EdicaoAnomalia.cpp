@@ -92,27 +92,23 @@ QString EdicaoAnomalia::pesquisaMotivosSql(const QString& pontoControle, bool re
 EdicaoAnomalia::EdicaoAnomalia(DetalheLote& dados, HistoricoAnomalia& historico)
     : dados_(&dados), historico_(&historico) {
     data::RecordSet& rs = dados.cds_HistoricoAnomalia();
-    rs.afterInsert = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaAfterInsert(ds); };
-    rs.beforePost = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaBeforePost(ds); };
-    rs.afterPost = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaAfterPost(ds); };
-    rs.afterCancel = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaAfterCancel(ds); };
-    rs.beforeDelete = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaBeforeDelete(ds); };
-    rs.afterDelete = [this](data::RecordSet& ds) { cds_HistoricoAnomaliaAfterDelete(ds); };
-    rs.onReconcileError = [this](data::RecordSet& ds, const data::DbError& e, data::UpdateKind) {
-        return reconcilia(ds, e);
-    };
+    eventos_.push_back(
+        rs.afterInsert.connect(this, &EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert));
+    eventos_.push_back(
+        rs.beforePost.connect(this, &EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost));
+    eventos_.push_back(rs.afterPost.connect(this, &EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost));
+    eventos_.push_back(
+        rs.afterCancel.connect(this, &EdicaoAnomalia::cds_HistoricoAnomaliaAfterCancel));
+    eventos_.push_back(
+        rs.beforeDelete.connect(this, &EdicaoAnomalia::cds_HistoricoAnomaliaBeforeDelete));
+    eventos_.push_back(
+        rs.afterDelete.connect(this, &EdicaoAnomalia::cds_HistoricoAnomaliaAfterDelete));
+    eventos_.push_back(
+        rs.onReconcileError.connect([this](data::RecordSet& ds, const data::DbError& e,
+                                           data::UpdateKind) { return reconcilia(ds, e); }));
 }
 
-EdicaoAnomalia::~EdicaoAnomalia() {
-    data::RecordSet& rs = dados_->cds_HistoricoAnomalia();
-    rs.afterInsert = nullptr;
-    rs.beforePost = nullptr;
-    rs.afterPost = nullptr;
-    rs.afterCancel = nullptr;
-    rs.beforeDelete = nullptr;
-    rs.afterDelete = nullptr;
-    rs.onReconcileError = nullptr;
-}
+EdicaoAnomalia::~EdicaoAnomalia() = default;
 
 bool EdicaoAnomalia::parametroLigado(const char* coluna) const {
     return dados_->parametroLigado(QString::fromLatin1(coluna));
@@ -150,9 +146,9 @@ void EdicaoAnomalia::SpeedButton1Click() {
 
 void EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    // 1.
+    // The record grid and its buttons stay locked while the new anomaly row is open.
     d.vista().habilitaRegistros(false);
-    // 2., 3. A row whose set-up a lost connection interrupts goes again: left open, it would be
+    // A row whose set-up a lost connection interrupts goes again: left open, it would be
     // posted half made on the new session. A key the server refuses (a missing sequence, a user
     // who may not insert) leaves the row as it is: the server hands the key of a row saved
     // without one, and the save meets the server's own refusal.
@@ -182,7 +178,7 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert(data::RecordSet& DataSet) 
             DataSet.cancel();
         throw;
     }
-    // 4. With several records ticked, a new anomaly goes to all of them or to none.
+    // With several records ticked, a new anomaly goes to all of them or to none.
     if (!d.vInserindoVariasAnomalia()) {
         vInserindoEmMultiplosRegistrosAnomalias_ = false;
         if (historico_->VariosRegistrosSelecionados()) {
@@ -201,15 +197,15 @@ void EdicaoAnomalia::cxGrid1DBTableView1Column1PropertiesButtonClick() {
     data::RecordSet& linha = d.cds_HistoricoAnomalia();
     const bool rebaixamento = parametroLigado("REBAIXAMENTO_PROCEDENCIA");
     const QString ponto = linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).asString();
-    // 1., 2.
+    // With downgrading by origin the reasons offered depend on the control point: it comes first.
     if (rebaixamento && ponto.isEmpty()) {
         ui::prompter().warning(QStringLiteral("É Necessário informar o ponto de controle!"));
         return;
     }
-    // 3. An existing row enters edit state too; its save is then refused.
+    // An existing row enters edit state too; its save is then refused.
     if (!linha.isEditing())
         linha.edit();
-    // 4. The lookup answers through kbPesquisa2Click when its dialog closes.
+    // The lookup answers through kbPesquisa2Click when its dialog closes.
     d.vista().pesquisaMotivo(pesquisaMotivosSql(ponto, rebaixamento));
 }
 
@@ -250,9 +246,9 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
     const bool rebaixamento = parametroLigado("REBAIXAMENTO_PROCEDENCIA");
     const bool emCopia = d.vInserindoVariasAnomalia();
-    // 0.
+    // Whether this save adds the row: the checks below and the steps after the save depend on it.
+    // Stored rows are removed and added again, never changed.
     vModoInsert_ = DataSet.state() == data::RecordState::Insert;
-    // 1. Stored rows are removed and added again, never changed.
     if (!vModoInsert_) {
         const ui::Prompt p = aviso(
             QStringLiteral("Opreração não Permitida!\nExclua a Anomalia e Insira Novamente ."));
@@ -264,16 +260,17 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost(data::RecordSet& DataSet) {
         DataSet.fieldByName(QStringLiteral("PONTO_CONTROLE")).asString().trimmed();
     const QString banda = DataSet.fieldByName(QStringLiteral("BANDA")).asString();
     const QVariant idRegistro = registroAtual("ID_REGISTRO_ABATE");
-    // 2.
+    // The classification result follows the reason as typed, before the checks judge the row.
     if (!motivo.isEmpty())
         historico_->CalculaResultadoAnomalia(registroAtual("NUMERO_BRINCO").toString(), motivo,
                                              banda, registroAtual("ID_LOTE_ABATE"));
-    // 3.
+    // A row without a reason is not saved.
     if (motivo.isEmpty()) {
         const ui::Prompt p = caixa(QStringLiteral("Informe um Motivo!"));
         recusa(DataSet, &p);
     }
-    // 4.
+    // The reason must be registered and active, and visible at the row's control point when
+    // the downgrading by origin is on. A copy to the other ticked records is refused silently.
     {
         QString sql = QString::fromUtf8(MotivoValidoSql);
         const QString visibilidade = colunaVisibilidade(ponto);
@@ -287,19 +284,19 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost(data::RecordSet& DataSet) {
             recusa(DataSet, emCopia ? nullptr : &p);
         }
     }
-    // 5.
+    // A reason is given once per band of a record; a copy skips, silently, a record that has it.
     if (historico_->ExisteAnomalia(motivo, banda, idRegistro)) {
         const ui::Prompt p =
             caixa(QStringLiteral("Este Motivo já foi Informado para esta Sequência de Abate "));
         recusa(DataSet, emCopia ? nullptr : &p);
     }
     if (rebaixamento) {
-        // 6.
+        // The downgrading by origin judges the reason by its control point, so the point is needed.
         if (ponto.isEmpty()) {
             const ui::Prompt p = caixa(QStringLiteral("É Necessário informar o Ponto de Controle"));
             recusa(DataSet, &p);
         }
-        // 7.
+        // The reason must be one the point may show: the pen has its own set beside the carcass's.
         const QString condicao = QStringLiteral("ATIVO = 1 AND VISIBILIDADE IN ( ") +
                                  (ponto == QLatin1String("CUR") ? QStringLiteral(" 'A', 'P' ")
                                                                 : QStringLiteral("'A', 'B'")) +
@@ -312,18 +309,18 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost(data::RecordSet& DataSet) {
             recusa(DataSet, &p);
         }
     }
-    // 8.
+    // Pen, chute and chronology judge the whole animal, not one side: their band is both.
     if (pontoDeUmaBanda(ponto) && banda.trimmed() != QLatin1String("AB")) {
         const ui::Prompt p = caixa(QStringLiteral(" Para o Ponto de Controle Curral, Calha ou "
                                                   "Cronologia, é necessário informar a banda "
                                                   "\"AB\" - (Ambas) "));
         recusa(DataSet, &p);
     }
-    // 9. Only a company that says it does not classify per band (0, or nothing) gets "AB".
+    // Only a company that says it does not classify per band (0, or nothing) gets "AB".
     const QVariant porBanda = d.parametro(QStringLiteral("UTILIZA_DESCLASSIFICACAO_BANDA"));
     if (porBanda.isNull() || porBanda.toDouble() == 0)
         DataSet.fieldByName(QStringLiteral("BANDA")).setAsString(QStringLiteral("AB"));
-    // 10. A condemnation comes from the typification only.
+    // A condemnation comes from the typification only.
     const QVariant tipificacao = registroAtual("ID_TIPIFICACAO");
     if (vModoInsert_ && !tipificacao.isNull() && tipificacao.toDouble() != 0) {
         data::Query q(d.connection(), QString::fromUtf8(TipificacaoDoMotivoSql));
@@ -343,7 +340,7 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost(data::RecordSet& DataSet) {
 void EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
     data::RecordSet& registro = d.cds_Brincos();
-    // 1.
+    // The record grid unlocks again, unless a quality occurrence is still being edited.
     if (!d.cds_OcorrenciaQualidade().isEditing())
         d.vista().habilitaRegistros(true);
     const bool nova = vModoInsert_;
@@ -357,21 +354,21 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost(data::RecordSet& DataSet) {
 
     transacao_ = std::make_unique<slaughter::TransacaoJanela>(d);
     try {
-        // 2.
+        // The anomaly row is stored first, in the same transaction as the record's new downgrade.
         DataSet.applyUpdates();
-        // 3.
+        // The record is opened for the identification check and the save that follow.
         if (!registro.isEditing())
             registro.edit();
-        // 4.
+        // With traceability version 2 the record's identification is checked again before its save.
         d.verificaIdentificacao(registro);
-        // 5.
+        // The main reason among the record's anomalies, the new one included, is its downgrade.
         const QString principal = historico_->MotivoPrincipal(idRegistro);
-        // 6.
+        // The record's pending changes are saved with the anomaly, before its downgrade is written.
         if (registro.isEditing())
             registro.post();
-        // 7.
+        // The record takes the main reason as its downgrade.
         historico_->GravaDesclassificacaoRegistro(principal, idRegistro);
-        // 8. The animal-level entry of a pen anomaly.
+        // The animal-level entry of a pen anomaly.
         const QVariant idDia = registroAtual("ID_DIA");
         if (nova && !d.vInserindoVariasAnomalia() && ponto == QLatin1String("CUR") &&
             !idDia.isNull() && idDia.toDouble() > 0)
@@ -386,7 +383,7 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost(data::RecordSet& DataSet) {
         d.ReabreHistoricoAnomalia();
         throw;
     }
-    // 8. The copies to the other selected records, each saved on its own.
+    // The copies to the other selected records, each saved on its own.
     if (nova && !d.vInserindoVariasAnomalia() && vInserindoEmMultiplosRegistrosAnomalias_ &&
         copiaParaSelecionados) {
         const auto fim = qScopeGuard([this] { vInserindoEmMultiplosRegistrosAnomalias_ = false; });
@@ -410,22 +407,22 @@ data::ReconcileAction EdicaoAnomalia::reconcilia(data::RecordSet&, const data::D
 void EdicaoAnomalia::b_ExcluiAnomaliaClick() {
     DetalheLote& d = *dados_;
     data::RecordSet& linha = d.cds_HistoricoAnomalia();
-    // 1.
+    // A pending edit of the record is saved before its anomalies change.
     if (d.cds_Brincos().isEditing())
         d.cds_Brincos().post();
-    // 2.
+    // With several records ticked, the removal runs over all of them instead.
     if (historico_->VariosRegistrosSelecionados()) {
         if (excluiDosSelecionados)
             excluiDosSelecionados();
         return;
     }
-    // 3.
+    // Nothing is removed unless the user confirms; a refusal leaves everything as it was.
     if (ui::prompter().confirm(QStringLiteral("Deseja excluir esta Anomalia?")) !=
         ui::Answer::Yes) {
         d.lembraRegistro(0);
         return;
     }
-    // 4., 5.
+    // Only a stored row is removed: an open row is saved first, or dropped if it has no reason.
     if (linha.isEditing()) {
         if (linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString().isEmpty()) {
             linha.cancel();
@@ -437,7 +434,7 @@ void EdicaoAnomalia::b_ExcluiAnomaliaClick() {
         return;
     if (!ExcluiLinhaAtual(true))
         return;
-    // 12.
+    // The record list and the history show what is stored now, on the same record.
     d.lembraRegistro(registroAtual("ID_REGISTRO_ABATE").toDouble());
     historico_->AtualizaHistoricoAnomalia();
     d.lembraRegistro(0);
@@ -446,7 +443,7 @@ void EdicaoAnomalia::b_ExcluiAnomaliaClick() {
 bool EdicaoAnomalia::ExcluiLinhaAtual(bool reclassificaCronologia) {
     DetalheLote& d = *dados_;
     data::RecordSet& linha = d.cds_HistoricoAnomalia();
-    // 6.
+    // The row's keys are read before the row goes.
     const QVariant idRegistro = linha.value(QStringLiteral("ID_REGISTRO_ABATE"));
     const QString ponto = linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).asString();
     const QString banda = linha.fieldByName(QStringLiteral("BANDA")).asString();
@@ -464,13 +461,14 @@ bool EdicaoAnomalia::ExcluiLinhaAtual(bool reclassificaCronologia) {
 
     transacao_ = std::make_unique<slaughter::TransacaoJanela>(d);
     try {
-        // 7.
+        // A pen anomaly takes its animal-level entry with it.
         if (ponto == QLatin1String("CUR"))
             historico_->ExcluiAnomaliaDIA(registroAtual("ID_DIA"), motivo);
-        // 8.
+        // Carcass and pH points' reasons bear on the pH class, worked out again below.
         const bool classificaPh =
             ponto.toUpper() == QLatin1String("CAM") || ponto.toUpper() == QLatin1String("PH");
-        // 9.
+        // A reason given for every band goes from all of them, else only this row goes; the rows
+        // are flagged as entered by hand first: the server's own classification leaves those alone.
         if (todasAsBandas) {
             historico_->MarcaAnomaliaManual(motivo, QStringLiteral("T"), idRegistro);
             historico_->ExcluiAnomalia(motivo, QStringLiteral("T"), idRegistro);
@@ -479,10 +477,10 @@ bool EdicaoAnomalia::ExcluiLinhaAtual(bool reclassificaCronologia) {
             linha.remove();
         }
         exclusaoVerificada_ = false;
-        // 10.
+        // The pH class is worked out again without the removed reason.
         if (classificaPh)
             historico_->ClassificaPH(idRegistro, banda);
-        // 11.
+        // So is the chronology, unless the caller does it once after many rows.
         if (reclassificaCronologia)
             historico_->ClassificaCronologia(idRegistro);
         transacao_->commit();
@@ -498,7 +496,7 @@ bool EdicaoAnomalia::ExcluiLinhaAtual(bool reclassificaCronologia) {
 
 bool EdicaoAnomalia::podeExcluir(const QString& motivo) {
     DetalheLote& d = *dados_;
-    // 1. A reason of the record's typification goes with the typification.
+    // A reason of the record's typification goes with the typification.
     const QVariant tipificacao = registroAtual("ID_TIPIFICACAO");
     if (!tipificacao.isNull() && tipificacao.toDouble() != 0) {
         data::Query q(d.connection(), QString::fromUtf8(TipificacaoDoMotivoSql));
@@ -514,7 +512,7 @@ bool EdicaoAnomalia::podeExcluir(const QString& motivo) {
             return false;
         }
     }
-    // 2. A reason the lot's transit permit carries goes with the permit.
+    // A reason the lot's transit permit carries goes with the permit.
     data::Query gta(d.connection(), QString::fromUtf8(MotivoNaGtaSql));
     gta.paramByName(QStringLiteral("ID_LOTE_ABATE")).setValue(registroAtual("ID_LOTE_ABATE"));
     gta.paramByName(QStringLiteral("MOTIVO")).setAsString(motivo);
@@ -541,17 +539,17 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterDelete(data::RecordSet& DataSet) 
     const QString motivo = removido_.motivo;
     const QString ponto = removido_.ponto;
     const QVariant idDia = registroAtual("ID_DIA");
-    // 3.
+    // The animal-level entries of the reason go with it.
     data::Query dia(d.connection(), QString::fromUtf8(ExcluiDiaDoMotivoSql));
     dia.paramByName(QStringLiteral("ID_DIA")).setValue(idDia);
     dia.paramByName(QStringLiteral("MOTIVO")).setAsString(motivo);
     dia.execSql();
-    // 5.
+    // A pen reason also leaves the history of the animal's pen anomalies.
     if (ponto == QLatin1String("CUR"))
         historico_->ExcluiAnomaliaDIA(idDia, motivo);
-    // 6.
+    // The removal is stored.
     DataSet.applyUpdates();
-    // 7.
+    // The record grid unlocks; the buttons keep their state.
     d.vista().habilitaRegistros(true, false);
 }
 

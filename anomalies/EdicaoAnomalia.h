@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace korbe::data {
 class DbError;
@@ -100,6 +101,8 @@ private:
         QString motivo;
         QString ponto;
     } removido_; // the row a removal takes away
+    // The hooks of the handlers above on cds_HistoricoAnomalia; they go first.
+    std::vector<data::EventToken> eventos_;
 };
 
 } // namespace korbe::anomalies

@@ -18,20 +18,16 @@ using slaughter::OperacaoEmLote;
 OcorrenciasQualidade::OcorrenciasQualidade(DetalheLote& dados, HistoricoAnomalia& historico)
     : dados_(&dados), historico_(&historico) {
     data::RecordSet& rs = dados.cds_OcorrenciaQualidade();
-    rs.afterInsert = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterInsert(ds); };
-    rs.beforePost = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeBeforePost(ds); };
-    rs.afterPost = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterPost(ds); };
-    rs.afterDelete = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterDelete(ds); };
-    rs.afterCancel = [this](data::RecordSet& ds) { cds_OcorrenciaQualidadeAfterCancel(ds); };
-}
-
-OcorrenciasQualidade::~OcorrenciasQualidade() {
-    data::RecordSet& rs = dados_->cds_OcorrenciaQualidade();
-    rs.afterInsert = nullptr;
-    rs.beforePost = nullptr;
-    rs.afterPost = nullptr;
-    rs.afterDelete = nullptr;
-    rs.afterCancel = nullptr;
+    eventos_.push_back(
+        rs.afterInsert.connect(this, &OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert));
+    eventos_.push_back(
+        rs.beforePost.connect(this, &OcorrenciasQualidade::cds_OcorrenciaQualidadeBeforePost));
+    eventos_.push_back(
+        rs.afterPost.connect(this, &OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost));
+    eventos_.push_back(
+        rs.afterDelete.connect(this, &OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterDelete));
+    eventos_.push_back(
+        rs.afterCancel.connect(this, &OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterCancel));
 }
 
 void OcorrenciasQualidade::btnInserirOcorrenciasClick() {
@@ -62,7 +58,7 @@ void OcorrenciasQualidade::OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChang
 
 void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    // 1. A row whose set-up a lost connection interrupts goes again (left open, the new session
+    // A row whose set-up a lost connection interrupts goes again (left open, the new session
     // would store it half made); a key the server refuses leaves it, as for an anomaly row.
     try {
         DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE_OCORRENCIA"))
@@ -75,9 +71,9 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& D
     }
     DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
         .setValue(d.cds_Brincos().value(QStringLiteral("ID_REGISTRO_ABATE")));
-    // 2.
+    // No copy is pending until the user asks for one below.
+    // With several records ticked, a new occurrence goes to all of them or to none.
     vInserindoEmMultiplosRegistrosOcorrencia_ = false;
-    // 3.
     if (!d.vInserindoVariasAnomalia() && historico_->VariosRegistrosSelecionados()) {
         if (ui::prompter().confirm(QStringLiteral(
                 "Deseja gerar esta ocorrência para todos os resgistros selecionados ?")) !=
@@ -87,7 +83,7 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& D
         }
         vInserindoEmMultiplosRegistrosOcorrencia_ = true;
     }
-    // 4.
+    // The record grid stays locked while the new occurrence row is open.
     d.vista().habilitaRegistros(false);
 }
 
@@ -97,8 +93,8 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeBeforePost(data::RecordSet& Da
 
 void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
+    // The row is stored, and the record grid unlocks whatever the outcome.
     const bool nova = vModoInsert_;
-    // 1., 2.
     {
         const auto habilita = qScopeGuard([&d] { d.vista().habilitaRegistros(true); });
         try {
@@ -114,7 +110,7 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost(data::RecordSet& Dat
             throw;
         }
     }
-    // 3.
+    // A new occurrence the user asked to copy goes to the other ticked records.
     if (nova && vInserindoEmMultiplosRegistrosOcorrencia_ && !d.vInserindoVariasAnomalia())
         copiaParaSelecionados();
 }
@@ -122,17 +118,17 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost(data::RecordSet& Dat
 void OcorrenciasQualidade::copiaParaSelecionados() {
     DetalheLote& d = *dados_;
     data::RecordSet& linha = d.cds_OcorrenciaQualidade();
-    // 1.
+    // The copy holds the window's input and shows its progress until it ends.
     OperacaoEmLote operacao(d, QStringLiteral("Gerando Ocorrências"));
+    // The source row's values, read before the walk makes other records current.
     const auto fim = qScopeGuard([this] { vInserindoEmMultiplosRegistrosOcorrencia_ = false; });
-    // 2.
     const QVariant codigo = linha.value(QStringLiteral("CODIGO"));
     const QVariant banda = linha.value(QStringLiteral("BANDA"));
     const QVariant ocorrencia = linha.value(QStringLiteral("ID_OCORRENCIA_QUALIDADE"));
     d.lembraRegistro(d.cds_Brincos().fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asFloat());
     int recusados = 0;
     QString primeiraRecusa;
-    // 3. Each record's list was read again as it became current.
+    // Each record's list was read again as it became current.
     operacao.percorre([&](const QVariant& idRegistro) {
         if (linha.locate({QStringLiteral("ID_OCORRENCIA_QUALIDADE"), QStringLiteral("BANDA")},
                          {ocorrencia, banda}))
@@ -188,12 +184,12 @@ void OcorrenciasQualidade::btnExcluirOcorrenciasClick() {
 void OcorrenciasQualidade::excluiDosSelecionados() {
     DetalheLote& d = *dados_;
     data::RecordSet& linha = d.cds_OcorrenciaQualidade();
-    // 1.
+    // The removal holds the window's input and shows its progress until it ends.
     OperacaoEmLote operacao(d, QStringLiteral("Apagando Ocorrências"));
-    // 2.
+    // The occurrence to remove, read before the walk makes other records current.
     const QVariant codigo = linha.value(QStringLiteral("CODIGO"));
     const QVariant banda = linha.value(QStringLiteral("BANDA"));
-    // 3., 4.
+    // Each ticked record that has it on that band loses it.
     operacao.percorre([&](const QVariant&) {
         if (!linha.locate({QStringLiteral("CODIGO"), QStringLiteral("BANDA")}, {codigo, banda}))
             return;

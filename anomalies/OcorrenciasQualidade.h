@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/data/Event.h"
+
+#include <vector>
+
 namespace korbe::data {
 class DbError;
 class RecordSet;
@@ -21,7 +25,6 @@ class HistoricoAnomalia;
 class OcorrenciasQualidade {
 public:
     OcorrenciasQualidade(slaughter::DetalheLote& dados, HistoricoAnomalia& historico);
-    ~OcorrenciasQualidade();
     OcorrenciasQualidade(const OcorrenciasQualidade&) = delete;
     OcorrenciasQualidade& operator=(const OcorrenciasQualidade&) = delete;
 
@@ -52,6 +55,8 @@ private:
     HistoricoAnomalia* historico_;
     bool vModoInsert_ = false; // the row being saved is a new one
     bool vInserindoEmMultiplosRegistrosOcorrencia_ = false;
+    // The hooks of the handlers above on cds_OcorrenciaQualidade.
+    std::vector<data::EventToken> eventos_;
 };
 
 } // namespace korbe::anomalies

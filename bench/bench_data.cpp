@@ -107,7 +107,10 @@ Figures recordSetFetch(Connection& conn, std::unique_ptr<RecordSet>* keep = null
     QElapsedTimer t;
     t.start();
     auto q = std::make_unique<Query>(conn, QString::fromLatin1(Select));
-    q->afterOpen = [](Query& qq) { setFlagKey(qq, {QStringLiteral("ID_REGISTRO_ABATE")}); };
+    // The key flag is read into the record set's fields at this one open: a kept record set
+    // needs the hook no longer.
+    const EventToken keyFlag = q->afterOpen.connect(
+        [](Query& qq) { setFlagKey(qq, {QStringLiteral("ID_REGISTRO_ABATE")}); });
     auto p = std::make_unique<Provider>(*q);
     p->setTableName(QStringLiteral("bench_registro"));
     p->setUpdateMode(UpdateMode::WhereKeyOnly);

@@ -83,13 +83,11 @@ TCF_EntryGrid7::TCF_EntryGrid7(data::Connection& connection, QWidget* parent)
                      QStringLiteral("Main_CDS"), QStringLiteral("Main_DTS")},
                     {.updateMode = data::UpdateMode::WhereKeyOnly, .tableName = {}})
         .assignTo(Main_QRY, Main_DSP, Main_CDS, Main_DTS);
-    Main_CDS->afterOpen = [this](data::RecordSet& ds) { Main_CDSAfterOpen(ds); };
-    Main_CDS->afterPost = [this](data::RecordSet& ds) { Main_CDSAfterPost(ds); };
-    Main_CDS->afterDelete = [this](data::RecordSet& ds) { Main_CDSAfterDelete(ds); };
-    Main_CDS->onReconcileError = [this](data::RecordSet& ds, const data::DbError& e,
-                                        data::UpdateKind kind) {
-        return Main_CDSReconcileError(ds, e, kind);
-    };
+    eventos_.push_back(Main_CDS->afterOpen.connect(this, &TCF_EntryGrid7::Main_CDSAfterOpen));
+    eventos_.push_back(Main_CDS->afterPost.connect(this, &TCF_EntryGrid7::Main_CDSAfterPost));
+    eventos_.push_back(Main_CDS->afterDelete.connect(this, &TCF_EntryGrid7::Main_CDSAfterDelete));
+    eventos_.push_back(
+        Main_CDS->onReconcileError.connect(this, &TCF_EntryGrid7::Main_CDSReconcileError));
     PrintGrid = new ui::GridPrinter(this);
     PrintGrid->setObjectName(QStringLiteral("PrintGrid"));
 
@@ -107,16 +105,8 @@ TCF_EntryGrid7::TCF_EntryGrid7(data::Connection& connection, QWidget* parent)
 }
 
 TCF_EntryGrid7::~TCF_EntryGrid7() {
-    // Handlers of derived windows are gone by now: close without them.
-    for (data::RecordSet::Event* e :
-         {&Main_CDS->beforeOpen, &Main_CDS->afterOpen, &Main_CDS->beforeClose,
-          &Main_CDS->afterClose, &Main_CDS->beforeScroll, &Main_CDS->afterScroll,
-          &Main_CDS->beforeEdit, &Main_CDS->afterEdit, &Main_CDS->beforeInsert,
-          &Main_CDS->afterInsert, &Main_CDS->beforePost, &Main_CDS->afterPost,
-          &Main_CDS->beforeCancel, &Main_CDS->afterCancel, &Main_CDS->beforeDelete,
-          &Main_CDS->afterDelete, &Main_CDS->beforeRefresh, &Main_CDS->afterRefresh})
-        *e = nullptr;
-    Main_CDS->onReconcileError = nullptr;
+    // Derived windows are gone by now, and so are the hooks they held: the set closes without
+    // their handlers (this window's own handle no close event).
     ui::guarded([this] { TCF_EntryGrid7::FormDestroy(); });
 }
 

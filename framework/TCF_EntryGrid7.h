@@ -108,6 +108,8 @@ private:
 
     std::unique_ptr<Ui::TCF_EntryGrid7> ui_;
     data::Connection* connection_;
+    // The hooks of this window's handlers on Main_CDS.
+    std::vector<data::EventToken> eventos_;
 };
 
 } // namespace korbe::framework

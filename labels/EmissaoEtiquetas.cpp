@@ -72,7 +72,7 @@ EmissaoEtiquetas::EmissaoEtiquetas(DetalheLote& dados, anomalies::HistoricoAnoma
 
 void EmissaoEtiquetas::b_ImprimeClick() {
     DetalheLote& d = *dados_;
-    // 1.
+    // Only a user the lot's permissions allow prints labels by hand.
     const data::DataSet& permissao = d.listaLotes().linhaPermissao();
     if (permissao.isEmpty() ||
         permissao.fieldByName(QStringLiteral("PERMITE_IMP_ETQ_MAN_BRINCO")).asInteger() == 0) {
@@ -84,12 +84,12 @@ void EmissaoEtiquetas::b_ImprimeClick() {
             ui::PromptIcon::Warning);
         return;
     }
-    // 2.
+    // The user confirms the printing of the ticked records.
     if (ui::prompter().confirm(
             QStringLiteral("Deseja imprimir a(s) etiqueta(s) do(s) registro(s) selecionado(s)?")) !=
         ui::Answer::Yes)
         return;
-    // 3. The prompt belongs to the window (modal over it); once it is gone the window is drawn
+    // The prompt belongs to the window (modal over it); once it is gone the window is drawn
     // again at once. A prompt closed without OK ends the command: nothing is printed or marked.
     bool confirmado = false;
     {
@@ -105,7 +105,7 @@ void EmissaoEtiquetas::b_ImprimeClick() {
     d.vista().janela()->repaint();
     if (!confirmado)
         return;
-    // 4. Each ticked row is made current before its run, so the run reads that row's record.
+    // Each ticked row is made current before its run, so the run reads that row's record.
     int contador = 0;
     QVariantList impressos; // the records printed and marked, by id
     // Reading the list again clears every tick; the printed records are ticked again, so the
@@ -133,14 +133,14 @@ void EmissaoEtiquetas::b_ImprimeClick() {
         }
         throw;
     }
-    // 5.
+    // A command with no ticked row asks for one and ends.
     if (contador == 0) {
         ui::prompter().error(QStringLiteral(
             "É necessário selecionar o(s) registro(s) que deseja imprimir as etiquetas."));
         d.vista().focaGrade(false);
         throw data::SilentAbort();
     }
-    // 6. Then the command says what it printed.
+    // Then the command says what it printed.
     recarrega();
     if (impressos.isEmpty())
         ui::prompter().warning(QStringLiteral("Nenhuma carcaça foi impressa!"));
@@ -187,10 +187,10 @@ void EmissaoEtiquetas::ligaParametros(const QString& Cracha) {
 
 bool EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
     DetalheLote& d = *dados_;
-    // 1. The progress is the command's: label and bar shown for the whole walk, the window
+    // The progress is the command's: label and bar shown for the whole walk, the window
     // repainted before the first row and after each.
     const auto limpa = qScopeGuard([this] { layout.limpa(); });
-    // 2.
+    // The company's label parameters name the layout and the copies; none, no printing.
     d.AbreParametros(d.listaLotes().empresaSelecionada());
     data::Query& parametros = d.Q_Parametros();
     if (parametros.isEmpty()) {
@@ -199,7 +199,7 @@ bool EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
                            "impressa no programa \"Parâmetros Compra de Gado\" !"));
         throw data::SilentAbort();
     }
-    // 3.
+    // A layout made inactive in the purchase parameters is refused before anything is sent.
     const int copias =
         int(parametros.fieldByName(QStringLiteral("QUANTIDADE_ETIQUETAS")).asInteger());
     const data::Field& layoutId =
@@ -213,19 +213,19 @@ bool EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
                                               "cadastro de Parâmetros de Compra Gado!"));
         throw data::SilentAbort();
     }
-    // 4.
+    // The layout's own query gives the label's data.
     QString S = LookupValor(QStringLiteral("KORBE_VEN.LAYOUT_EXP"), QStringLiteral("SQL"),
                             QStringLiteral("ID_LAYOUT_EXP"), layoutId.asString(),
                             QStringLiteral("ATIVO = 1"))
                     .toString();
-    // 5.
+    // It runs for this record's badge.
     Q_SQL.close();
     Q_SQL.setSql(S);
     ligaParametros(Cracha);
     Q_SQL.open();
-    // 6.
+    // A layout whose rows carry a band or an origin prints only the rows the lists allow.
     S = filtroBandaOrigem(S, Q_SQL);
-    // 7.
+    // A template layout is printed by its own route.
     if (parametros.fieldByName(QStringLiteral("NOVO_LAYOUT")).asInteger() == 1) {
         // One label per row of S; the copies do not apply. Nothing is marked unless every label
         // was sent.
@@ -234,7 +234,7 @@ bool EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
     } else {
         imprimeClassico(idLayout, S, copias, Cracha);
     }
-    // 13. The ticked row being printed gives the reprint flag.
+    // The ticked row being printed gives the reprint flag.
     MarcaImpressao(
         Cracha.trimmed(), int(d.cds_Brincos().fieldByName(QStringLiteral("IMPRIMIU")).asInteger()),
         d.listaLotes().empresaSelecionada().toDouble(), d.listaLotes().dataSelecionada());
@@ -243,20 +243,20 @@ bool EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
 
 void EmissaoEtiquetas::imprimeClassico(double LayoutId, const QString& S, int Copias,
                                        const QString& Cracha) {
-    // 8. A failure from here on closes the port (PrinterPort's destructor) before the error
+    // A failure from here on closes the port (PrinterPort's destructor) before the error
     // reaches the user.
     print::PrinterPort saida(*porta_);
     saida.open();
-    // 9.
+    // The layout's fields make up the label's lines.
     layout.abreCampos(LayoutId);
     for (layout.Q_Campos.first(); !layout.Q_Campos.eof(); layout.Q_Campos.next())
         layout.MontaCampoLayout(Q_SQL);
-    // 10.
+    // The final query, with the fields' columns, gives one label per row.
     Q_SQL.close();
     Q_SQL.setSql(layout.sqlFinal(S));
     ligaParametros(Cracha);
     Q_SQL.open();
-    // 11. A long run lets the window repaint as it goes, about once a frame.
+    // A long run lets the window repaint as it goes, about once a frame.
     QElapsedTimer desdePintura;
     desdePintura.start();
     for (int copia = 0; copia < Copias; ++copia) {
@@ -268,7 +268,7 @@ void EmissaoEtiquetas::imprimeClassico(double LayoutId, const QString& S, int Co
             }
         }
     }
-    // 12.
+    // The server keeps the date the layout was last used.
     SetarDataUtilizacao(LayoutId);
     saida.close();
 }

@@ -191,7 +191,7 @@ void registraEnvio(const data::RecordSet& itens, const QString& estacao, const Q
 
 int EnviaArquivosGRF(data::RecordSet& Q_GrfItem, data::Query& Q_ArqGRF, const QString& sPorta,
                      const std::function<void(const QString&)>& Memo) {
-    // 1.
+    // Only ticked files are sent; with none the command ends before the port is touched.
     const int campo = Q_GrfItem.fieldIndex(Selecionado);
     QList<int> marcadas;
     for (int r = 0; r < Q_GrfItem.recordCount(); ++r)
@@ -201,10 +201,10 @@ int EnviaArquivosGRF(data::RecordSet& Q_GrfItem, data::Query& Q_ArqGRF, const QS
         ui::prompter().warning(QStringLiteral("É Necessário selecionar ao menos um arquivo!"));
         throw data::SilentAbort();
     }
-    // 2.
+    // The workstation's name goes into each file's send log.
     const QString estacao = NomeEstacaoValidado();
     int falhas = 0;
-    // 3.
+    // Each file goes on its own: a failed one is reported and left ticked, the rest still go.
     for (int r : marcadas) {
         Q_GrfItem.moveTo(r);
         const QString nome = Q_GrfItem.fieldByName(QStringLiteral("NOME_ARQUIVO")).asString();
@@ -242,7 +242,7 @@ int EnviaArquivosGRF(data::RecordSet& Q_GrfItem, data::Query& Q_ArqGRF, const QS
                 throw;
         }
     }
-    // 4.
+    // The list ends on its first row, and the user learns whether every file went.
     Q_GrfItem.first();
     if (falhas > 0)
         ui::prompter().warning(QStringLiteral(

@@ -116,6 +116,18 @@ TF_ImpressaoGRF7::TF_ImpressaoGRF7(QWidget* parent)
 
 TF_ImpressaoGRF7::~TF_ImpressaoGRF7() = default;
 
+void TF_ImpressaoGRF7::mostraPacotesDoLayout(QWidget* dono, double layout) {
+    {
+        // The key is emptied and filled in one go.
+        data::Transaction transacao(mainConnection());
+        LimpaClausulaIn(99);
+        InsereClausulaIn(99, layout);
+        transacao.commit();
+    }
+    std::unique_ptr<TF_ImpressaoGRF7> pacotes(framework::createForm<TF_ImpressaoGRF7>(dono));
+    ui::prompter().execModal(*pacotes);
+}
+
 void TF_ImpressaoGRF7::FormShow() {
     TCF_Single_Form7::FormShow();
     arrangeToolBar({btnConfirmar, btnPorta, B_Sair});
@@ -124,14 +136,14 @@ void TF_ImpressaoGRF7::FormShow() {
     // closed lists.
     btnConfirmar->setEnabled(false);
     try {
-        // 1.
+        // The packages and layouts as stored now.
         cds_Grf->close();
         cds_Grf->open();
         cds_Layout->close();
         cds_Layout->open();
-        // 2.
+        // An empty package list leaves nothing to confirm.
         btnConfirmar->setEnabled(!cds_Grf->isEmpty());
-        // 3.
+        // The packages the label layouts use come ticked.
         if (!cds_Grf->isEmpty()) {
             Q_ExpGRF->close();
             Q_ExpGRF->open();
@@ -142,7 +154,7 @@ void TF_ImpressaoGRF7::FormShow() {
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
         throw;
     }
-    // 4.
+    // The window opens on its first page.
     PageControl1->setCurrentIndex(0);
 }
 
@@ -157,15 +169,15 @@ void TF_ImpressaoGRF7::btnPortaClick() {
 }
 
 void TF_ImpressaoGRF7::btnConfirmarClick() {
-    // 1.
+    // No package of an earlier confirmation stays in the key list.
     LimpaClausulaIn(1);
-    // 2.
+    // Without a chosen printer port there is nowhere to send to.
     if (!ExistePortaIni()) {
         ui::prompter().error(QStringLiteral("A porta de impressão não foi selecionada!"));
         throw data::SilentAbort();
     }
     const QString porta = LePortaIni();
-    // 3.
+    // The ticked packages go to the server's key list, which the file list reads.
     data::RecordSet& grf = *cds_Grf;
     const int selecionado = grf.fieldIndex(QStringLiteral("SELECIONADO"));
     const int pacote = grf.fieldIndex(QStringLiteral("ID_PACOTE_GRF"));
@@ -178,7 +190,7 @@ void TF_ImpressaoGRF7::btnConfirmarClick() {
         transacao.commit();
     }
     grf.first();
-    // 4.
+    // The files of the ticked packages; packages without files leave nothing to send.
     cds_GrfItem->close();
     cds_GrfItem->open();
     if (cds_GrfItem->isEmpty()) {
@@ -186,7 +198,7 @@ void TF_ImpressaoGRF7::btnConfirmarClick() {
             QStringLiteral("É Necessário selecionar ao menos um pacote com arquivo!"));
         throw data::SilentAbort();
     }
-    // 5.
+    // The files are chosen and sent in the sending window, on the chosen port.
     std::unique_ptr<TF_ImpressaoGRF7_Enviar> arquivos(
         framework::createForm<TF_ImpressaoGRF7_Enviar>(*this));
     arquivos->sPorta = porta;

@@ -33,6 +33,10 @@ public:
     explicit TF_ImpressaoGRF7(QWidget* parent = nullptr);
     ~TF_ImpressaoGRF7() override;
 
+    // The window, modally, with the packages of a label layout ticked: key 99 of the id-list
+    // table names that layout alone (0: none) while the window is open.
+    static void mostraPacotesDoLayout(QWidget* dono, double layout);
+
     QToolButton* btnConfirmar;
     QToolButton* btnPorta;
     QTabWidget* PageControl1;

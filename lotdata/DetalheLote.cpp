@@ -105,14 +105,17 @@ void DetalheLote::montaCadeias() {
 DetalheLote::DetalheLote(data::Connection& connection, ContextoLote& listaLotes, QObject* parent)
     : QObject(parent), conn_(&connection), listaLotes_(&listaLotes) {
     montaCadeias();
-    Q_Brincos().afterOpen = [this](data::Query& q) { Q_BrincosAfterOpen(q); };
-    dsp_Brincos().getTableName = [this] { return dsp_BrincosGetTableName(); };
-    cds_Brincos().afterScroll = [this](data::RecordSet& ds) { cds_BrincosAfterScroll(ds); };
-    cds_Brincos().beforeClose = [this](data::RecordSet& ds) { cds_BrincosBeforeClose(ds); };
-    Q_HistoricoAnomalia().afterOpen = [this](data::Query& q) { Q_HistoricoAnomaliaAfterOpen(q); };
-    Q_OcorrenciaQualidade().afterOpen = [this](data::Query& q) {
-        Q_OcorrenciaQualidadeAfterOpen(q);
-    };
+    eventos_.push_back(Q_Brincos().afterOpen.connect(this, &DetalheLote::Q_BrincosAfterOpen));
+    eventos_.push_back(
+        dsp_Brincos().getTableName.connect(this, &DetalheLote::dsp_BrincosGetTableName));
+    eventos_.push_back(
+        cds_Brincos().afterScroll.connect(this, &DetalheLote::cds_BrincosAfterScroll));
+    eventos_.push_back(
+        cds_Brincos().beforeClose.connect(this, &DetalheLote::cds_BrincosBeforeClose));
+    eventos_.push_back(
+        Q_HistoricoAnomalia().afterOpen.connect(this, &DetalheLote::Q_HistoricoAnomaliaAfterOpen));
+    eventos_.push_back(Q_OcorrenciaQualidade().afterOpen.connect(
+        this, &DetalheLote::Q_OcorrenciaQualidadeAfterOpen));
 
     Q_Parametros_ = consulta(QStringLiteral("Q_Parametros"), consultas::ParametrosSql);
     Q_ParametrosCompraGado_ =
@@ -131,15 +134,8 @@ DetalheLote::DetalheLote(data::Connection& connection, ContextoLote& listaLotes,
     });
 }
 
-DetalheLote::~DetalheLote() {
-    // The record sets go after this object: they close without its handlers.
-    cds_Brincos().afterScroll = nullptr;
-    cds_Brincos().beforeClose = nullptr;
-    Q_Brincos().afterOpen = nullptr;
-    dsp_Brincos().getTableName = nullptr;
-    Q_HistoricoAnomalia().afterOpen = nullptr;
-    Q_OcorrenciaQualidade().afterOpen = nullptr;
-}
+// The record sets, children of this object, go after it: its hooks (eventos_) are gone by then.
+DetalheLote::~DetalheLote() = default;
 
 // ---- the state commands share
 
@@ -193,17 +189,17 @@ std::function<void()> DetalheLote::retratoEstado() {
 // ---------------------------------------------------------------------------------------------
 
 void DetalheLote::FormShow(VistaDetalhe& vista) {
-    // 1.
+    // The lookup's return field is typed into only while its dialog is up.
     vista.desabilitaEdit1();
     p_MarcouEtiqueta_ = false;
-    // 2.
+    // The server's configuration picks the traceability version and how the sequence is counted.
     vVersaoRastreabilidade_ =
         configuracaoInteira(LeConfiguracao(QStringLiteral("Versao_Rastreabilidade")));
     vTipoSequenciaAbate_ =
         configuracaoTexto(LeConfiguracao(QStringLiteral("TIPO_SEQUENCIA_ABATE")));
-    // 3.
+    // No anomaly or occurrence copy is left running from an earlier opening.
     vInserindoVariasAnomalia_ = false;
-    // 4. A failure of the record query is not reported here: step 5 stops on it.
+    // A failure of the record query is not reported here: the anomaly list below stops on it.
     {
         const LeituraSemHistorico semHistorico(*this);
         try {
@@ -212,11 +208,11 @@ void DetalheLote::FormShow(VistaDetalhe& vista) {
         } catch (const std::exception&) {
         }
     }
-    // 5.
+    // The anomaly history of the current record.
     ReabreHistoricoAnomalia();
-    // 6.
+    // The parameters of the lot's company decide the tabs and columns below.
     AbreParametros(listaLotes_->empresaSelecionada());
-    // 7.
+    // The occurrences tab is there only for a company that records occurrences.
     if (!parametroLigado(QStringLiteral("UTILIZA_APONTAMENTO_OCORRENCIA"))) {
         vista.mostraOcorrencias(false);
     } else {
@@ -224,13 +220,13 @@ void DetalheLote::FormShow(VistaDetalhe& vista) {
         vista.mostraOcorrencias(true);
         reabre(cds_Ocorrencia());
     }
-    // 8. The DIA list; the ear-tag list, the slower to compute, is asked for last (below).
+    // The DIA list; the ear-tag list, the slower to compute, is asked for last (below).
     preparaCandidatos(cds_Dia());
     cds_Dia().open();
-    // 9.
+    // The lists the record grid's drop-downs offer.
     for (data::RecordSet* rs : {&cdsIdade(), &CDS_Raca(), &CDS_Tipificacao(), &CDS_TipificacaoB()})
         reabre(*rs);
-    // 10.
+    // What the user may do in the window follows the lot list's permissions.
     const bool permitido = listaLotes_->permitido();
     data::DataSet& permissao = listaLotes_->linhaPermissao();
     const bool reorganiza =
@@ -238,24 +234,24 @@ void DetalheLote::FormShow(VistaDetalhe& vista) {
         !permissao.isEmpty() &&
         permissao.value(QStringLiteral("PERMITE_REORGANIZAR_SEQ_ABATE")).toDouble() == 1;
     vista.aplicaPermissao(permitido, reorganiza);
-    // 11.
+    // The traceability codes of the lot's destination, which the identification checks use.
     CarregaSiglasRastreabilidade(
         listaLotes_->linhaLote().value(QStringLiteral("ID_DESTINO_ABATE")));
-    // 12.
+    // The window opens on the anomalies.
     vista.ativaAnomalias();
-    // 13.
+    // The control point is asked for only under the downgrading by origin.
     vista.mostraPontoControle(parametroLigado(QStringLiteral("REBAIXAMENTO_PROCEDENCIA")));
     reabre(cdsPontoControle());
-    // 14.
+    // The company's choice of classifying per band shapes the destination columns.
     vista.mostraBandas(parametroLigado(QStringLiteral("UTILIZA_DESCLASSIFICACAO_BANDA")));
-    // 15. The row stays at the session's company until another command reopens it.
+    // The row stays at the session's company until another command reopens it.
     AbreParametros(EmpresaSessao());
-    // 16.
+    // The lot company's purchase parameters, which the age rules read.
     Q_ParametrosCompraGado_->close();
     Q_ParametrosCompraGado_->paramByName(QStringLiteral("CODIGO_EMPRESA"))
         .setValue(listaLotes_->empresaSelecionada());
     Q_ParametrosCompraGado_->open();
-    // 8, the ear-tag list: nothing above depends on it and it serves only its drop-down, so it
+    // The ear-tag list: nothing above depends on it and it serves only its drop-down, so it
     // is sent last and read while the window draws itself.
     preparaCandidatos(cds_NumeroBrinco());
     elos(Cadeia::NumeroBrinco).query->sendAhead();

@@ -41,17 +41,17 @@ struct TSiglaRastreabilidade {
 class VistaDetalhe {
 public:
     virtual ~VistaDetalhe() = default;
-    // Step 1: the lookup's return field is disabled.
+    // The lookup's return field starts disabled.
     virtual void desabilitaEdit1() = 0;
-    // Step 7: the occurrences tab is shown or hidden.
+    // The occurrences tab is shown or hidden.
     virtual void mostraOcorrencias(bool visivel) = 0;
-    // Step 10: editing, deletion, selection column, width and command buttons.
+    // Editing, deletion, selection column, width and command buttons.
     virtual void aplicaPermissao(bool permitido, bool reorganizaSequencia) = 0;
-    // Step 12: the anomalies tab becomes the active page.
+    // The anomalies tab becomes the active page.
     virtual void ativaAnomalias() = 0;
-    // Step 13: the control-point column of the anomaly grid.
+    // The control-point column of the anomaly grid.
     virtual void mostraPontoControle(bool visivel) = 0;
-    // Step 14: per-band layout (both destination columns and the band column) or one
+    // Per-band layout (both destination columns and the band column) or one
     // destination column captioned "Destino".
     virtual void mostraBandas(bool porBanda) = 0;
     // The rows of the record set (positions as RecordSet::moveTo takes them) in the order the
@@ -329,6 +329,8 @@ private:
     bool vOperacaoEmLote_ = false;
     std::function<void(data::RecordSet&)> verificaIdentificacao_;
     std::vector<std::pair<const void*, RetratoEstado>> estados_;
+    // The hooks of this object's handlers on its chains.
+    std::vector<data::EventToken> eventos_;
 };
 
 // A configuration value converted to an integer or a text; a null value fails the conversion

@@ -38,12 +38,12 @@ int lockTimeoutMs() {
 void prepareSession(data::Connection& connection) {
     data::Query q(connection);
 
-    // 1. The application role: login users are NOINHERIT members of the gate role, so nothing
-    //    works before this. The password is bound as a value, never pasted into the text.
+    // The application role comes first: login users are NOINHERIT members of the gate role, so
+    // nothing works before this. The password is bound as a value, never pasted into the text.
     const QString password = rolePassword();
     const int lockWait = lockTimeoutMs();
-    //    The server answers with the role to take: korbe_leitura for a user who may not write,
-    //    korbe_user otherwise; any other answer is refused rather than sent back to the server.
+    // The server answers with the role to take: korbe_leitura for a user who may not write,
+    // korbe_user otherwise; any other answer is refused rather than sent back to the server.
     connection.inTransaction([&] {
         q.setSql(QStringLiteral("SELECT korbe.habilita_papel(:SENHA)"));
         q.paramByName(QStringLiteral("SENHA")).setAsString(password);
@@ -60,9 +60,9 @@ void prepareSession(data::Connection& connection) {
         q.close();
     });
 
-    // 2. The session's language and formats, then the workstation's time zone and the lock wait
-    //    (a row another workstation holds makes the statement fail after it instead of freezing
-    //    the window), in one statement.
+    // The session's language and formats, then the workstation's time zone and the lock wait
+    // (a row another workstation holds makes the statement fail after it instead of freezing
+    // the window), in one statement.
     q.setSql(QStringLiteral("CALL korbe.set_nls_parameters()"));
     q.execSql();
     q.setSql(QStringLiteral("SELECT set_config('TimeZone', :ZONA, false), "
@@ -72,7 +72,7 @@ void prepareSession(data::Connection& connection) {
     q.open();
     q.close();
 
-    // 3. The company the host named.
+    // The company the host named.
     q.setSql(QStringLiteral("CALL pkg_korbe.set_empresa(:empresa)"));
     q.paramByName(QStringLiteral("empresa"))
         .setAsFloat(companyFromText(connection.param(DefaultCompanyParam)));

@@ -23,13 +23,13 @@ QByteArray clientTimeZone();
 int lockTimeoutMs();
 
 // Session set-up of a freshly opened connection, in this order, stopping at the first failure:
-//   1. the application role, enabled in one transaction with the role password (rolePassword()):
-//      korbe.habilita_papel(password), SET ROLE with the role it returns (korbe_leitura for a
-//      user who may not write, korbe_user otherwise; any other name is a SessionError),
-//      korbe.conclui_habilitacao();
-//   2. the session's formats (korbe.set_nls_parameters), the client's time zone and the lock
-//      wait (lock_timeout, lockTimeoutMs());
-//   3. the company of the connection parameter "DEFAULT COMPANY" (pkg_korbe.set_empresa).
+//   - the application role, enabled in one transaction with the role password (rolePassword()):
+//     korbe.habilita_papel(password), SET ROLE with the role it returns (korbe_leitura for a
+//     user who may not write, korbe_user otherwise; any other name is a SessionError),
+//     korbe.conclui_habilitacao();
+//   - the session's formats (korbe.set_nls_parameters), the client's time zone and the lock
+//     wait (lock_timeout, lockTimeoutMs());
+//   - the company of the connection parameter "DEFAULT COMPANY" (pkg_korbe.set_empresa).
 // Errors are the server's (DbError) or SessionError for a missing or unsafe role password.
 void prepareSession(data::Connection& connection);
 

@@ -118,13 +118,13 @@ int main(int argc, char** argv) {
     size_t gravaComandos = 0;
     for (int run = 0; run <= 2 * runs; ++run) {
         registros.moveTo(300 + 41 * run);
-        w->b_adicionaAnomalia->click();
+        w->findChild<QToolButton*>(QStringLiteral("b_adicionaAnomalia"))->click();
         preenche("LESAO VACINAL");
         captured.clear();
         recording = true;
         QElapsedTimer t;
         t.start();
-        w->SpeedButton1->click();
+        w->findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->click();
         const double ms = double(t.nsecsElapsed()) / 1e6;
         recording = false;
         exigeSilencio(prompter, "save");
@@ -160,14 +160,14 @@ int main(int argc, char** argv) {
         prompter->clear();
 
         prompter->answers = {ui::Answer::Yes};
-        w->b_adicionaAnomalia->click();
+        w->findChild<QToolButton*>(QStringLiteral("b_adicionaAnomalia"))->click();
         preenche("CONTUSAO");
         captured.clear();
         recording = true;
         pinturas.inicia();
         QElapsedTimer t;
         t.start();
-        w->SpeedButton1->click();
+        w->findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->click();
         const double copiaMs = double(t.nsecsElapsed()) / 1e6;
         pinturas.termina();
         recording = false;
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
         recording = true;
         pinturas.inicia();
         t.restart();
-        w->b_excluiAnomalia->click();
+        w->findChild<QToolButton*>(QStringLiteral("b_excluiAnomalia"))->click();
         const double removeMs = double(t.nsecsElapsed()) / 1e6;
         pinturas.termina();
         recording = false;

@@ -123,8 +123,9 @@ int main(int argc, char** argv) {
     });
     p.clear();
     mede("lot list searched on the day (50 lots)", runs, c, [&] {
-        lista->DBLookupComboBoxEmpresa->setKeyValue(1);
-        lista->cxDateEditDataAbate->setDate(data);
+        lista->findChild<ui::LookupComboBox*>(QStringLiteral("DBLookupComboBoxEmpresa"))
+            ->setKeyValue(1);
+        lista->findChild<ui::DateEdit*>(QStringLiteral("cxDateEditDataAbate"))->setDate(data);
         lista->B_Localiza->click();
         QCoreApplication::processEvents();
     });
@@ -179,11 +180,13 @@ int main(int argc, char** argv) {
             QElapsedTimer t;
             lista->B_Localiza->click();
             t.start();
-            comando(lista->b_Reorganizar, "Sequência organizada com sucesso!")();
+            comando(lista->findChild<QToolButton*>(QStringLiteral("b_Reorganizar")),
+                    "Sequência organizada com sucesso!")();
             reorganiza.push_back(ms(t));
             lista->B_Localiza->click();
             t.restart();
-            comando(lista->b_DesfazerReorganizacao, "Reorganização desfeita com Sucesso!")();
+            comando(lista->findChild<QToolButton*>(QStringLiteral("b_DesfazerReorganizacao")),
+                    "Reorganização desfeita com Sucesso!")();
             desfaz.push_back(ms(t));
             reorganizaCru.push_back(cru(callR));
             desfazCru.push_back(cru(callD));
@@ -233,7 +236,7 @@ int main(int argc, char** argv) {
         recording = true;
         QElapsedTimer t;
         t.start();
-        w->b_Imprime->click();
+        w->findChild<QToolButton*>(QStringLiteral("b_Imprime"))->click();
         const double m = ms(t);
         recording = false;
         exige(p.records.size() == 1, p, "the label run");

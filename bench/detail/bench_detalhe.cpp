@@ -198,6 +198,9 @@ int main(int argc, char** argv) {
     for (const auto& [id, dia] : {std::pair{loteMedio, medio}, std::pair{loteGrande, grande}}) {
         lote.abre(1, QDate::fromString(QString::fromStdString(dia), Qt::ISODate), id);
         auto w = abre(lote, id);
+        auto* marcaTodos = w->findChild<QToolButton*>(QStringLiteral("b_SelecionarTodos"));
+        auto* inverteMarcas = w->findChild<QToolButton*>(QStringLiteral("b_InverterSelecao"));
+        auto* desmarcaTodos = w->findChild<QToolButton*>(QStringLiteral("b_DesmarcarTodos"));
         std::vector<double> todos, inverte, nenhum;
         size_t enviados = 0;
         for (int run = 0; run <= runs; ++run) {
@@ -205,13 +208,13 @@ int main(int argc, char** argv) {
             recording = true;
             QElapsedTimer t;
             t.start();
-            w->b_SelecionarTodos->click();
+            marcaTodos->click();
             const double a = double(t.nsecsElapsed()) / 1e6;
             t.restart();
-            w->b_InverterSelecao->click();
+            inverteMarcas->click();
             const double b = double(t.nsecsElapsed()) / 1e6;
             t.restart();
-            w->b_DesmarcarTodos->click();
+            desmarcaTodos->click();
             const double c2 = double(t.nsecsElapsed()) / 1e6;
             recording = false;
             enviados += captured.size();
@@ -231,12 +234,13 @@ int main(int argc, char** argv) {
     lote.abre(1, diaGrande, loteGrande);
     {
         auto w = abre(lote, loteGrande);
-        ui::DataGrid& g = *w->DTVGta;
+        ui::DataGrid& g = *w->findChild<ui::DataGrid*>(QStringLiteral("DTVGta"));
+        const int brinco =
+            g.viewColumnOf(w->findChild<ui::GridColumn*>(QStringLiteral("DTVGtaNUMERO_BRINCO")));
         std::vector<double> abrir, nu;
         size_t enviados = 0;
         for (int run = 0; run <= 2 * runs; ++run) {
-            const QModelIndex celula =
-                g.model()->index(200 + 17 * run, g.viewColumnOf(w->DTVGtaNUMERO_BRINCO));
+            const QModelIndex celula = g.model()->index(200 + 17 * run, brinco);
             g.setCurrentIndex(celula);
             captured.clear();
             recording = true;

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
             recording = true;
             QElapsedTimer t;
             t.start();
-            w->b_Imprime->click();
+            w->findChild<QToolButton*>(QStringLiteral("b_Imprime"))->click();
             const double total = double(t.nsecsElapsed()) / 1e6;
             recording = false;
             if (prompter->records.size() != 1) {

@@ -89,8 +89,9 @@ EstacaoTrabalho::EstacaoTrabalho(int numero, const std::string& servidor, const 
         std::unique_ptr<QDialog> criada = slaughter::criaJanelaListaLotes();
         listaLotes_.reset(qobject_cast<slaughter::TF_ManutencaoBrincos*>(criada.release()));
         listaLotes_->show();
-        listaLotes_->DBLookupComboBoxEmpresa->setKeyValue(1);
-        listaLotes_->cxDateEditDataAbate->setDate(dia_);
+        listaLotes_->findChild<ui::LookupComboBox*>(QStringLiteral("DBLookupComboBoxEmpresa"))
+            ->setKeyValue(1);
+        listaLotes_->findChild<ui::DateEdit*>(QStringLiteral("cxDateEditDataAbate"))->setDate(dia_);
         listaLotes_->B_Localiza->click();
     }
     abreLote();
@@ -122,7 +123,7 @@ int EstacaoTrabalho::linhaCom(data::RecordSet& lista) {
 }
 
 void EstacaoTrabalho::mostraAba(QWidget* aba) {
-    janela_->PageControl1->setCurrentWidget(aba);
+    janela_->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentWidget(aba);
     QCoreApplication::processEvents();
 }
 
@@ -270,13 +271,14 @@ bool EstacaoTrabalho::numeroDia() {
 }
 
 bool EstacaoTrabalho::anomalia(bool emLote) {
-    mostraAba(janela_->tabAnomalias);
+    mostraAba(janela_->findChild<QWidget*>(QStringLiteral("tabAnomalias")));
     const QList<int> linhas = linhasAoAcaso(emLote ? 2 + int(acaso_() % 6) : 0);
     const int atual = emLote ? (linhas.isEmpty() ? -1 : linhas.first()) : linhaAoAcaso();
-    if (atual < 0 || !oferecido(janela_->b_adicionaAnomalia))
+    if (atual < 0 ||
+        !oferecido(janela_->findChild<QToolButton*>(QStringLiteral("b_adicionaAnomalia"))))
         return false;
     marca(linhas, atual);
-    janela_->b_adicionaAnomalia->click();
+    janela_->findChild<QToolButton*>(QStringLiteral("b_adicionaAnomalia"))->click();
     data::RecordSet& rs = janela_->Dados().cds_HistoricoAnomalia();
     if (rs.state() != data::RecordState::Insert)
         return true;
@@ -284,13 +286,15 @@ bool EstacaoTrabalho::anomalia(bool emLote) {
     rs.fieldByName(Ponto).setAsString(QString::fromLatin1(a.ponto));
     rs.fieldByName(Banda).setAsString(QString::fromLatin1(a.banda));
     rs.fieldByName(Motivo).setAsString(QString::fromLatin1(a.motivo));
-    janela_->SpeedButton1->click();
+    janela_->findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->click();
     return true;
 }
 
 bool EstacaoTrabalho::removeAnomalia(bool emLote) {
-    return removeDaLista(janela_->tabAnomalias, janela_->Dados().cds_HistoricoAnomalia(),
-                         janela_->b_excluiAnomalia, emLote);
+    return removeDaLista(janela_->findChild<QWidget*>(QStringLiteral("tabAnomalias")),
+                         janela_->Dados().cds_HistoricoAnomalia(),
+                         janela_->findChild<QToolButton*>(QStringLiteral("b_excluiAnomalia")),
+                         emLote);
 }
 
 // Removes a row of the tab's list: the current record has one; for the command over the
@@ -313,13 +317,14 @@ bool EstacaoTrabalho::removeDaLista(QWidget* aba, data::RecordSet& rs, QAbstract
 }
 
 bool EstacaoTrabalho::ocorrencia(bool emLote) {
-    mostraAba(janela_->tabOcorrencias);
+    mostraAba(janela_->findChild<QWidget*>(QStringLiteral("tabOcorrencias")));
     const QList<int> linhas = linhasAoAcaso(emLote ? 2 + int(acaso_() % 6) : 0);
     const int atual = emLote ? (linhas.isEmpty() ? -1 : linhas.first()) : linhaAoAcaso();
-    if (atual < 0 || !oferecido(janela_->btnInserirOcorrencias))
+    if (atual < 0 ||
+        !oferecido(janela_->findChild<QToolButton*>(QStringLiteral("btnInserirOcorrencias"))))
         return false;
     marca(linhas, atual);
-    janela_->btnInserirOcorrencias->click();
+    janela_->findChild<QToolButton*>(QStringLiteral("btnInserirOcorrencias"))->click();
     data::RecordSet& rs = janela_->Dados().cds_OcorrenciaQualidade();
     if (rs.state() != data::RecordState::Insert)
         return true;
@@ -327,13 +332,15 @@ bool EstacaoTrabalho::ocorrencia(bool emLote) {
     rs.fieldByName(Banda).setAsString(QString::fromLatin1(bandas[acaso_() % 3]));
     rs.fieldByName(QStringLiteral("ID_OCORRENCIA_QUALIDADE")).setValue(int(1 + acaso_() % 4));
     janela_->Ocorrencias().OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged();
-    janela_->btnSalvarOcorrencia->click();
+    janela_->findChild<QToolButton*>(QStringLiteral("btnSalvarOcorrencia"))->click();
     return true;
 }
 
 bool EstacaoTrabalho::removeOcorrencia(bool emLote) {
-    return removeDaLista(janela_->tabOcorrencias, janela_->Dados().cds_OcorrenciaQualidade(),
-                         janela_->btnExcluirOcorrencias, emLote);
+    return removeDaLista(janela_->findChild<QWidget*>(QStringLiteral("tabOcorrencias")),
+                         janela_->Dados().cds_OcorrenciaQualidade(),
+                         janela_->findChild<QToolButton*>(QStringLiteral("btnExcluirOcorrencias")),
+                         emLote);
 }
 
 bool EstacaoTrabalho::exclui() {
@@ -348,17 +355,19 @@ bool EstacaoTrabalho::exclui() {
         if ((pesagem.isNull() || pesagem.toDouble() == 0) && !linhas.contains(l))
             linhas << l;
     }
-    if (linhas.isEmpty() || !oferecido(janela_->b_Exclui))
+    if (linhas.isEmpty() ||
+        !oferecido(janela_->findChild<QToolButton*>(QStringLiteral("b_Exclui"))))
         return false;
     marca(linhas, linhas.first());
-    janela_->b_Exclui->click();
+    janela_->findChild<QToolButton*>(QStringLiteral("b_Exclui"))->click();
     confereClausulaIn();
     return true;
 }
 
 bool EstacaoTrabalho::moveSequencia() {
     const bool adianta = acaso_() % 2 == 0;
-    QToolButton* botao = adianta ? janela_->b_AdiantaSeq : janela_->b_RetardaSeq;
+    QToolButton* botao = adianta ? janela_->findChild<QToolButton*>(QStringLiteral("b_AdiantaSeq"))
+                                 : janela_->findChild<QToolButton*>(QStringLiteral("b_RetardaSeq"));
     const int l = linhaAoAcaso();
     if (l < 0)
         return false;
@@ -371,17 +380,20 @@ bool EstacaoTrabalho::moveSequencia() {
 
 bool EstacaoTrabalho::etiquetas() {
     const QList<int> linhas = linhasAoAcaso(1 + int(acaso_() % 3));
-    if (linhas.isEmpty() || !oferecido(janela_->b_Imprime))
+    if (linhas.isEmpty() ||
+        !oferecido(janela_->findChild<QToolButton*>(QStringLiteral("b_Imprime"))))
         return false;
     marca(linhas, linhas.first());
-    janela_->b_Imprime->click();
+    janela_->findChild<QToolButton*>(QStringLiteral("b_Imprime"))->click();
     confereClausulaIn();
     return true;
 }
 
 bool EstacaoTrabalho::reorganizaDia(bool desfaz) {
     slaughter::TF_ManutencaoBrincos& w = *listaLotes_;
-    QToolButton* botao = desfaz ? w.b_DesfazerReorganizacao : w.b_Reorganizar;
+    QToolButton* botao = desfaz
+                             ? w.findChild<QToolButton*>(QStringLiteral("b_DesfazerReorganizacao"))
+                             : w.findChild<QToolButton*>(QStringLiteral("b_Reorganizar"));
     w.B_Localiza->click(); // undo is offered after a search that finds a reorganization
     if (!oferecido(botao))
         return false;

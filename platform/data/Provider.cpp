@@ -32,7 +32,7 @@ bool differs(const QVariant& a, const QVariant& b) {
 Provider::Provider(Query& query, QObject* parent) : QObject(parent), query_(&query) {}
 
 QString Provider::tableName() const {
-    if (getTableName) {
+    if (getTableName.hooked()) {
         const QString t = getTableName();
         if (!t.isEmpty())
             return t;

@@ -36,12 +36,12 @@ public:
     Query& query() const { return *query_; }
 
     // Table written back, as SQL names ("KORBE_PEC.REGISTRO_ABATE", unquoted names fold to lower
-    // case as in any statement; "schema"."Name" quoted forms are accepted). getTableName, when
-    // set, is asked first (the OnGetTableName event). Neither given: the table of the key field's
-    // result column, if the server reports one.
+    // case as in any statement; "schema"."Name" quoted forms are accepted). getTableName, while
+    // a handler is hooked, is asked first (the OnGetTableName event; one handler at a time).
+    // Neither given: the table of the key field's result column, if the server reports one.
     void setTableName(const QString& table) { table_ = table; }
     QString tableName() const;
-    std::function<QString()> getTableName;
+    SingleEvent<QString()> getTableName{"getTableName"};
 
     void setUpdateMode(UpdateMode mode) { mode_ = mode; }
     UpdateMode updateMode() const { return mode_; }

@@ -505,16 +505,14 @@ std::shared_ptr<ResultData> Query::run(bool wantRows, int* affected) {
 
 void Query::open() {
     close();
-    if (beforeOpen)
-        beforeOpen(*this);
+    beforeOpen(*this);
     auto data = run(true, nullptr);
     setFieldDefs(data->fields());
     result_ = std::move(data);
     row_ = 0;
     bof_ = true;
     eof_ = result_->rowCount() == 0;
-    if (afterOpen)
-        afterOpen(*this);
+    afterOpen(*this);
 }
 
 int Query::execSql() {

@@ -2,6 +2,7 @@
 
 #include "platform/data/Connection.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Event.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -144,9 +145,11 @@ public:
     // An answer of sendAhead() is here (or still on its way) for open() to take.
     bool hasAnswer() const { return answer_.has_value(); }
 
-    // Events (a handler may throw; the exception propagates out of open()).
-    std::function<void(Query&)> beforeOpen;
-    std::function<void(Query&)> afterOpen; // setFlagKey / setFlagField go here
+    // Events, each with any number of handlers called in hook order (connect() returns the token
+    // that keeps a handler hooked, see Event.h). A handler may throw; the exception stops the
+    // handlers after it and propagates out of open().
+    Event<Query&> beforeOpen;
+    Event<Query&> afterOpen; // setFlagKey / setFlagField go here
 
     // The parsed rows of the open result, shared with a RecordSet (Provider).
     std::shared_ptr<const ResultData> result() const { return result_; }

@@ -240,8 +240,7 @@ void RecordSet::open() {
         return;
     if (!provider_)
         fail(*this, QStringLiteral("Missing data provider or data packet"));
-    if (beforeOpen)
-        beforeOpen(*this);
+    beforeOpen(*this);
     std::vector<FieldDef> defs;
     auto data = provider_->fetch(&defs);
     KORBE_EMIT(aboutToReset());
@@ -267,17 +266,15 @@ void RecordSet::open() {
     KORBE_EMIT(resetDone());
     KORBE_EMIT(stateChanged(state_));
     KORBE_EMIT(currentRowChanged(currentRow()));
-    if (afterOpen)
-        afterOpen(*this);
-    if (!view_.empty() && afterScroll)
+    afterOpen(*this);
+    if (!view_.empty())
         afterScroll(*this);
 }
 
 void RecordSet::close() {
     if (!isActive())
         return;
-    if (beforeClose)
-        beforeClose(*this);
+    beforeClose(*this);
     KORBE_EMIT(aboutToReset());
     *d = Impl{};
     view_.clear();
@@ -287,8 +284,7 @@ void RecordSet::close() {
     bof_ = eof_ = true;
     KORBE_EMIT(resetDone());
     KORBE_EMIT(stateChanged(state_));
-    if (afterClose)
-        afterClose(*this);
+    afterClose(*this);
 }
 
 void RecordSet::refresh() {
@@ -298,8 +294,7 @@ void RecordSet::refresh() {
         fail(*this, QStringLiteral("Must apply updates before refreshing data"));
     if (!provider_)
         fail(*this, QStringLiteral("Missing data provider or data packet"));
-    if (beforeRefresh)
-        beforeRefresh(*this);
+    beforeRefresh(*this);
     // Remember the current row by its key (or its position).
     const std::vector<FieldDef> oldDefs = fieldDefs();
     std::vector<QVariant> key;
@@ -339,9 +334,8 @@ void RecordSet::refresh() {
     eof_ = view_.empty();
     KORBE_EMIT(resetDone());
     KORBE_EMIT(currentRowChanged(currentRow()));
-    if (afterRefresh)
-        afterRefresh(*this);
-    if (!view_.empty() && afterScroll)
+    afterRefresh(*this);
+    if (!view_.empty())
         afterScroll(*this);
 }
 
@@ -364,12 +358,10 @@ void RecordSet::scrollTo(int row) {
     row = qBound(0, row, int(view_.size()) - 1);
     if (row == cur_)
         return;
-    if (beforeScroll)
-        beforeScroll(*this);
+    beforeScroll(*this);
     cur_ = row;
     KORBE_EMIT(currentRowChanged(cur_));
-    if (afterScroll)
-        afterScroll(*this);
+    afterScroll(*this);
 }
 
 void RecordSet::first() {
@@ -474,20 +466,17 @@ void RecordSet::edit() {
         append();
         return;
     }
-    if (beforeEdit)
-        beforeEdit(*this);
+    beforeEdit(*this);
     d->buffer = d->rowValues(view_[size_t(cur_)], false);
     state_ = RecordState::Edit;
     KORBE_EMIT(stateChanged(state_));
-    if (afterEdit)
-        afterEdit(*this);
+    afterEdit(*this);
 }
 
 void RecordSet::insertRow(bool atEnd) {
     checkBrowseMode();
-    if (beforeInsert)
-        beforeInsert(*this);
-    if (!view_.empty() && beforeScroll)
+    beforeInsert(*this);
+    if (!view_.empty())
         beforeScroll(*this);
     const auto defs = fieldDefs();
     // New slot with null values, placed before the current row (or at the end).
@@ -517,10 +506,8 @@ void RecordSet::insertRow(bool atEnd) {
     KORBE_EMIT(rowInserted(pos));
     KORBE_EMIT(stateChanged(state_));
     KORBE_EMIT(currentRowChanged(cur_));
-    if (afterInsert)
-        afterInsert(*this);
-    if (afterScroll)
-        afterScroll(*this);
+    afterInsert(*this);
+    afterScroll(*this);
 }
 
 void RecordSet::insert() {
@@ -553,8 +540,7 @@ void RecordSet::post() {
     requireActive();
     if (!isEditing())
         fail(*this, QStringLiteral("Dataset not in edit or insert mode"));
-    if (beforePost)
-        beforePost(*this);
+    beforePost(*this);
     if (!isEditing()) // the handler cancelled the edit
         return;
     checkRequired();
@@ -590,8 +576,7 @@ void RecordSet::post() {
         KORBE_EMIT(rowRemoved(removed));
         KORBE_EMIT(currentRowChanged(currentRow()));
     }
-    if (afterPost)
-        afterPost(*this);
+    afterPost(*this);
 }
 
 void RecordSet::checkRequired() const {
@@ -606,8 +591,7 @@ void RecordSet::checkRequired() const {
 void RecordSet::cancel() {
     if (!isEditing())
         return;
-    if (beforeCancel)
-        beforeCancel(*this);
+    beforeCancel(*this);
     const bool wasInsert = state_ == RecordState::Insert;
     d->buffer.clear();
     state_ = RecordState::Browse;
@@ -619,8 +603,7 @@ void RecordSet::cancel() {
         KORBE_EMIT(rowChanged(cur_));
     }
     KORBE_EMIT(stateChanged(state_));
-    if (afterCancel)
-        afterCancel(*this);
+    afterCancel(*this);
 }
 
 void RecordSet::remove() {
@@ -631,10 +614,8 @@ void RecordSet::remove() {
     }
     if (view_.empty())
         fail(*this, QStringLiteral("Cannot perform this operation on an empty dataset"));
-    if (beforeDelete)
-        beforeDelete(*this);
-    if (beforeScroll)
-        beforeScroll(*this);
+    beforeDelete(*this);
+    beforeScroll(*this);
     if (state_ == RecordState::Edit) {
         d->buffer.clear();
         state_ = RecordState::Browse;
@@ -661,9 +642,8 @@ void RecordSet::remove() {
     bof_ = eof_ = view_.empty();
     KORBE_EMIT(rowRemoved(pos));
     KORBE_EMIT(currentRowChanged(currentRow()));
-    if (afterDelete)
-        afterDelete(*this);
-    if (!view_.empty() && afterScroll)
+    afterDelete(*this);
+    if (!view_.empty())
         afterScroll(*this);
 }
 
@@ -789,7 +769,7 @@ int RecordSet::applyUpdates(int maxErrors) {
                 reverted = reverted || kind == UpdateKind::Delete;
                 done = true;
             } catch (const DbError& e) {
-                if (e.connectionLost() || !onReconcileError) {
+                if (e.connectionLost() || !onReconcileError.hooked()) {
                     if (reverted)
                         resetView(keep);
                     throw;
@@ -925,7 +905,7 @@ void RecordSet::applyFilter() {
     eof_ = view_.empty();
     KORBE_EMIT(resetDone());
     KORBE_EMIT(currentRowChanged(currentRow()));
-    if (!view_.empty() && afterScroll)
+    if (!view_.empty())
         afterScroll(*this);
 }
 

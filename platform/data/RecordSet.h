@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/data/DataSet.h"
+#include "platform/data/Event.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,7 +33,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
 // applyUpdates() writes back through the provider, an in-memory filter, and the events the
 // windows hang their rules on.
 //
-// Events: std::function members, called in the client dataset's order:
+// Events, raised in the client dataset's order:
 //   open():      BeforeOpen, (fetch), AfterOpen, AfterScroll
 //   close():     BeforeClose, (close; an edit is discarded), AfterClose
 //   scrolling:   (post of a pending edit), BeforeScroll, (move), AfterScroll
@@ -44,9 +44,16 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
 //   cancel():    BeforeCancel, (undo), AfterCancel
 //   remove():    BeforeDelete, BeforeScroll, (row removed, change logged), AfterDelete, AfterScroll
 //   refresh():   (post of a pending edit), BeforeRefresh, (re-fetch), AfterRefresh, AfterScroll
-// A handler that throws (SilentAbort to show nothing) vetoes the operation when it is a Before
-// event: the state stays as it was (an edit stays in edit state). An After event that throws
-// leaves the operation done and the exception propagates to the caller.
+//   applyUpdates(): ReconcileError for each refused change
+// A handler is hooked with connect(), which returns the token that keeps it hooked (see
+// Event.h). Every Before/After event takes several handlers, called in hook order;
+// ReconcileError answers with an action and takes one handler at a time (a second connect()
+// while one is hooked throws std::logic_error).
+// A handler that throws (SilentAbort to show nothing) stops the handlers after it and vetoes the
+// operation when it is a Before event: the state stays as it was (an edit stays in edit state).
+// An After event that throws leaves the operation done and the exception propagates to the
+// caller. A BeforePost handler that cancels the edit ends the post quietly (the handlers after it
+// still run).
 // Scrolling to the row that is already current raises no scroll events.
 //
 // Qt side: signals for item models (see RecordSetModel); none is emitted while controls are
@@ -54,8 +61,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
 class RecordSet : public DataSet {
     Q_OBJECT
 public:
-    using Event = std::function<void(RecordSet&)>;
-    using ReconcileHandler = std::function<ReconcileAction(RecordSet&, const DbError&, UpdateKind)>;
+    using RecordEvent = Event<RecordSet&>;
+    using ReconcileEvent = SingleEvent<ReconcileAction(RecordSet&, const DbError&, UpdateKind)>;
 
     explicit RecordSet(QObject* parent = nullptr);
     ~RecordSet() override;
@@ -128,7 +135,7 @@ public:
     int changeCount() const;
     // Writes every pending change through the provider, in the order they were made, each as
     // its own autocommitted statement. A refused change or one that finds no row goes to
-    // onReconcileError; without a handler the first refusal stops applying and its DbError
+    // onReconcileError; while none is hooked the first refusal stops applying and its DbError
     // propagates (the change stays pending). Returns the number of refused changes.
     // maxErrors: stop after more than that many errors (-1: no limit). A pending edit is posted
     // first. An exception thrown by the handler propagates (the changes not yet applied stay).
@@ -157,12 +164,12 @@ public:
     bool controlsDisabled() const { return controlsDisabled_ > 0; }
 
     // ---- events
-    Event beforeOpen, afterOpen, beforeClose, afterClose;
-    Event beforeScroll, afterScroll;
-    Event beforeEdit, afterEdit, beforeInsert, afterInsert;
-    Event beforePost, afterPost, beforeCancel, afterCancel;
-    Event beforeDelete, afterDelete, beforeRefresh, afterRefresh;
-    ReconcileHandler onReconcileError;
+    RecordEvent beforeOpen, afterOpen, beforeClose, afterClose;
+    RecordEvent beforeScroll, afterScroll;
+    RecordEvent beforeEdit, afterEdit, beforeInsert, afterInsert;
+    RecordEvent beforePost, afterPost, beforeCancel, afterCancel;
+    RecordEvent beforeDelete, afterDelete, beforeRefresh, afterRefresh;
+    ReconcileEvent onReconcileError{"onReconcileError"};
 
 Q_SIGNALS:
     // For item models. Rows are positions as above.

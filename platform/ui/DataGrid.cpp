@@ -2,10 +2,10 @@
 
 #include "platform/data/RecordSet.h"
 #include "platform/data/RecordSetModel.h"
-#include "platform/data/ShortDate.h"
 #include "platform/ui/GridDelegate.h"
 #include "platform/ui/GridGroupBox.h"
 #include "platform/ui/GridGroupModel.h"
+#include "platform/ui/GridGrouping.h"
 #include "platform/ui/GridHeader.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Prompter.h"
@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 
 #include <algorithm>
@@ -23,79 +22,9 @@ namespace korbe::ui {
 
 // ---------------------------------------------------------------------------------------------
 
-GridColumn::GridColumn(DataGrid* grid, const QString& name, const QString& fieldName)
-    : QObject(grid), field_(fieldName) {
-    setObjectName(name);
-    delegate_ = new GridDelegate(this, grid);
-}
-
-DataGrid* GridColumn::grid() const {
-    return static_cast<DataGrid*>(parent());
-}
-
-void GridColumn::changed() {
-    if (DataGrid* g = grid())
-        g->applyColumns();
-}
-
-void GridColumn::setCaption(const QString& caption) {
-    caption_ = caption;
-    if (auto* m = grid()->dataSource())
-        m->setCaption(field_, caption_);
-}
-
-void GridColumn::setWidth(int width) {
-    width_ = qMax(0, width);
-    changed();
-}
-
-void GridColumn::setVisible(bool visible) {
-    visible_ = visible;
-    changed();
-}
-
-void GridColumn::setReadOnly(bool readOnly) {
-    readOnly_ = readOnly;
-    if (auto* m = grid()->dataSource())
-        m->setColumnReadOnly(field_, readOnly_);
-}
-
-void GridColumn::setCheckBox(const QVariant& checked, const QVariant& unchecked) {
-    editor_ = Editor::CheckBox;
-    checked_ = checked;
-    unchecked_ = unchecked;
-    if (auto* m = grid()->dataSource())
-        m->setCheckBox(field_, checked_, unchecked_);
-}
-
-void GridColumn::setLookup(data::RecordSet* list, const QString& keyField,
-                           const QString& displayField, bool allowTyping) {
-    editor_ = Editor::Lookup;
-    lookup_ = list;
-    lookupKey_ = keyField;
-    lookupDisplay_ = displayField;
-    typing_ = allowTyping;
-    if (auto* m = grid()->dataSource())
-        m->setLookup(field_, list, keyField, displayField);
-}
-
-void GridColumn::setComboItems(const QStringList& items, bool allowTyping) {
-    editor_ = Editor::Combo;
-    items_ = items;
-    typing_ = allowTyping;
-}
-
-void GridColumn::setDateEditor() {
-    editor_ = Editor::Date;
-    if (auto* m = grid()->dataSource())
-        m->setDateFormat(field_, shortDateFormat());
-}
-
-// ---------------------------------------------------------------------------------------------
-
 DataGrid::DataGrid(QWidget* parent)
     : QTableView(parent), proxy_(new GridFilterModel(this)), groups_(new GridGroupModel(this)),
-      groupRows_(new GridGroupRowDelegate(this)) {
+      groupRows_(new GridGroupRowDelegate(this)), grouping_(new GridGrouping(*this)) {
     groups_->setSourceModel(proxy_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -137,10 +66,10 @@ DataGrid::DataGrid(QWidget* parent)
     connect(groups_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ++resetting_; });
     QTableView::setModel(groups_);
     // Group rows span the grid; the view moves its spans with inserted and removed rows first.
-    connect(groups_, &QAbstractItemModel::rowsInserted, this, &DataGrid::updateGroupSpans);
-    connect(groups_, &QAbstractItemModel::rowsRemoved, this, &DataGrid::updateGroupSpans);
-    connect(groups_, &QAbstractItemModel::layoutChanged, this, &DataGrid::updateGroupSpans);
-    connect(groups_, &QAbstractItemModel::modelReset, this, &DataGrid::updateGroupSpans);
+    connect(groups_, &QAbstractItemModel::rowsInserted, grouping_, &GridGrouping::updateSpans);
+    connect(groups_, &QAbstractItemModel::rowsRemoved, grouping_, &GridGrouping::updateSpans);
+    connect(groups_, &QAbstractItemModel::layoutChanged, grouping_, &GridGrouping::updateSpans);
+    connect(groups_, &QAbstractItemModel::modelReset, grouping_, &GridGrouping::updateSpans);
     connect(groups_, &QAbstractItemModel::modelReset, this, [this] {
         applyColumns();
         if (resetting_ > 0 && --resetting_ == 0)
@@ -154,7 +83,10 @@ DataGrid::DataGrid(QWidget* parent)
     });
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid() {
+    // The grouping reaches into the titles, which go with the view.
+    delete grouping_;
+}
 
 data::RecordSet* DataGrid::recordSet() const {
     return source_ ? source_->recordSet() : nullptr;
@@ -164,21 +96,9 @@ void DataGrid::setDataSource(data::RecordSetModel* model) {
     if (source_)
         disconnect(source_, nullptr, this, nullptr);
     source_ = model;
-    for (GridColumn* c : std::as_const(columns_)) {
-        if (!source_)
-            break;
-        if (!c->caption_.isNull())
-            source_->setCaption(c->field_, c->caption_);
-        if (c->readOnly_)
-            source_->setColumnReadOnly(c->field_, true);
-        if (c->editor_ == GridColumn::Editor::CheckBox)
-            source_->setCheckBox(c->field_, c->checked_, c->unchecked_);
-        if (c->editor_ == GridColumn::Editor::Lookup)
-            source_->setLookup(c->field_, c->lookup_, c->lookupKey_, c->lookupDisplay_);
-        if (c->editor_ == GridColumn::Editor::Date)
-            source_->setDateFormat(c->field_, shortDateFormat());
-    }
     if (source_) {
+        for (const GridColumn* c : std::as_const(columns_))
+            c->applyTo(*source_);
         source_->setReadOnly(!editable_);
         connect(source_, &data::RecordSetModel::currentRowChanged, this,
                 &DataGrid::followRecordSet);
@@ -350,7 +270,7 @@ void DataGrid::applyColumns() {
         h->setSortIndicatorShown(true);
         h->setSortIndicator(sortColumn_, sortOrder_);
     }
-    updateGroupSpans();
+    grouping_->updateSpans();
 }
 
 void DataGrid::fitColumns() {
@@ -360,47 +280,19 @@ void DataGrid::fitColumns() {
     if (cols.isEmpty())
         return;
     QList<int> widths, titleWidths;
-    int total = 0;
     for (int l : cols) {
         const GridColumn* c = columnAt(l);
-        const int w = c ? qMax(1, c->width_) : 64;
-        widths.append(w);
+        widths.append(c ? qMax(1, c->width_) : 64);
         titleWidths.append(titles()->titleWidth(l));
-        total += w;
     }
     const int avail = viewport()->width();
     if (avail <= 0)
         return;
-    // A column whose share would cut its title keeps the title's width; the others share the
-    // rest in proportion to their widths, the last of them taking what is left.
-    QList<int> held(cols.size(), 0);
-    int free = avail;
-    for (bool more = true; more;) {
-        more = false;
-        for (int i = 0; i < cols.size(); ++i) {
-            if (held[i] || total <= 0 || widths[i] * free / total >= titleWidths[i])
-                continue;
-            held[i] = titleWidths[i];
-            free -= held[i];
-            total -= widths[i];
-            more = true;
-        }
-    }
-    int last = -1;
-    for (int i = 0; i < cols.size(); ++i) {
-        if (!held[i])
-            last = i;
-    }
+    const QList<int> shares = fillWidths(widths, titleWidths, avail);
     QHeaderView* h = horizontalHeader();
-    int used = 0;
     for (int i = 0; i < cols.size(); ++i) {
-        int w = held[i];
-        if (!w) {
-            w = i == last ? free - used : widths[i] * free / total;
-            used += w;
-        }
         h->setSectionResizeMode(cols[i], QHeaderView::Fixed);
-        h->resizeSection(cols[i], qMax(1, w));
+        h->resizeSection(cols[i], shares[i]);
     }
 }
 
@@ -487,24 +379,7 @@ void DataGrid::clearFilters() {
 }
 
 QStringList DataGrid::distinctValues(const QString& fieldName) const {
-    QStringList out;
-    if (!source_)
-        return out;
-    const int c = source_->columnOf(fieldName);
-    if (c < 0)
-        return out;
-    QSet<QString> seen;
-    for (int r = 0; r < source_->rowCount(); ++r) {
-        const QString t = source_->index(r, c).data(Qt::DisplayRole).toString();
-        if (!seen.contains(t)) {
-            seen.insert(t);
-            out.append(t);
-        }
-    }
-    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
-        return QString::localeAwareCompare(a, b) < 0;
-    });
-    return out;
+    return source_ ? proxy_->distinctValues(source_->columnOf(fieldName)) : QStringList();
 }
 
 void DataGrid::showFilterMenu(const QPoint& pos) {
@@ -555,39 +430,32 @@ QString DataGrid::cellText(int viewRow, int viewColumn) const {
 // ---------------------------------------------------------------------------------------------
 
 void DataGrid::setGroupByBoxVisible(bool on) {
-    if (on == (box_ != nullptr))
+    if (on == isGroupByBoxVisible())
         return;
+    grouping_->setBoxVisible(on);
     if (on) {
-        box_ = new GridGroupBox(titles());
         if (sheet_)
-            applyStyleSheet(*sheet_);
-        box_->setCaptions(groupFields());
-        connect(titles(), &GridHeader::titleDragged, this, [this](int l, const QPoint& at) {
-            if (canGroupBy(l))
-                dragging(titles()->model()->headerData(l, Qt::Horizontal).toString(), at);
-        });
-        connect(titles(), &GridHeader::titleDropped, this, &DataGrid::titleDropped);
-        connect(box_, &GridGroupBox::itemDragged, this,
-                [this](int item, const QPoint& at) { dragging(box_->captions().value(item), at); });
-        connect(box_, &GridGroupBox::itemDropped, this, &DataGrid::boxItemDropped);
-        titles()->setGroupBox(box_);
-    } else {
-        titles()->setGroupBox(nullptr);
-        disconnect(titles(), &GridHeader::titleDragged, this, nullptr);
-        disconnect(titles(), &GridHeader::titleDropped, this, nullptr);
-        delete box_;
-        box_ = nullptr;
+            grouping_->applyStyleSheet(*sheet_);
+        grouping_->box()->setCaptions(groupFields());
     }
     updateGeometries();
 }
 
+bool DataGrid::isGroupByBoxVisible() const {
+    return grouping_->box() != nullptr;
+}
+
+GridGroupBox* DataGrid::groupByBox() const {
+    return grouping_->box();
+}
+
 void DataGrid::setGroupFields(const QStringList& fieldNames) {
     groups_->setGroupFields(fieldNames);
-    if (box_) {
+    if (GridGroupBox* box = grouping_->box()) {
         QStringList captions;
         for (const QString& f : fieldNames)
             captions << captionOf(f);
-        box_->setCaptions(captions);
+        box->setCaptions(captions);
     }
     applyColumns();
 }
@@ -640,84 +508,6 @@ bool DataGrid::canGroupBy(int logical) const {
     return c ? c->sortable_ : columns_.isEmpty();
 }
 
-void DataGrid::dragging(const QString& caption, const QPoint& globalPos) {
-    if (!ghost_) {
-        ghost_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
-        ghost_->setObjectName(QStringLiteral("GroupByDrag"));
-        ghost_->setFont(horizontalHeader()->font());
-        ghost_->setMargin(3);
-        const StyleSheet& sheet = sheet_ ? *sheet_ : StyleSheet::standard();
-        ghost_->setStyleSheet(
-            QStringLiteral("background: %1; border: 1px solid %2;")
-                .arg(sheet.header.background.name(), sheet.footer.background.name()));
-    }
-    ghost_->setText(caption);
-    ghost_->adjustSize();
-    ghost_->move(globalPos + QPoint(8, 8));
-    ghost_->show();
-    if (box_)
-        box_->setDropHighlight(box_->rect().contains(box_->mapFromGlobal(globalPos)));
-}
-
-void DataGrid::titleDropped(int logical, const QPoint& globalPos) {
-    delete ghost_;
-    ghost_ = nullptr;
-    if (!box_)
-        return;
-    box_->setDropHighlight(false);
-    const QPoint at = box_->mapFromGlobal(globalPos);
-    if (!canGroupBy(logical) || !box_->rect().contains(at))
-        return;
-    QStringList fields = groupFields();
-    fields.insert(box_->insertionIndex(at), source_->fieldNameOf(logical));
-    setGroupFields(fields);
-}
-
-void DataGrid::boxItemDropped(int item, const QPoint& globalPos) {
-    delete ghost_;
-    ghost_ = nullptr;
-    box_->setDropHighlight(false);
-    QStringList fields = groupFields();
-    if (item < 0 || item >= fields.size())
-        return;
-    // Inside the box the title changes place; anywhere else (the titles above all) it leaves.
-    const QPoint at = box_->mapFromGlobal(globalPos);
-    const QString field = fields.takeAt(item);
-    if (box_->rect().contains(at)) {
-        int to = box_->insertionIndex(at);
-        if (to > item)
-            --to;
-        fields.insert(to, field);
-    }
-    setGroupFields(fields);
-}
-
-void DataGrid::updateGroupSpans() {
-    if (!groups_->isGrouped()) {
-        if (spans_)
-            clearSpans();
-        spans_ = false;
-        return;
-    }
-    clearSpans();
-    spans_ = true;
-    const QHeaderView* h = horizontalHeader();
-    int first = -1, width = 0;
-    for (int v = 0; v < h->count(); ++v) {
-        const int l = h->logicalIndex(v);
-        if (first < 0 && !h->isSectionHidden(l)) {
-            first = l;
-            width = h->count() - v;
-        }
-    }
-    if (first < 0 || width < 2)
-        return;
-    const int n = groups_->rowCount();
-    for (int r = 0; r < n; ++r)
-        if (groups_->isGroupRow(r))
-            setSpan(r, first, 1, width);
-}
-
 QAbstractItemDelegate* DataGrid::itemDelegateForIndex(const QModelIndex& index) const {
     if (index.isValid() && groups_->isGroupRow(index.row()))
         return groupRows_;
@@ -767,13 +557,8 @@ void DataGrid::applyStyleSheet(const StyleSheet& sheet) {
     sheet_ = sheet;
     sheet.applyTo(*this);
     groupRows_->setGroupStyle(sheet.group);
-    if (box_) {
-        const QColor headerText = sheet.header.text.isValid()
-                                      ? sheet.header.text
-                                      : QApplication::palette().color(QPalette::WindowText);
-        box_->setColours(sheet.groupByBox, sheet.header.background, headerText,
-                         sheet.footer.background);
-        titles()->setGroupBox(box_); // the box's height follows its font
+    if (isGroupByBoxVisible()) {
+        grouping_->applyStyleSheet(sheet);
         updateGeometries();
     }
     verticalHeader()->setDefaultSectionSize(QFontMetrics(sheet.content.font).height() + 6);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/RecordSetModel.h"
+#include "platform/ui/GridColumn.h"
 #include "platform/ui/GridFilterModel.h"
 #include "platform/ui/StyleSheet.h"
 
@@ -11,111 +12,13 @@
 
 #include <optional>
 
-class QLabel;
-
 namespace korbe::ui {
 
-class DataGrid;
-class GridDelegate;
 class GridGroupBox;
+class GridGrouping;
 class GridGroupModel;
 class GridGroupRowDelegate;
 class GridHeader;
-
-// One column of a DataGrid, bound to a field of the grid's record set. objectName() is the
-// column's component name ("cds_brincosDBTableView1SEQUENCIA", "cbEtiquetas"...).
-class GridColumn : public QObject {
-    Q_OBJECT
-public:
-    enum class Editor { Text, CheckBox, Lookup, Combo, Date };
-
-    GridColumn(DataGrid* grid, const QString& name, const QString& fieldName);
-
-    DataGrid* grid() const;
-    const QString& fieldName() const { return field_; }
-
-    QString caption() const { return caption_; }
-    void setCaption(const QString& caption);
-    int width() const { return width_; }
-    void setWidth(int width);
-    bool isVisible() const { return visible_; }
-    void setVisible(bool visible);
-    bool isReadOnly() const { return readOnly_; }
-    void setReadOnly(bool readOnly);
-    bool isSortable() const { return sortable_; }
-    void setSortable(bool on) { sortable_ = on; }
-    bool isFilterable() const { return filterable_; }
-    void setFilterable(bool on) { filterable_ = on; }
-
-    Editor editor() const { return editor_; }
-    // Check box: stores checked / unchecked; the cell shows the box, the value's text ("1",
-    // "0") is what prints and filters.
-    void setCheckBox(const QVariant& checked, const QVariant& unchecked);
-    const QVariant& checkedValue() const { return checked_; }
-    const QVariant& uncheckedValue() const { return unchecked_; }
-    // Drop-down lookup: stores keyField of the chosen row of list, shows its displayField.
-    // allowTyping: the text can be typed and is matched against the list. postOnChoice: the
-    // record is posted as soon as a value is chosen.
-    void setLookup(data::RecordSet* list, const QString& keyField, const QString& displayField,
-                   bool allowTyping = false);
-    data::RecordSet* lookupList() const { return lookup_; }
-    const QString& lookupKey() const { return lookupKey_; }
-    const QString& lookupDisplay() const { return lookupDisplay_; }
-    bool allowTyping() const { return typing_; }
-    // Combo box offering items; stores the chosen text (or, allowTyping, any text typed).
-    void setComboItems(const QStringList& items, bool allowTyping = false);
-    const QStringList& comboItems() const { return items_; }
-    // Date edit that can be empty.
-    void setDateEditor();
-    // Text editor: what is typed goes in upper case.
-    void setUpperCase(bool on) { upperCase_ = on; }
-    bool upperCase() const { return upperCase_; }
-    // Text editor with a search button (also F3 in the editor): buttonClicked() asks for it.
-    void setSearchButton(bool on) { searchButton_ = on; }
-    bool searchButton() const { return searchButton_; }
-
-    // The record is posted as soon as a value is chosen in a drop-down or a check box toggled.
-    void setPostOnChoice(bool on) { postOnChoice_ = on; }
-    bool postOnChoice() const { return postOnChoice_; }
-    // Drop-down lookup: the list shows this caption over its column ("Descrição").
-    void setListCaption(const QString& caption) { listCaption_ = caption; }
-    const QString& listCaption() const { return listCaption_; }
-
-Q_SIGNALS:
-    // The cell's drop-down editor is opening, or its list is about to drop down (the
-    // "InitPopup" of the column's properties): a list it reads can be refreshed here.
-    void initPopup();
-    // The drop-down of the cell's editor closed (the "CloseUp" of the column's properties).
-    void closeUp();
-    // A value was chosen in the drop-down, typed and accepted, or the check box was clicked,
-    // and stored in the record (the "validate" of the column's properties).
-    void valueChosen();
-    // The search button of the cell's editor was pressed, or F3 in it.
-    void buttonClicked();
-
-private:
-    friend class DataGrid;
-    void changed();
-
-    QString field_;
-    QString caption_;
-    int width_ = 64;
-    bool visible_ = true;
-    bool readOnly_ = false;
-    bool sortable_ = true;
-    bool filterable_ = true;
-    Editor editor_ = Editor::Text;
-    QVariant checked_, unchecked_;
-    QPointer<data::RecordSet> lookup_;
-    QString lookupKey_, lookupDisplay_;
-    bool typing_ = false;
-    QStringList items_;
-    bool postOnChoice_ = false;
-    bool upperCase_ = false;
-    bool searchButton_ = false;
-    QString listCaption_;
-    GridDelegate* delegate_ = nullptr;
-};
 
 // A table view over a record set (through its RecordSetModel): configured columns with
 // captions, widths and centred headers, read-only columns, sorting by clicking a header,
@@ -184,8 +87,8 @@ public:
 
     // The group-by box (off unless asked for: the grids that show it say so).
     void setGroupByBoxVisible(bool on);
-    bool isGroupByBoxVisible() const { return box_ != nullptr; }
-    GridGroupBox* groupByBox() const { return box_; }
+    bool isGroupByBoxVisible() const;
+    GridGroupBox* groupByBox() const;
     // The fields the rows are grouped by, outermost first, as the box shows them; a grouped
     // column's title moves from the titles to the box. A change collapses every group.
     void setGroupFields(const QStringList& fieldNames);
@@ -236,6 +139,7 @@ protected:
 
 private:
     friend class GridColumn;
+    friend class GridGrouping;
     void applyColumns();
     void fitColumns();
     GridHeader* titles() const;
@@ -248,23 +152,18 @@ private:
     // Makes a record the grid's current row. reveal: its collapsed groups are expanded;
     // otherwise a record hidden in a collapsed group makes that group's row current.
     void selectRecordRow(int row, bool reveal = false);
-    // Title drags between the titles and the group-by box.
+    // Whether a column's title may be dragged to the group-by box, and the caption the box shows
+    // for a field.
     bool canGroupBy(int logical) const;
     QString captionOf(const QString& fieldName) const;
-    void dragging(const QString& caption, const QPoint& globalPos);
-    void titleDropped(int logical, const QPoint& globalPos);
-    void boxItemDropped(int item, const QPoint& globalPos);
-    void updateGroupSpans();
     void toggleGroup(int viewRow);
 
     QPointer<data::RecordSetModel> source_;
     GridFilterModel* proxy_;
     GridGroupModel* groups_;
     GridGroupRowDelegate* groupRows_;
-    GridGroupBox* box_ = nullptr;
-    QLabel* ghost_ = nullptr; // the title being dragged
+    GridGrouping* grouping_; // group rows' spans, the group-by box
     std::optional<StyleSheet> sheet_;
-    bool spans_ = false;
     bool toggling_ = false; // a group is expanded or collapsed
     QList<GridColumn*> columns_;
     bool editable_ = true;

@@ -2,6 +2,8 @@
 
 #include "platform/data/RecordSetModel.h"
 
+#include <algorithm>
+
 namespace korbe::ui {
 
 GridFilterModel::GridFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {
@@ -34,6 +36,25 @@ void GridFilterModel::clearFilters() {
         return;
     filters_.clear();
     invalidateFilter();
+}
+
+QStringList GridFilterModel::distinctValues(int sourceColumn) const {
+    QStringList out;
+    const QAbstractItemModel* source = sourceModel();
+    if (!source || sourceColumn < 0)
+        return out;
+    QSet<QString> seen;
+    for (int r = 0; r < source->rowCount(); ++r) {
+        const QString t = source->index(r, sourceColumn).data(Qt::DisplayRole).toString();
+        if (!seen.contains(t)) {
+            seen.insert(t);
+            out.append(t);
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+        return QString::localeAwareCompare(a, b) < 0;
+    });
+    return out;
 }
 
 QStringList GridFilterModel::columnFilter(const QString& fieldName) const {

@@ -20,6 +20,9 @@ public:
     void clearFilters();
     QStringList columnFilter(const QString& fieldName) const;
     bool hasFilters() const { return !filters_.isEmpty(); }
+    // The distinct texts the source shows in a column, sorted as the user's language sorts
+    // them: the choices of the column's filter.
+    QStringList distinctValues(int sourceColumn) const;
     // The order of two values of a column: empty first, then dates, numbers or texts.
     static bool valueLess(const QVariant& a, const QVariant& b);
     // All the roles of a cell in one call to the source (a painted cell asks for nine).

@@ -94,25 +94,16 @@ RegrasRegistro::RegrasRegistro(DetalheLote& dados, anomalies::HistoricoAnomalia&
     Q_VerificaCronologia = dados.consulta("Q_VerificaCronologia", VerificaCronologiaSql);
 
     data::RecordSet& rs = dados.cds_Brincos();
-    rs.afterInsert = [this](data::RecordSet& ds) { cds_BrincosAfterInsert(ds); };
-    rs.beforePost = [this](data::RecordSet& ds) { cds_BrincosBeforePost(ds); };
-    rs.afterPost = [this](data::RecordSet& ds) { cds_BrincosAfterPost(ds); };
-    rs.beforeDelete = [this](data::RecordSet& ds) { cds_BrincosBeforeDelete(ds); };
-    rs.afterDelete = [this](data::RecordSet& ds) { cds_BrincosAfterDelete(ds); };
-    rs.onReconcileError = [this](data::RecordSet& ds, const data::DbError& e, data::UpdateKind k) {
-        return cds_BrincosReconcileError(ds, e, k);
-    };
+    eventos_.push_back(rs.afterInsert.connect(this, &RegrasRegistro::cds_BrincosAfterInsert));
+    eventos_.push_back(rs.beforePost.connect(this, &RegrasRegistro::cds_BrincosBeforePost));
+    eventos_.push_back(rs.afterPost.connect(this, &RegrasRegistro::cds_BrincosAfterPost));
+    eventos_.push_back(rs.beforeDelete.connect(this, &RegrasRegistro::cds_BrincosBeforeDelete));
+    eventos_.push_back(rs.afterDelete.connect(this, &RegrasRegistro::cds_BrincosAfterDelete));
+    eventos_.push_back(
+        rs.onReconcileError.connect(this, &RegrasRegistro::cds_BrincosReconcileError));
 }
 
-RegrasRegistro::~RegrasRegistro() {
-    data::RecordSet& rs = dados_->cds_Brincos();
-    rs.afterInsert = nullptr;
-    rs.beforePost = nullptr;
-    rs.afterPost = nullptr;
-    rs.beforeDelete = nullptr;
-    rs.afterDelete = nullptr;
-    rs.onReconcileError = nullptr;
-}
+RegrasRegistro::~RegrasRegistro() = default;
 
 const QStringList& RegrasRegistro::colunasRelevantes() {
     static const QStringList colunas{
@@ -159,28 +150,28 @@ void RegrasRegistro::recusa(const ui::Prompt& mensagem, const std::function<void
 void RegrasRegistro::cds_BrincosAfterInsert(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
     data::RecordSet& lote = d.listaLotes().linhaLote();
-    // 1.
+    // The next slaughter sequence and badge of the lot's date, counted per company or for all.
     data::Query& q = *Q_SequencialAbate;
     q.close();
     q.paramByName(QStringLiteral("DATA")).setAsDate(d.listaLotes().dataSelecionada());
     q.paramByName(QStringLiteral("CODIGO_EMPRESA"))
         .setValue(d.vTipoSequenciaAbate() == QLatin1String("E") ? EmpresaSessao() : QVariant(0));
     q.open();
-    // 2.
+    // A record entered by hand takes a key of its own at once, so its anomalies can name it.
     DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
         .setAsFloat(ProximoValorSequencia(QStringLiteral("KORBE_PEC.SQ_REGISTRO_ABATE")));
-    // 3.
+    // The record belongs to the current lot: its company, lot and slaughter date.
     for (const char* campo : {"CODIGO_EMPRESA", "ID_LOTE_ABATE"}) {
         const QString nome = QString::fromLatin1(campo);
         DataSet.fieldByName(nome).setValue(lote.value(nome));
     }
     DataSet.fieldByName(QStringLiteral("DATA_ABATE")).setValue(lote.value(QStringLiteral("DATA")));
-    // 4., 5.
+    // It comes after the last record of the date.
     DataSet.fieldByName(QStringLiteral("SEQUENCIA_ABATE"))
         .setValue(q.value(QStringLiteral("SEQUENCIAL_ABATE")));
     DataSet.fieldByName(QStringLiteral("CRACHA")).setValue(q.value(QStringLiteral("CRACHA")));
     q.close();
-    // 6.
+    // A record entered by hand starts as a male of the first age band.
     DataSet.fieldByName(QStringLiteral("MANUAL")).setAsInteger(1);
     DataSet.fieldByName(QStringLiteral("CODIGO_IDADE")).setAsInteger(1);
     DataSet.fieldByName(QStringLiteral("SEXO")).setAsString(QStringLiteral("M"));
@@ -191,12 +182,12 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
     transacao_.reset();
     reconciliado_ = false;
 
-    // 1.
+    // A save that changes none of the columns the rules follow leaves the history as it is.
     if (!HouveAlteracaoRelevante(DataSet)) {
         d.adiaAtualizacaoHistorico();
         return;
     }
-    // 2. The lot row is read again: the lot may have been closed meanwhile. The record names its
+    // The lot row is read again: the lot may have been closed meanwhile. The record names its
     // lot, so a lot list that an earlier reading could not open again (a lost connection) is
     // opened here.
     d.listaLotes().releLote(DataSet.value(QStringLiteral("ID_LOTE_ABATE")));
@@ -204,14 +195,14 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
 
     transacao_ = std::make_unique<TransacaoJanela>(d);
     try {
-        // 3.
+        // The checks below judge changes to a stored record; a new one only has its age checked.
         if (DataSet.state() == data::RecordState::Edit) {
-            // 4.
+            // The record remembers the control point it was last changed at.
             data::Field& ultimoPonto =
                 DataSet.fieldByName(QStringLiteral("ULTIMO_PONTO_ATUALIZADO"));
             if (ultimoPonto.asString() != d.vUltimoPontoControle())
                 ultimoPonto.setAsString(d.vUltimoPontoControle());
-            // 5.
+            // The animal document typed by its number is linked by its key; "Sem DIA" unlinks it.
             const QString numeroDia = DataSet.fieldByName(QStringLiteral("NUMERO_DIA")).asString();
             if (numeroDia == QLatin1String("Sem DIA")) {
                 DataSet.fieldByName(QStringLiteral("ID_DIA")).clear();
@@ -223,19 +214,19 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
                     DataSet.fieldByName(QStringLiteral("ID_DIA"))
                         .setValue(q.value(QStringLiteral("ID_DIA")));
             }
-            // 6.
+            // The record keeps its lot's slaughter date and company.
             DataSet.fieldByName(QStringLiteral("DATA_ABATE"))
                 .setValue(lote.value(QStringLiteral("DATA")));
             DataSet.fieldByName(QStringLiteral("CODIGO_EMPRESA"))
                 .setValue(lote.value(QStringLiteral("CODIGO_EMPRESA")));
-            // 7., 8., 9.
+            // A changed destination of either band brings its own anomalies and weighing.
             verificaDestino(DataSet, false);
             if (parametroPorBanda())
                 verificaDestino(DataSet, true);
-            // 10.
+            // With traceability version 2 the record's identification is checked on every save.
             d.verificaIdentificacao(DataSet);
         }
-        // 11.
+        // A changed age must be one the species allows.
         verificaIdade(DataSet);
         // The post's own check, while its transaction can still be rolled back.
         DataSet.checkRequired();
@@ -262,14 +253,14 @@ void RegrasRegistro::verificaDestino(data::RecordSet& registro, bool bandaB) {
     const bool porBanda = parametroPorBanda();
     const QVariant idRegistro = registro.value(QStringLiteral("ID_REGISTRO_ABATE"));
 
-    // .1
+    // A closed slaughter keeps its destinations.
     if (abateEncerrado())
         recusa({ui::PromptKind::Warning,
                 {},
                 QStringLiteral(
                     "Atenção! Não é possível alterar o Destino em Lotes com Abate Encerrado!"),
                 ui::PromptIcon::Warning});
-    // .2
+    // A destination made inactive since it was chosen is refused, and the edit dropped.
     if (!novo.isNull() &&
         LookupValor(QStringLiteral("KORBE_PEC.TIPIFICACAO_GADO"),
                     QStringLiteral("ID_TIPIFICACAO_GADO"), QStringLiteral("ID_TIPIFICACAO_GADO"),
@@ -282,7 +273,7 @@ void RegrasRegistro::verificaDestino(data::RecordSet& registro, bool bandaB) {
         recusa({ui::PromptKind::SystemBox, ErroCaption, texto, ui::PromptIcon::Error},
                [&registro] { registro.cancel(); });
     }
-    // .3 The anomaly of the previous destination goes.
+    // The anomaly of the previous destination goes.
     const QString banda =
         bandaB ? QStringLiteral("B") : (porBanda ? QStringLiteral("A") : QStringLiteral("T"));
     abreDesclassificacao(antigo.isNull() ? novo : antigo);
@@ -290,7 +281,7 @@ void RegrasRegistro::verificaDestino(data::RecordSet& registro, bool bandaB) {
         Q_Desclassificacao->fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString();
     historico_->MarcaAnomaliaManual(motivoAnterior, banda, idRegistro);
     historico_->ExcluiAnomalia(motivoAnterior, banda, idRegistro);
-    // .4 A condemning destination adds its anomaly where its reason declassifies at the record's
+    // A condemning destination adds its anomaly where its reason declassifies at the record's
     // final classification.
     abreDesclassificacao(novo);
     if (Q_Desclassificacao->fieldByName(QStringLiteral("CONDENACAO")).asInteger() == 1) {
@@ -318,7 +309,7 @@ void RegrasRegistro::verificaDestino(data::RecordSet& registro, bool bandaB) {
         Q_Destino->close();
     }
     Q_Desclassificacao->close();
-    // .5 The weighing follows (no row changes when the carcass was not weighed).
+    // The weighing follows (no row changes when the carcass was not weighed).
     data::Query pesagem(d.connection(),
                         QString::fromUtf8(bandaB ? PesagemBandaBSql : PesagemBandaASql));
     pesagem
@@ -338,7 +329,7 @@ void RegrasRegistro::verificaIdade(data::RecordSet& registro) {
     const double atual = idade.isNull() ? 0 : idade.toDouble();
     if (!lida.isNull() && lida.toDouble() == atual)
         return;
-    // .1
+    // A closed slaughter whose purchase is settled by age keeps its ages.
     const bool acertoPorIdade = d.Q_ParametrosCompraGado().isActive() &&
                                 !d.Q_ParametrosCompraGado().isEmpty() &&
                                 d.Q_ParametrosCompraGado()
@@ -350,7 +341,7 @@ void RegrasRegistro::verificaIdade(data::RecordSet& registro) {
                 QStringLiteral(
                     "Atenção! Não é possível alterar a Idade em Lotes com Abate Encerrado!"),
                 ui::PromptIcon::Warning});
-    // .2
+    // The age must be one of the record's species.
     data::Query& q = *Q_ValidaIdade;
     q.close();
     q.paramByName(QStringLiteral("id_especie"))
@@ -369,16 +360,17 @@ void RegrasRegistro::verificaIdade(data::RecordSet& registro) {
 
 void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    // 1.
+    // A save with no relevant change ends here, and the next save is followed in full again.
     if (d.retomaAtualizacaoHistorico())
         return;
     if (!transacao_)
         transacao_ = std::make_unique<TransacaoJanela>(d);
     const QVariant idRegistro = DataSet.value(QStringLiteral("ID_REGISTRO_ABATE"));
     try {
-        // 2.
+        // The record is stored in the transaction its before-post handler opened.
         DataSet.applyUpdates();
-        // 3.
+        // With traceability version 1 the server checks the chronology of a lot that uses it, for a
+        // record with an animal document or an exempt ear tag.
         const QString brinco = DataSet.fieldByName(QStringLiteral("NUMERO_BRINCO")).asString();
         const QVariant idDia = DataSet.value(QStringLiteral("ID_DIA"));
         if (d.vVersaoRastreabilidade() == 1 &&
@@ -395,7 +387,7 @@ void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
                 .setValue(DataSet.value(QStringLiteral("ID_LOTE_ABATE")));
             q.execSql();
         }
-        // 4.
+        // The server's own chronology and pH anomalies follow the stored record.
         historico_->ClassificaCronologia(idRegistro);
         historico_->ClassificaPH(idRegistro);
         transacao_->commit();
@@ -407,17 +399,17 @@ void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
         reconciliado_ = false;
         throw;
     }
-    // 5.
+    // The row shows what the server made of it, unless a label marking is running over the list.
     if (!d.p_MarcouEtiqueta())
         DataSet.refresh();
-    // 6.
+    // The documents and candidates lists show the record's new links.
     if (d.cds_Dia().isActive())
         d.cds_Dia().refresh();
     d.ReabreCandidatos();
-    // 7.
+    // An anomaly row left open is stored too before the history is read again.
     if (d.cds_HistoricoAnomalia().isEditing())
         d.cds_HistoricoAnomalia().applyUpdates();
-    // 8.
+    // The record list and its anomaly history show what is stored now.
     historico_->AtualizaHistoricoAnomalia();
 }
 

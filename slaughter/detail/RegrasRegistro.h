@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace korbe::data {
 class DbError;
@@ -86,6 +87,8 @@ private:
     anomalies::HistoricoAnomalia* historico_;
     std::unique_ptr<TransacaoJanela> transacao_;
     bool reconciliado_ = false;
+    // The hooks of the handlers above on cds_Brincos; they go first.
+    std::vector<data::EventToken> eventos_;
 };
 
 } // namespace korbe::slaughter

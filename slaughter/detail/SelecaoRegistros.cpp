@@ -48,7 +48,7 @@ void SelecaoRegistros::b_RetardaSeqClick() {
 void SelecaoRegistros::move(data::Query& procedimento) {
     DetalheLote& d = *dados_;
     data::RecordSet& rs = d.cds_Brincos();
-    // 1., 2. The procedure commits by itself.
+    // The procedure commits by itself.
     d.lembraRegistro(rs.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asFloat());
     procedimento.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setAsFloat(d.id_registro_abate());
     procedimento.paramByName(QStringLiteral("DATA")).setAsDate(d.listaLotes().dataSelecionada());
@@ -57,7 +57,7 @@ void SelecaoRegistros::move(data::Query& procedimento) {
     procedimento.paramByName(QStringLiteral("ID_LOTE_ABATE"))
         .setAsFloat(rs.fieldByName(QStringLiteral("ID_LOTE_ABATE")).asFloat());
     procedimento.execSql();
-    // 3. Marks and unposted edits go with the old reading.
+    // Marks and unposted edits go with the old reading.
     const double volta = d.id_registro_abate();
     rs.close();
     rs.open();
@@ -111,12 +111,12 @@ void SelecaoRegistros::b_InverterSelecaoClick() {
 void SelecaoRegistros::marca(Marca como) {
     DetalheLote& d = *dados_;
     data::RecordSet& rs = d.cds_Brincos();
-    // 1., 4. Moving from record to record reloads nothing while the marks change; the command
+    // Moving from record to record reloads nothing while the marks change; the command
     // ends back on the record it started on.
     d.marcaSemRecarga([&] {
-        // 2.
+        // Every group is expanded, so the marks reach the records of collapsed groups too.
         d.vista().focaGrade(true);
-        // 3.
+        // Each record shown takes its label mark, set, cleared or swapped.
         const int etiqueta = rs.fieldIndex(QStringLiteral("ETIQUETA"));
         for (int registro : registrosDasLinhas()) {
             if (registro < 0)
@@ -138,7 +138,7 @@ void SelecaoRegistros::marca(Marca como) {
 void SelecaoRegistros::b_ExcluiClick() {
     DetalheLote& d = *dados_;
     data::RecordSet& rs = d.cds_Brincos();
-    // 1.
+    // Nothing is deleted unless the user confirms.
     if (ui::prompter().confirm(QStringLiteral("Deseja excluir o(s) registro(s) selecionado(s)?")) !=
         ui::Answer::Yes)
         return;
@@ -170,11 +170,11 @@ void SelecaoRegistros::b_ExcluiClick() {
     }
 
     data::Transaction transacao(d.connection());
-    // 2., 3.
+    // The ticked records' keys go to the server's key list, which the deletion reads.
     LimpaClausulaIn(ChaveExclusao);
     for (double id : ids)
         InsereClausulaIn(ChaveExclusao, id);
-    // 4.
+    // A command with no ticked record asks for one and deletes nothing.
     if (contados == 0) {
         transacao.commit();
         ui::prompter().error(
@@ -182,11 +182,11 @@ void SelecaoRegistros::b_ExcluiClick() {
         d.vista().focaGrade(false);
         return;
     }
-    // 5.
+    // The listed records go together, in the transaction that wrote the list.
     data::Query exclui(d.connection(), QString::fromUtf8(ExcluiMarcadosSql));
     exclui.execSql();
     transacao.commit();
-    // 6.
+    // The record list and its anomaly history show what is left.
     historico_->AtualizaHistoricoAnomalia();
 }
 

@@ -9,12 +9,12 @@
 #include "labels/EmissaoEtiquetas.h"
 #include "labels/TF_ImpressaoGRF7.h"
 #include "platform/data/Query.h"
+#include "slaughter/detail/ColunasDetalhe.h"
 #include "slaughter/detail/RegrasRegistro.h"
 #include "slaughter/detail/SelecaoRegistros.h"
 #include "slaughter/detail/VerificacaoIdentificacao.h"
 
 #include "lotdata/ContextoLote.h"
-#include "platform/data/Transaction.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Prompter.h"
@@ -34,6 +34,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <stdexcept>
+#include <string>
 
 namespace korbe::slaughter {
 
@@ -88,74 +91,38 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(ContextoLote& listaLote
     auto* area = new QVBoxLayout(ClientArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->addWidget(ui_->Conteudo);
-    B_CarregarGRF = ui_->B_CarregarGRF;
-    styleSpeedButton(B_CarregarGRF, 95);
-    setTextColour(B_CarregarGRF, QColor(0x00, 0x00, 0x80), true);
+    styleSpeedButton(ui_->B_CarregarGRF, 95);
+    setTextColour(ui_->B_CarregarGRF, QColor(0x00, 0x00, 0x80), true);
     adoptToolBarItems(ui_->ToolBarItems);
-    connect(B_CarregarGRF, &QToolButton::clicked, this,
+    connect(ui_->B_CarregarGRF, &QToolButton::clicked, this,
             [this] { ui::guarded([this] { B_CarregarGRFClick(); }); });
 
     Q_Brincos = &dados_->Q_Brincos();
     dsp_Brincos = &dados_->dsp_Brincos();
     cds_Brincos = &dados_->cds_Brincos();
     ds_Brincos = &dados_->ds_Brincos();
-
-    Panel3 = ui_->Panel3;
-    DBTextSequencia = ui_->DBTextSequencia;
-    DBTextPecuarista = ui_->DBTextPecuarista;
-    DBTextPropriedadeRural = ui_->DBTextPropriedadeRural;
-    for (QLabel* l : {DBTextSequencia, DBTextPecuarista, DBTextPropriedadeRural})
+    for (QLabel* l : {ui_->DBTextSequencia, ui_->DBTextPecuarista, ui_->DBTextPropriedadeRural})
         setTextColour(l, QColor(0x00, 0x00, 0x80), true);
-    lblEtiquetas = ui_->lblEtiquetas;
-    Gauge1 = ui_->Gauge1;
-    kbPesquisa2 = ui_->kbPesquisa2;
-    Edit1 = ui_->Edit1;
-    GroupBox1 = ui_->GroupBox1;
-    cxGridGTA = ui_->cxGridGTA;
-    DTVGta = ui_->DTVGta;
-    Panel2 = ui_->Panel2;
-    b_Exclui = ui_->b_Exclui;
-    b_SelecionarTodos = ui_->b_SelecionarTodos;
-    b_DesmarcarTodos = ui_->b_DesmarcarTodos;
-    b_InverterSelecao = ui_->b_InverterSelecao;
-    b_Imprime = ui_->b_Imprime;
-    b_AdiantaSeq = ui_->b_AdiantaSeq;
-    b_RetardaSeq = ui_->b_RetardaSeq;
-    PageControl1 = ui_->PageControl1;
-    tabAnomalias = ui_->tabAnomalias;
-    cxGrid1 = ui_->cxGrid1;
-    cxGrid1DBTableView1 = ui_->cxGrid1DBTableView1;
-    Panel4 = ui_->Panel4;
-    b_adicionaAnomalia = ui_->b_adicionaAnomalia;
-    SpeedButton1 = ui_->SpeedButton1;
-    b_excluiAnomalia = ui_->b_excluiAnomalia;
-    tabOcorrencias = ui_->tabOcorrencias;
-    cxGridOcorrenciaQualidade = ui_->cxGridOcorrenciaQualidade;
-    OcorrenciaQualidadeDBTV = ui_->OcorrenciaQualidadeDBTV;
-    Panel5 = ui_->Panel5;
-    btnInserirOcorrencias = ui_->btnInserirOcorrencias;
-    btnSalvarOcorrencia = ui_->btnSalvarOcorrencia;
-    btnExcluirOcorrencias = ui_->btnExcluirOcorrencias;
 
-    botaoDoPainel(b_Exclui, QStyle::SP_TrashIcon);
-    botaoDoPainel(b_SelecionarTodos, QStyle::SP_DialogYesButton);
-    botaoDoPainel(b_DesmarcarTodos, QStyle::SP_DialogNoButton);
-    botaoDoPainel(b_InverterSelecao, QStyle::SP_BrowserReload);
-    botaoDoPainel(b_Imprime, QStyle::SP_FileDialogDetailedView);
-    botaoDoPainel(b_AdiantaSeq, QStyle::SP_ArrowUp);
-    botaoDoPainel(b_RetardaSeq, QStyle::SP_ArrowDown);
-    botaoDoPainel(b_adicionaAnomalia, QStyle::SP_FileDialogNewFolder);
-    botaoDoPainel(SpeedButton1, QStyle::SP_DialogSaveButton);
-    botaoDoPainel(b_excluiAnomalia, QStyle::SP_TrashIcon);
-    botaoDoPainel(btnInserirOcorrencias, QStyle::SP_FileDialogNewFolder);
-    botaoDoPainel(btnSalvarOcorrencia, QStyle::SP_DialogSaveButton);
-    botaoDoPainel(btnExcluirOcorrencias, QStyle::SP_TrashIcon);
+    botaoDoPainel(ui_->b_Exclui, QStyle::SP_TrashIcon);
+    botaoDoPainel(ui_->b_SelecionarTodos, QStyle::SP_DialogYesButton);
+    botaoDoPainel(ui_->b_DesmarcarTodos, QStyle::SP_DialogNoButton);
+    botaoDoPainel(ui_->b_InverterSelecao, QStyle::SP_BrowserReload);
+    botaoDoPainel(ui_->b_Imprime, QStyle::SP_FileDialogDetailedView);
+    botaoDoPainel(ui_->b_AdiantaSeq, QStyle::SP_ArrowUp);
+    botaoDoPainel(ui_->b_RetardaSeq, QStyle::SP_ArrowDown);
+    botaoDoPainel(ui_->b_adicionaAnomalia, QStyle::SP_FileDialogNewFolder);
+    botaoDoPainel(ui_->SpeedButton1, QStyle::SP_DialogSaveButton);
+    botaoDoPainel(ui_->b_excluiAnomalia, QStyle::SP_TrashIcon);
+    botaoDoPainel(ui_->btnInserirOcorrencias, QStyle::SP_FileDialogNewFolder);
+    botaoDoPainel(ui_->btnSalvarOcorrencia, QStyle::SP_DialogSaveButton);
+    botaoDoPainel(ui_->btnExcluirOcorrencias, QStyle::SP_TrashIcon);
 
     montaGrades();
 
-    connect(PageControl1, &QTabWidget::currentChanged, this,
+    connect(ui_->PageControl1, &QTabWidget::currentChanged, this,
             [this] { ui::guarded([this] { PageControl1Change(); }); });
-    connect(DTVGtaColumn2, &ui::GridColumn::closeUp, this, [this] {
+    connect(coluna("DTVGtaColumn2"), &ui::GridColumn::closeUp, this, [this] {
         // After the chosen age is stored in the record.
         QMetaObject::invokeMethod(
             this, [this] { ui::guarded([this] { DTVGtaColumn2PropertiesCloseUp(); }); },
@@ -166,35 +133,35 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(ContextoLote& listaLote
         connect(b, &QToolButton::clicked, this,
                 [this, acao] { ui::guarded([this, acao] { (selecao_.get()->*acao)(); }); });
     };
-    comando(b_AdiantaSeq, &SelecaoRegistros::b_AdiantaSeqClick);
-    comando(b_RetardaSeq, &SelecaoRegistros::b_RetardaSeqClick);
-    comando(b_SelecionarTodos, &SelecaoRegistros::b_SelecionarTodosClick);
-    comando(b_DesmarcarTodos, &SelecaoRegistros::b_DesmarcarTodosClick);
-    comando(b_InverterSelecao, &SelecaoRegistros::b_InverterSelecaoClick);
-    comando(b_Exclui, &SelecaoRegistros::b_ExcluiClick);
-    connect(b_Imprime, &QToolButton::clicked, this, [this] {
+    comando(ui_->b_AdiantaSeq, &SelecaoRegistros::b_AdiantaSeqClick);
+    comando(ui_->b_RetardaSeq, &SelecaoRegistros::b_RetardaSeqClick);
+    comando(ui_->b_SelecionarTodos, &SelecaoRegistros::b_SelecionarTodosClick);
+    comando(ui_->b_DesmarcarTodos, &SelecaoRegistros::b_DesmarcarTodosClick);
+    comando(ui_->b_InverterSelecao, &SelecaoRegistros::b_InverterSelecaoClick);
+    comando(ui_->b_Exclui, &SelecaoRegistros::b_ExcluiClick);
+    connect(ui_->b_Imprime, &QToolButton::clicked, this, [this] {
         // The edit in progress leaves its control before the command reads the records.
         if (QWidget* w = focusWidget())
             w->clearFocus();
         ui::guarded([this] { etiquetas_->b_ImprimeClick(); });
     });
-    connect(cbEtiquetas, &ui::GridColumn::valueChosen, this,
+    connect(coluna("cbEtiquetas"), &ui::GridColumn::valueChosen, this,
             [this] { ui::guarded([this] { selecao_->cbEtiquetasPropertiesEditValueChanged(); }); });
     // The anomaly tab.
     auto anomalia = [this](QToolButton* b, void (anomalies::EdicaoAnomalia::*acao)()) {
         connect(b, &QToolButton::clicked, this,
                 [this, acao] { ui::guarded([this, acao] { (edicao_.get()->*acao)(); }); });
     };
-    anomalia(b_adicionaAnomalia, &anomalies::EdicaoAnomalia::b_adicionaAnomaliaClick);
-    anomalia(SpeedButton1, &anomalies::EdicaoAnomalia::SpeedButton1Click);
-    anomalia(b_excluiAnomalia, &anomalies::EdicaoAnomalia::b_ExcluiAnomaliaClick);
-    connect(cxGrid1DBTableView1Column1, &ui::GridColumn::buttonClicked, this, [this] {
+    anomalia(ui_->b_adicionaAnomalia, &anomalies::EdicaoAnomalia::b_adicionaAnomaliaClick);
+    anomalia(ui_->SpeedButton1, &anomalies::EdicaoAnomalia::SpeedButton1Click);
+    anomalia(ui_->b_excluiAnomalia, &anomalies::EdicaoAnomalia::b_ExcluiAnomaliaClick);
+    connect(coluna("cxGrid1DBTableView1Column1"), &ui::GridColumn::buttonClicked, this, [this] {
         ui::guarded([this] { edicao_->cxGrid1DBTableView1Column1PropertiesButtonClick(); });
     });
-    connect(cxGrid1DBTableView1Column1, &ui::GridColumn::valueChosen, this, [this] {
+    connect(coluna("cxGrid1DBTableView1Column1"), &ui::GridColumn::valueChosen, this, [this] {
         ui::guarded([this] { edicao_->cxGrid1DBTableView1Column1PropertiesValidate(); });
     });
-    connect(cxGrid1DBTableView1PontoControle, &ui::GridColumn::valueChosen, this, [this] {
+    connect(coluna("cxGrid1DBTableView1PontoControle"), &ui::GridColumn::valueChosen, this, [this] {
         ui::guarded([this] {
             edicao_->cxGrid1DBTableView1PontoControlePropertiesValidate(
                 dados_->cds_HistoricoAnomalia()
@@ -202,34 +169,37 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(ContextoLote& listaLote
                     .asString());
         });
     });
-    framework::TValtorna& pesquisa = kbPesquisa2->ValtornaOptions();
+    framework::TValtorna& pesquisa = ui_->kbPesquisa2->ValtornaOptions();
     pesquisa.setActive(false);
     pesquisa.setPacketRecords(-1);
     pesquisa.setMsgNotFound(QStringLiteral("...Não Encontrado"));
-    pesquisa.setReturn(Edit1);
+    pesquisa.setReturn(ui_->Edit1);
     pesquisa.setResult(1);
     pesquisa.setResultDesc(2);
-    kbPesquisa2->OnClick = [this](framework::TkbPesquisa&) { edicao_->kbPesquisa2Click(); };
-    Edit1->setText(QStringLiteral("."));
+    ui_->kbPesquisa2->OnClick = [this](framework::TkbPesquisa&) { edicao_->kbPesquisa2Click(); };
+    ui_->Edit1->setText(QStringLiteral("."));
 
     // The occurrence tab.
     auto ocorrencia = [this](QToolButton* b, void (anomalies::OcorrenciasQualidade::*acao)()) {
         connect(b, &QToolButton::clicked, this,
                 [this, acao] { ui::guarded([this, acao] { (ocorrencias_.get()->*acao)(); }); });
     };
-    ocorrencia(btnInserirOcorrencias, &anomalies::OcorrenciasQualidade::btnInserirOcorrenciasClick);
-    ocorrencia(btnSalvarOcorrencia, &anomalies::OcorrenciasQualidade::btnSalvarOcorrenciaClick);
-    ocorrencia(btnExcluirOcorrencias, &anomalies::OcorrenciasQualidade::btnExcluirOcorrenciasClick);
-    connect(OcorrenciaQualidadeDBTVCODIGO, &ui::GridColumn::valueChosen, this, [this] {
+    ocorrencia(ui_->btnInserirOcorrencias,
+               &anomalies::OcorrenciasQualidade::btnInserirOcorrenciasClick);
+    ocorrencia(ui_->btnSalvarOcorrencia,
+               &anomalies::OcorrenciasQualidade::btnSalvarOcorrenciaClick);
+    ocorrencia(ui_->btnExcluirOcorrencias,
+               &anomalies::OcorrenciasQualidade::btnExcluirOcorrenciasClick);
+    connect(coluna("OcorrenciaQualidadeDBTVCODIGO"), &ui::GridColumn::valueChosen, this, [this] {
         ui::guarded(
             [this] { ocorrencias_->OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged(); });
     });
 
     // The candidate lists follow the current record whenever their drop-down opens.
-    connect(DTVGtaNUMERO_DIA, &ui::GridColumn::initPopup, this, [this] {
+    connect(coluna("DTVGtaNUMERO_DIA"), &ui::GridColumn::initPopup, this, [this] {
         ui::guarded([this] { verificacao_->DTVGtaNUMERO_DIAPropertiesInitPopup(); });
     });
-    connect(DTVGtaNUMERO_BRINCO, &ui::GridColumn::initPopup, this, [this] {
+    connect(coluna("DTVGtaNUMERO_BRINCO"), &ui::GridColumn::initPopup, this, [this] {
         ui::guarded([this] { verificacao_->DTVGtaNUMERO_BRINCOPropertiesInitPopup(); });
     });
 
@@ -259,128 +229,38 @@ TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe() {
 void TF_ManutencaoBrincosDetalhe::montaGrades() {
     DetalheLote& d = *dados_;
 
-    DTVGta->setDataSource(&d.ds_Brincos());
-    DTVGta->setEditable(false);
+    ui_->DTVGta->setDataSource(&d.ds_Brincos());
+    ui_->DTVGta->setEditable(false);
     // The columns share the grid's width, also when the band B column is hidden.
-    DTVGta->setColumnsFillWidth(true);
+    ui_->DTVGta->setColumnsFillWidth(true);
     // Sorting, filtering and grouping by a title dragged to the box are the grid's own.
-    DTVGta->setGroupByBoxVisible(true);
-    cbEtiquetas = DTVGta->addColumn(QStringLiteral("cbEtiquetas"), QStringLiteral("ETIQUETA"),
-                                    QStringLiteral(""), 22);
-    cbEtiquetas->setCheckBox(1, 0);
-    cbEtiquetas->setSortable(false);
-    cbEtiquetas->setFilterable(false);
-    DTVGtaSEQUENCIA_ABATE =
-        DTVGta->addColumn(QStringLiteral("DTVGtaSEQUENCIA_ABATE"),
-                          QStringLiteral("SEQUENCIA_ABATE"), QStringLiteral("Seq."), 45);
-    DTVGtaSEQUENCIA_ABATE->setReadOnly(true);
-    DTVGtaNUMERO_DIA =
-        DTVGta->addColumn(QStringLiteral("DTVGtaNUMERO_DIA"), QStringLiteral("NUMERO_DIA"),
-                          QStringLiteral("Número DIA"), 115);
-    DTVGtaNUMERO_DIA->setLookup(&d.cds_Dia(), QStringLiteral("NUMERO_DIA"),
-                                QStringLiteral("NUMERO_DIA"));
-    DTVGtaNUMERO_BRINCO =
-        DTVGta->addColumn(QStringLiteral("DTVGtaNUMERO_BRINCO"), QStringLiteral("NUMERO_BRINCO"),
-                          QStringLiteral("Brinco"), 115);
-    DTVGtaNUMERO_BRINCO->setLookup(&d.cds_NumeroBrinco(), QStringLiteral("NUMERO_DIA"),
-                                   QStringLiteral("NUMERO_DIA"));
-    // The candidate lists hold only the numbers still free (and the current record's own), and
-    // their key is the text shown: the cells show the record's own text, the lists serve the
-    // drop-downs only.
-    d.ds_Brincos().setLookup(QStringLiteral("NUMERO_DIA"), nullptr, {}, {});
-    d.ds_Brincos().setLookup(QStringLiteral("NUMERO_BRINCO"), nullptr, {}, {});
-    grdTipificacaoA =
-        DTVGta->addColumn(QStringLiteral("grdTipificacaoA"), QStringLiteral("ID_TIPIFICACAO"),
-                          QStringLiteral("Destino Banda A"), 140);
-    grdTipificacaoA->setLookup(&d.CDS_Tipificacao(), QStringLiteral("ID_TIPIFICACAO_GADO"),
-                               QStringLiteral("DESCRICAO_TIPIFICACAO"), true);
-    grdTipificacaoA->setPostOnChoice(true);
-    grdTipificacaoA->setListCaption(QStringLiteral("Descrição"));
-    grdTipificacaoB =
-        DTVGta->addColumn(QStringLiteral("grdTipificacaoB"), QStringLiteral("ID_TIPIFICACAO_B"),
-                          QStringLiteral("Destino Banda B"), 140);
-    grdTipificacaoB->setLookup(&d.CDS_TipificacaoB(), QStringLiteral("ID_TIPIFICACAO_GADO"),
-                               QStringLiteral("DESCRICAO_TIPIFICACAO"), true);
-    grdTipificacaoB->setPostOnChoice(true);
-    grdTipificacaoB->setListCaption(QStringLiteral("Descrição"));
-    DTVGtaSITUACAO = DTVGta->addColumn(QStringLiteral("DTVGtaSITUACAO"), QStringLiteral("SITUACAO"),
-                                       QStringLiteral("Situação"), 85);
-    DTVGtaSITUACAO->setReadOnly(true);
-    DTVGtaID_LOTE_ABATE =
-        DTVGta->addColumn(QStringLiteral("DTVGtaID_LOTE_ABATE"), QStringLiteral("ID_LOTE_ABATE"));
-    DTVGtaID_ORDEM_COMPRA_GADO = DTVGta->addColumn(QStringLiteral("DTVGtaID_ORDEM_COMPRA_GADO"),
-                                                   QStringLiteral("ID_ORDEM_COMPRA_GADO"));
-    DTVGtaID_REGISTRO_ABATE = DTVGta->addColumn(QStringLiteral("DTVGtaID_REGISTRO_ABATE"),
-                                                QStringLiteral("ID_REGISTRO_ABATE"));
-    for (ui::GridColumn* c :
-         {DTVGtaID_LOTE_ABATE, DTVGtaID_ORDEM_COMPRA_GADO, DTVGtaID_REGISTRO_ABATE})
-        c->setVisible(false);
-    DTVGtaColumn1 = DTVGta->addColumn(QStringLiteral("DTVGtaColumn1"), QStringLiteral("SEXO"),
-                                      QStringLiteral("Sexo"), 45);
-    DTVGtaColumn1->setComboItems({QStringLiteral("M"), QStringLiteral("F")});
-    DTVGtaColumn2 = DTVGta->addColumn(QStringLiteral("DTVGtaColumn2"), QStringLiteral("ID_IDADE"),
-                                      QStringLiteral("Idade"), 110);
-    DTVGtaColumn2->setLookup(&d.cdsIdade(), QStringLiteral("ID_IDADE"),
-                             QStringLiteral("DESCRICAO"));
-    DTVGtaID_RACA = DTVGta->addColumn(QStringLiteral("DTVGtaID_RACA"), QStringLiteral("ID_RACA"),
-                                      QStringLiteral("Raça"), 135);
-    DTVGtaID_RACA->setLookup(&d.CDS_Raca(), QStringLiteral("ID_RACA"), QStringLiteral("DESCRICAO"));
-    DTVGtaCRACHA = DTVGta->addColumn(QStringLiteral("DTVGtaCRACHA"), QStringLiteral("CRACHA"));
-    DTVGtaCRACHA->setVisible(false);
+    ui_->DTVGta->setGroupByBoxVisible(true);
+    montaColunas(*ui_->DTVGta, ColunasRegistros, d);
 
     // Anomalies: rows are added and removed by the tab's commands only; a row takes input
     // while it is being added.
-    cxGrid1DBTableView1->setDataSource(&d.ds_HistoricoAnomalia());
+    ui_->cxGrid1DBTableView1->setDataSource(&d.ds_HistoricoAnomalia());
     d.ds_HistoricoAnomalia().setAutoEdit(false);
-    cxGrid1DBTableView1->setColumnsFillWidth(true);
-    cxGrid1DBTableView1PontoControle = cxGrid1DBTableView1->addColumn(
-        QStringLiteral("cxGrid1DBTableView1PontoControle"), QStringLiteral("PONTO_CONTROLE"),
-        QStringLiteral("Ponto Controle"), 110);
-    cxGrid1DBTableView1PontoControle->setLookup(
-        &d.cdsPontoControle(), QStringLiteral("PONTO_CONTROLE"), QStringLiteral("DESCRICAO"));
-    cxGrid1DBTableView1PontoControle->setListCaption(QStringLiteral("Descrição"));
-    grdBanda = cxGrid1DBTableView1->addColumn(QStringLiteral("grdBanda"), QStringLiteral("BANDA"),
-                                              QStringLiteral("Banda"), 50);
-    grdBanda->setComboItems({QStringLiteral("AB"), QStringLiteral("A"), QStringLiteral("B")}, true);
-    cxGrid1DBTableView1Column1 = cxGrid1DBTableView1->addColumn(
-        QStringLiteral("cxGrid1DBTableView1Column1"), QStringLiteral("MOTIVO_DESCLASSIFICACAO"),
-        QStringLiteral("Motivo Desclassificação"), 180);
-    cxGrid1DBTableView1Column1->setUpperCase(true);
-    cxGrid1DBTableView1Column1->setSearchButton(true);
-    cxGrid1DBTableView1Column2 = cxGrid1DBTableView1->addColumn(
-        QStringLiteral("cxGrid1DBTableView1Column2"), QStringLiteral("RESULTADO_CLASSIFICACAO"),
-        QStringLiteral("Resultado Desclassificação"), 150);
-    cxGrid1DBTableView1Column2->setReadOnly(true);
-    cxGrid1DBTableView1Column3 = cxGrid1DBTableView1->addColumn(
-        QStringLiteral("cxGrid1DBTableView1Column3"), QStringLiteral("PROCEDENCIA"),
-        QStringLiteral("Procedência"), 220);
-    cxGrid1DBTableView1Column3->setReadOnly(true);
+    ui_->cxGrid1DBTableView1->setColumnsFillWidth(true);
+    montaColunas(*ui_->cxGrid1DBTableView1, ColunasAnomalias, d);
 
-    // Occurrences: the occurrence column shows the catalogue's code of ID_OCORRENCIA_QUALIDADE.
-    OcorrenciaQualidadeDBTV->setDataSource(&d.ds_OcorrenciaQualidade());
-    OcorrenciaQualidadeDBTV->setColumnsFillWidth(true);
-    for (const char* campo : {"ID_REGISTRO_ABATE_OCORRENCIA", "ID_REGISTRO_ABATE"}) {
-        const QString nome = QString::fromLatin1(campo);
-        OcorrenciaQualidadeDBTV->addColumn(QStringLiteral("OcorrenciaQualidadeDBTV") + nome, nome)
-            ->setVisible(false);
-    }
-    OcorrenciaQualidadeDBTVBANDA =
-        OcorrenciaQualidadeDBTV->addColumn(QStringLiteral("OcorrenciaQualidadeDBTVBANDA"),
-                                           QStringLiteral("BANDA"), QStringLiteral("Banda"), 60);
-    OcorrenciaQualidadeDBTVBANDA->setComboItems(
-        {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB")}, true);
-    OcorrenciaQualidadeDBTVCODIGO = OcorrenciaQualidadeDBTV->addColumn(
-        QStringLiteral("OcorrenciaQualidadeDBTVCODIGO"), QStringLiteral("ID_OCORRENCIA_QUALIDADE"),
-        QStringLiteral("Ocorrência"), 300);
-    OcorrenciaQualidadeDBTVCODIGO->setLookup(
-        &d.cds_Ocorrencia(), QStringLiteral("ID_OCORRENCIA_QUALIDADE"), QStringLiteral("CODIGO"));
-    OcorrenciaQualidadeDBTVCODIGO->setListCaption(QStringLiteral("Código"));
+    ui_->OcorrenciaQualidadeDBTV->setDataSource(&d.ds_OcorrenciaQualidade());
+    ui_->OcorrenciaQualidadeDBTV->setColumnsFillWidth(true);
+    montaColunas(*ui_->OcorrenciaQualidadeDBTV, ColunasOcorrencias, d);
+}
+
+ui::GridColumn* TF_ManutencaoBrincosDetalhe::coluna(const char* nome) const {
+    const QString n = QString::fromLatin1(nome);
+    for (ui::DataGrid* g : {ui_->DTVGta, ui_->cxGrid1DBTableView1, ui_->OcorrenciaQualidadeDBTV})
+        if (ui::GridColumn* c = g->column(n))
+            return c;
+    throw std::logic_error(std::string("the detail window has no column ") + nome);
 }
 
 void TF_ManutencaoBrincosDetalhe::FormCreate() {
     TCF_Single_Form7::FormCreate();
-    DTVGta->applyStyleSheet(Global_Library ? Global_Library->Default()
-                                           : ui::StyleSheet::standard());
+    ui_->DTVGta->applyStyleSheet(Global_Library ? Global_Library->Default()
+                                                : ui::StyleSheet::standard());
 }
 
 void TF_ManutencaoBrincosDetalhe::FormShow() {
@@ -426,7 +306,7 @@ void TF_ManutencaoBrincosDetalhe::B_SairClick() {
 }
 
 void TF_ManutencaoBrincosDetalhe::PageControl1Change() {
-    if (PageControl1->currentWidget() == tabOcorrencias)
+    if (ui_->PageControl1->currentWidget() == ui_->tabOcorrencias)
         dados_->OcorrenciasAtivadas();
 }
 
@@ -439,18 +319,11 @@ void TF_ManutencaoBrincosDetalhe::B_CarregarGRFClick() {
     DetalheLote& d = *dados_;
     d.AbreParametros(EmpresaSessao());
     const data::Query& parametros = d.Q_Parametros();
-    // The key is emptied and filled in one go.
-    data::Transaction transacao(d.connection());
-    LimpaClausulaIn(99);
-    InsereClausulaIn(
-        99,
+    labels::TF_ImpressaoGRF7::mostraPacotesDoLayout(
+        this,
         parametros.isEmpty()
             ? 0.0
             : parametros.fieldByName(QStringLiteral("LAYOUT_ETIQUETA_CLASSIFICACAO")).asFloat());
-    transacao.commit();
-    std::unique_ptr<labels::TF_ImpressaoGRF7> pacotes(
-        framework::createForm<labels::TF_ImpressaoGRF7>(this));
-    ui::prompter().execModal(*pacotes);
 }
 
 void TF_ManutencaoBrincosDetalhe::atualizaCabecalho() {
@@ -459,56 +332,58 @@ void TF_ManutencaoBrincosDetalhe::atualizaCabecalho() {
         data::Field* f = lote.findField(QString::fromLatin1(campo));
         return f ? f->asString() : QString();
     };
-    DBTextSequencia->setText(texto("SEQUENCIA"));
-    DBTextPecuarista->setText(texto("PECUARISTA"));
-    DBTextPropriedadeRural->setText(texto("PROPRIEDADE_RURAL"));
+    ui_->DBTextSequencia->setText(texto("SEQUENCIA"));
+    ui_->DBTextPecuarista->setText(texto("PECUARISTA"));
+    ui_->DBTextPropriedadeRural->setText(texto("PROPRIEDADE_RURAL"));
 }
 
 // ---------------------------------------------------------------------------------------------
 
 void TF_ManutencaoBrincosDetalhe::desabilitaEdit1() {
-    Edit1->setEnabled(false);
+    ui_->Edit1->setEnabled(false);
 }
 
 void TF_ManutencaoBrincosDetalhe::mostraOcorrencias(bool visivel) {
-    PageControl1->setTabVisible(PageControl1->indexOf(tabOcorrencias), visivel);
+    ui_->PageControl1->setTabVisible(ui_->PageControl1->indexOf(ui_->tabOcorrencias), visivel);
 }
 
 void TF_ManutencaoBrincosDetalhe::aplicaPermissao(bool permitido, bool reorganizaSequencia) {
-    DTVGta->setEditable(permitido);
-    DTVGta->setDeletable(permitido);
-    cbEtiquetas->setVisible(permitido);
+    ui_->DTVGta->setEditable(permitido);
+    ui_->DTVGta->setDeletable(permitido);
+    mostraColunas(*ui_->DTVGta, ColunasRegistros, VisibilidadeColuna::ComPermissao, permitido);
     setFixedWidth(permitido ? 1000 : 910);
-    b_AdiantaSeq->setVisible(permitido && reorganizaSequencia);
-    b_RetardaSeq->setVisible(permitido && reorganizaSequencia);
-    for (QToolButton* b : {b_Exclui, b_Imprime, b_adicionaAnomalia, b_excluiAnomalia, SpeedButton1})
+    ui_->b_AdiantaSeq->setVisible(permitido && reorganizaSequencia);
+    ui_->b_RetardaSeq->setVisible(permitido && reorganizaSequencia);
+    for (QToolButton* b : {ui_->b_Exclui, ui_->b_Imprime, ui_->b_adicionaAnomalia,
+                           ui_->b_excluiAnomalia, ui_->SpeedButton1})
         b->setVisible(permitido);
 }
 
 void TF_ManutencaoBrincosDetalhe::ativaAnomalias() {
-    PageControl1->setCurrentWidget(tabAnomalias);
+    ui_->PageControl1->setCurrentWidget(ui_->tabAnomalias);
 }
 
 void TF_ManutencaoBrincosDetalhe::mostraPontoControle(bool visivel) {
-    cxGrid1DBTableView1PontoControle->setVisible(visivel);
+    mostraColunas(*ui_->cxGrid1DBTableView1, ColunasAnomalias, VisibilidadeColuna::ComPontoControle,
+                  visivel);
 }
 
 QList<int> TF_ManutencaoBrincosDetalhe::ordemExibicao() const {
-    return DTVGta->viewOrder();
+    return ui_->DTVGta->viewOrder();
 }
 
 void TF_ManutencaoBrincosDetalhe::focaGrade(bool primeiraLinha) {
-    DTVGta->setFocus();
+    ui_->DTVGta->setFocus();
     if (!primeiraLinha)
         return;
     // Every group expanded, the first record the grid shows.
-    DTVGta->expandAllGroups();
-    const QList<int> ordem = DTVGta->viewOrder();
+    ui_->DTVGta->expandAllGroups();
+    const QList<int> ordem = ui_->DTVGta->viewOrder();
     if (ordem.isEmpty())
         return;
-    const QList<int> colunas = DTVGta->visibleColumns();
-    DTVGta->setCurrentIndex(DTVGta->model()->index(DTVGta->viewRow(ordem.first()),
-                                                   colunas.isEmpty() ? 0 : colunas.first()));
+    const QList<int> colunas = ui_->DTVGta->visibleColumns();
+    ui_->DTVGta->setCurrentIndex(ui_->DTVGta->model()->index(
+        ui_->DTVGta->viewRow(ordem.first()), colunas.isEmpty() ? 0 : colunas.first()));
 }
 
 void TF_ManutencaoBrincosDetalhe::habilitaRegistros(bool habilitado, bool comBotoes) {
@@ -516,21 +391,21 @@ void TF_ManutencaoBrincosDetalhe::habilitaRegistros(bool habilitado, bool comBot
     // greyed and drawn again for each record it passes.
     if (dados_->vOperacaoEmLote())
         return;
-    cxGridGTA->setEnabled(habilitado);
+    ui_->cxGridGTA->setEnabled(habilitado);
     if (comBotoes)
-        Panel2->setEnabled(habilitado);
+        ui_->Panel2->setEnabled(habilitado);
 }
 
 void TF_ManutencaoBrincosDetalhe::pesquisaMotivo(const QString& sql) {
-    Edit1->setEnabled(true);
-    const auto fim = qScopeGuard([this] { Edit1->setEnabled(false); });
-    kbPesquisa2->ValtornaOptions().setConnection(&mainConnection());
-    kbPesquisa2->ValtornaOptions().setSQL(sql);
-    kbPesquisa2->Click();
+    ui_->Edit1->setEnabled(true);
+    const auto fim = qScopeGuard([this] { ui_->Edit1->setEnabled(false); });
+    ui_->kbPesquisa2->ValtornaOptions().setConnection(&mainConnection());
+    ui_->kbPesquisa2->ValtornaOptions().setSQL(sql);
+    ui_->kbPesquisa2->Click();
 }
 
 QString TF_ManutencaoBrincosDetalhe::textoEdit1() const {
-    return Edit1->text();
+    return ui_->Edit1->text();
 }
 
 namespace {
@@ -572,20 +447,20 @@ void TF_ManutencaoBrincosDetalhe::mostraProgresso(const QString& texto, int maxi
         entradaRetida_ = new EntradaRetida(this);
         qApp->installEventFilter(entradaRetida_);
     }
-    lblEtiquetas->setText(texto);
-    lblEtiquetas->show();
-    Gauge1->setRange(0, qMax(0, maximo));
-    Gauge1->setValue(0);
-    Gauge1->show();
+    ui_->lblEtiquetas->setText(texto);
+    ui_->lblEtiquetas->show();
+    ui_->Gauge1->setRange(0, qMax(0, maximo));
+    ui_->Gauge1->setValue(0);
+    ui_->Gauge1->show();
 }
 
 void TF_ManutencaoBrincosDetalhe::avancaProgresso() {
-    Gauge1->setValue(qMin(Gauge1->value() + 1, Gauge1->maximum()));
+    ui_->Gauge1->setValue(qMin(ui_->Gauge1->value() + 1, ui_->Gauge1->maximum()));
 }
 
 void TF_ManutencaoBrincosDetalhe::escondeProgresso() {
-    lblEtiquetas->hide();
-    Gauge1->hide();
+    ui_->lblEtiquetas->hide();
+    ui_->Gauge1->hide();
     delete entradaRetida_;
     entradaRetida_ = nullptr;
 }
@@ -596,11 +471,12 @@ void TF_ManutencaoBrincosDetalhe::aberturaInterrompida() {
 }
 
 void TF_ManutencaoBrincosDetalhe::mostraBandas(bool porBanda) {
-    grdBanda->setVisible(porBanda);
-    grdTipificacaoB->setVisible(porBanda);
-    grdTipificacaoA->setCaption(porBanda ? QStringLiteral("Destino Banda A")
-                                         : QStringLiteral("Destino"));
-    grdTipificacaoB->setCaption(QStringLiteral("Destino Banda B"));
+    mostraColunas(*ui_->cxGrid1DBTableView1, ColunasAnomalias, VisibilidadeColuna::PorBanda,
+                  porBanda);
+    mostraColunas(*ui_->DTVGta, ColunasRegistros, VisibilidadeColuna::PorBanda, porBanda);
+    coluna("grdTipificacaoA")
+        ->setCaption(porBanda ? QStringLiteral("Destino Banda A") : QStringLiteral("Destino"));
+    coluna("grdTipificacaoB")->setCaption(QStringLiteral("Destino Banda B"));
 }
 
 } // namespace korbe::slaughter

@@ -10,32 +10,19 @@ class HistoricoAnomalia;
 class OcorrenciasQualidade;
 } // namespace korbe::anomalies
 
-namespace korbe::framework {
-class TkbPesquisa;
-}
-
 namespace korbe::labels {
 class EmissaoEtiquetas;
 }
 
-#include <memory>
+namespace korbe::ui {
+class GridColumn;
+}
 
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QTabWidget;
-class QToolButton;
+#include <memory>
 
 namespace Ui {
 class TF_ManutencaoBrincosDetalhe;
 }
-
-namespace korbe::ui {
-class DataGrid;
-class GridColumn;
-} // namespace korbe::ui
 
 namespace korbe::slaughter {
 
@@ -54,6 +41,9 @@ class TF_ManutencaoBrincosDetalhe : public framework::TCF_Single_Form7, private 
 public:
     explicit TF_ManutencaoBrincosDetalhe(ContextoLote& listaLotes, QWidget* parent = nullptr);
     ~TF_ManutencaoBrincosDetalhe() override;
+
+    // The window's controls are its .ui's (and its column table's) components, found by their
+    // component names; what the module, the lot list and the rules ask of it is below.
 
     // The window's data and loading rules.
     DetalheLote& Dados() const { return *dados_; }
@@ -75,64 +65,6 @@ public:
 
     // Printer port chosen in the label prompt.
     QString porta;
-
-    // Components.
-    QToolButton* B_CarregarGRF;
-    QFrame* Panel3;
-    QLabel* DBTextSequencia;
-    QLabel* DBTextPecuarista;
-    QLabel* DBTextPropriedadeRural;
-    QLabel* lblEtiquetas;
-    QProgressBar* Gauge1;
-    framework::TkbPesquisa* kbPesquisa2;
-    QLineEdit* Edit1;
-    QGroupBox* GroupBox1;
-    QFrame* cxGridGTA;
-    ui::DataGrid* DTVGta;
-    ui::GridColumn* cbEtiquetas;
-    ui::GridColumn* DTVGtaSEQUENCIA_ABATE;
-    ui::GridColumn* DTVGtaNUMERO_DIA;
-    ui::GridColumn* DTVGtaNUMERO_BRINCO;
-    ui::GridColumn* grdTipificacaoA;
-    ui::GridColumn* grdTipificacaoB;
-    ui::GridColumn* DTVGtaSITUACAO;
-    ui::GridColumn* DTVGtaID_LOTE_ABATE;
-    ui::GridColumn* DTVGtaID_ORDEM_COMPRA_GADO;
-    ui::GridColumn* DTVGtaID_REGISTRO_ABATE;
-    ui::GridColumn* DTVGtaColumn1;
-    ui::GridColumn* DTVGtaColumn2;
-    ui::GridColumn* DTVGtaID_RACA;
-    ui::GridColumn* DTVGtaCRACHA;
-    QFrame* Panel2;
-    QToolButton* b_Exclui;
-    QToolButton* b_SelecionarTodos;
-    QToolButton* b_DesmarcarTodos;
-    QToolButton* b_InverterSelecao;
-    QToolButton* b_Imprime;
-    QToolButton* b_AdiantaSeq;
-    QToolButton* b_RetardaSeq;
-    QTabWidget* PageControl1;
-    QWidget* tabAnomalias;
-    QFrame* cxGrid1;
-    ui::DataGrid* cxGrid1DBTableView1;
-    ui::GridColumn* cxGrid1DBTableView1PontoControle;
-    ui::GridColumn* grdBanda;
-    ui::GridColumn* cxGrid1DBTableView1Column1;
-    ui::GridColumn* cxGrid1DBTableView1Column2;
-    ui::GridColumn* cxGrid1DBTableView1Column3;
-    QFrame* Panel4;
-    QToolButton* b_adicionaAnomalia;
-    QToolButton* SpeedButton1;
-    QToolButton* b_excluiAnomalia;
-    QWidget* tabOcorrencias;
-    QFrame* cxGridOcorrenciaQualidade;
-    ui::DataGrid* OcorrenciaQualidadeDBTV;
-    ui::GridColumn* OcorrenciaQualidadeDBTVBANDA;
-    ui::GridColumn* OcorrenciaQualidadeDBTVCODIGO;
-    QFrame* Panel5;
-    QToolButton* btnInserirOcorrencias;
-    QToolButton* btnSalvarOcorrencia;
-    QToolButton* btnExcluirOcorrencias;
 
 protected:
     void FormCreate() override;
@@ -164,6 +96,8 @@ private:
     QWidget* janela() override { return this; }
 
     void montaGrades();
+    // A column of one of the window's grids, by its component name.
+    ui::GridColumn* coluna(const char* nome) const;
     // The header texts follow the lot list's current row.
     void atualizaCabecalho();
 

@@ -144,7 +144,7 @@ bool VerificacaoIdentificacao::efeito(const QString& motivo, bool& valida, QStri
 }
 
 void VerificacaoIdentificacao::PreparaValidacaoDIA(data::RecordSet& registro) {
-    // 1.
+    // Every decision is made afresh for this save.
     validaAnomaliaDIA = validaAnomaliaSEXO = validaAnomaliaIDADE = validaAnomaliaRACA = false;
     resultadoDesclassificacaoDIA.clear();
     resultadoDesclassificacaoSexo.clear();
@@ -155,19 +155,21 @@ void VerificacaoIdentificacao::PreparaValidacaoDIA(data::RecordSet& registro) {
     const bool diaMudou =
         diaLido.isNull() ||
         diaLido.toString() != registro.fieldByName(QStringLiteral("NUMERO_DIA")).asString();
-    // 2.
+    // A changed ear tag or document decides whether the lot's destination checks the document at
+    // all; only then are sex, age and breed compared with it.
     if (mudou(registro, QStringLiteral("NUMERO_BRINCO")) || diaMudou) {
         if (efeito(QStringLiteral("B#D.I.A."), validaAnomaliaDIA, resultadoDesclassificacaoDIA))
             validaAnomaliaSEXO = validaAnomaliaIDADE = validaAnomaliaRACA = true;
     }
-    // 3. - 5.
+    // Each changed attribute is checked where the destination declassifies on it.
     if (mudou(registro, QStringLiteral("SEXO")) || diaMudou)
         efeito(QStringLiteral("S#D.I.A."), validaAnomaliaSEXO, resultadoDesclassificacaoSexo);
     if (mudou(registro, QStringLiteral("ID_IDADE")) || diaMudou)
         efeito(QStringLiteral("I#D.I.A."), validaAnomaliaIDADE, resultadoDesclassificacaoIdade);
     if (mudou(registro, QStringLiteral("ID_RACA")) || diaMudou)
         efeito(QStringLiteral("R#D.I.A."), validaAnomaliaRACA, resultadoDesclassificacaoRaca);
-    // 6.
+    // A destination that checks the document compares the record with it; else the lot's
+    // transit permit is the reference.
     formaClassificacao = validaAnomaliaDIA ? QStringLiteral("DIA") : QStringLiteral("GTA");
 }
 
@@ -191,11 +193,11 @@ bool VerificacaoIdentificacao::duplicado(const QString& tipo, data::RecordSet& r
 
 void VerificacaoIdentificacao::GeraAnomaliasDIA(data::RecordSet& registro) {
     DetalheLote& d = *dados_;
-    // 1.
+    // The decisions of the previous save do not carry over.
     desclassificaDIA = desclassificaSEXO = desclassificaIDADE = desclassificaRACA = false;
     const QString numeroDia = registro.fieldByName(QStringLiteral("NUMERO_DIA")).asString();
     const QString brinco = registro.fieldByName(QStringLiteral("NUMERO_BRINCO")).asString();
-    // 2.
+    // The animal document of the lot that the record names.
     data::Query& dia = *Q_VerificaDia;
     dia.close();
     dia.paramByName(QStringLiteral("DIA")).setAsString(numeroDia);
@@ -203,7 +205,7 @@ void VerificacaoIdentificacao::GeraAnomaliasDIA(data::RecordSet& registro) {
         .setValue(d.listaLotes().linhaLote().value(QStringLiteral("ID_LOTE_ABATE")));
     dia.open();
     const bool documento = !dia.isEmpty();
-    // 3.
+    // A document or ear tag newly given to the record may not be one another record has.
     if (documento) {
         const bool novo = registro.state() == data::RecordState::Insert;
         QString repetido;
@@ -222,10 +224,10 @@ void VerificacaoIdentificacao::GeraAnomaliasDIA(data::RecordSet& registro) {
                              repetido, ui::PromptIcon::Warning});
         }
     }
-    // 4.
+    // The ear tag must be the document's number, unless it is the exempt code.
     desclassificaDIA =
         brinco != numeroDia && !TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade().SB_EX);
-    // 5.
+    // The sex is the document's, or, judged by the permit, within its count of males and females.
     if (validaAnomaliaSEXO) {
         if (formaClassificacao != QLatin1String("DIA"))
             desclassificaSEXO = ExcedeQuantidadeGTA(QStringLiteral("SEXO"), registro);
@@ -234,11 +236,11 @@ void VerificacaoIdentificacao::GeraAnomaliasDIA(data::RecordSet& registro) {
                 (documento ? dia.fieldByName(QStringLiteral("SEXO")).asString() : QString()) !=
                 registro.fieldByName(QStringLiteral("SEXO")).asString();
     }
-    // 6.
+    // The breed must be the document's.
     if (validaAnomaliaRACA)
         desclassificaRACA = numero(registro.value(QStringLiteral("ID_RACA"))) !=
                             numero(documento ? dia.value(QStringLiteral("ID_RACA")) : QVariant());
-    // 7.
+    // The age band must be the one the document's age in months falls in.
     if (validaAnomaliaIDADE) {
         data::Query& idade = *Q_PsqIdade;
         idade.close();
@@ -252,10 +254,11 @@ void VerificacaoIdentificacao::GeraAnomaliasDIA(data::RecordSet& registro) {
         idade.close();
     }
     dia.close();
-    // 8.
+    // The record's anomalies as stored, which each decision below adds to or clears.
     const QVariant idRegistro = registro.value(QStringLiteral("ID_REGISTRO_ABATE"));
     reabreDesclassificacao(idRegistro);
-    // 9.
+    // Each checked divergence gets its anomaly, or loses it when it is gone. A record without
+    // a document diverges only in the ear tag.
     aplica(registro, QStringLiteral("B#D.I.A."), validaAnomaliaDIA, desclassificaDIA,
            resultadoDesclassificacaoDIA);
     if (registro.value(QStringLiteral("ID_DIA")).isNull())
@@ -311,21 +314,21 @@ void VerificacaoIdentificacao::aplica(data::RecordSet& registro, const QString& 
 
 bool VerificacaoIdentificacao::ExcedeQuantidadeGTA(const QString& atributo,
                                                    data::RecordSet& registro) {
-    // 1.
+    // The permit counts animals by sex only.
     if (atributo != QLatin1String("SEXO"))
         return false;
-    // 2.
+    // The lot's permit counts and what the lot has slaughtered so far.
     const QVariant lote = registro.value(QStringLiteral("ID_LOTE_ABATE"));
     for (data::Query* q : {Q_Gta, Q_FaixaAnimaisAbatidos}) {
         q->close();
         q->paramByName(QStringLiteral("ID_LOTE_ABATE")).setValue(lote);
         q->open();
     }
-    // 3. The stored sex of an edited record is already counted.
+    // The stored sex of an edited record is already counted.
     const bool editando = registro.state() == data::RecordState::Edit;
     const QString antigo = registro.oldValue(QStringLiteral("SEXO")).toString();
     const QString sexo = registro.fieldByName(QStringLiteral("SEXO")).asString();
-    // 4.
+    // This record would take the slaughtered count of its sex past the permit's.
     bool excede = false;
     if (sexo == QLatin1String("M") || sexo == QLatin1String("F")) {
         const QString coluna =

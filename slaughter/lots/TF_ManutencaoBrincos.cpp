@@ -14,6 +14,7 @@
 #include "platform/ui/Prompter.h"
 #include "session/GlobalLibrary.h"
 #include "slaughter/lots/LigacaoDetalhe.h"
+#include "slaughter/lots/RegrasListaLotes.h"
 #include "slaughter/lots/TF_ManutencaoBrincoHistoricoSequencia.h"
 #include "ui_TF_ManutencaoBrincos.h"
 
@@ -28,89 +29,10 @@
 
 namespace korbe::slaughter {
 
-const char* const TF_ManutencaoBrincos::LotesSql =
-    "SELECT OC.CODIGO_EMPRESA, L.DATA,\n"
-    "       SUBSTR(PKG_LOTE_ABATE.PROPRIEDADE_RURAL(OC.ID_ORDEM_COMPRA_GADO), 1, 200) "
-    "PROPRIEDADE_RURAL,\n"
-    "       SUBSTR(PKG_LOTE_ABATE.NOME_PECUARISTA(OC.ID_ORDEM_COMPRA_GADO), 1, 200) PECUARISTA,\n"
-    "       L.ID_LOTE_ABATE, OC.ID_ORDEM_COMPRA_GADO, L.SEQUENCIA, L.NUMERO_LOTE,\n"
-    "       DA.SIGLA SIGLA_PROCEDENCIA, DA.UTILIZA_CRONOLOGIA,\n"
-    "       (SELECT SUM(I.QUANTIDADE)\n"
-    "          FROM KORBE_PEC.LOTE_ABATE_CURRAL LC, KORBE_PEC.ITEM_RECEBIMENTO_GADO I\n"
-    "         WHERE LC.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
-    "           AND LC.RASTREADO = 1\n"
-    "           AND I.ID_ITEM_RECEBIMENTO_GADO = LC.ID_ITEM_RECEBIMENTO_GADO) TOTAL_RECEBIDO,\n"
-    "       L.ID_DESTINO_ABATE,\n"
-    "       CASE WHEN L.DATA_ENCERRAMENTO IS NOT NULL AND L.USUARIO_ENCERRAMENTO IS NOT NULL\n"
-    "            THEN 1 ELSE 0 END ABATE_ENCERRADO\n"
-    "  FROM KORBE_PEC.LOTE_ABATE L\n"
-    "  JOIN KORBE_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO\n"
-    "  LEFT JOIN KORBE_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = L.ID_DESTINO_ABATE\n"
-    " WHERE OC.CODIGO_EMPRESA = :EMPRESA\n"
-    "   AND L.DATA = :DATA\n"
-    " ORDER BY L.SEQUENCIA";
-
-const char* const TF_ManutencaoBrincos::EmpresaSql =
-    "SELECT E.CODIGO_EMPRESA, TO_CHAR(E.CODIGO_EMPRESA, '09') || ' - ' || E.RAZAO_SOCIAL "
-    "RAZAO_SOCIAL\n"
-    "  FROM KORBE_FIS.EMPRESA E\n"
-    " WHERE KORBE.PERMISSAO_EMPRESA(E.CODIGO_EMPRESA) = 1\n"
-    " ORDER BY 2";
-
-const char* const TF_ManutencaoBrincos::VerificaAbateSql =
-    "SELECT LO.ID_LOTE_ABATE\n"
-    "  FROM KORBE_PEC.ITEM_RECEBIMENTO_GADO I, KORBE_PEC.LOTE_ABATE_CURRAL L, KORBE_PEC.GTA G,\n"
-    "       KORBE_PEC.LOTE_ABATE LO, KORBE_PEC.ORDEM_COMPRA_GADO OC\n"
-    " WHERE L.ID_ITEM_RECEBIMENTO_GADO = I.ID_ITEM_RECEBIMENTO_GADO\n"
-    "   AND L.RASTREADO = 1\n"
-    "   AND G.ID_RECEBIMENTO_GADO = I.ID_RECEBIMENTO_GADO\n"
-    "   AND LO.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
-    "   AND OC.ID_ORDEM_COMPRA_GADO = LO.ID_ORDEM_COMPRA_GADO\n"
-    "   AND OC.CODIGO_EMPRESA = G.CODIGO_EMPRESA\n"
-    "   AND OC.DATA_ABATE = :DATA_ABATE\n"
-    "   AND G.CODIGO_EMPRESA = :EMPRESA\n"
-    "   AND LO.DATA_ENCERRAMENTO IS NULL";
-
-const char* const TF_ManutencaoBrincos::VerificaPermissaoSql =
-    "SELECT F.VISUALIZA_RASTREABILIDADE, F.PERMITE_IMP_ETQ_MAN_BRINCO,\n"
-    "       F.PERMITE_REORGANIZAR_SEQ_ABATE\n"
-    "  FROM KORBE_RH.FUNCIONARIO F\n"
-    " WHERE F.USERNAME = :USUARIO";
-
-const char* const TF_ManutencaoBrincos::VerificaSequenciaOrganizadaSql =
-    "SELECT 1 POSSUI_REORGANIZACAO\n"
-    "  FROM KORBE_PEC.REGISTRO_ABATE R, KORBE_PEC.HISTORICO_SEQ_REGISTRO_ABATE H,\n"
-    "       KORBE_PEC.LOTE_ABATE L\n"
-    " WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE\n"
-    "   AND L.ID_LOTE_ABATE = R.ID_LOTE_ABATE\n"
-    "   AND H.REORGANIZAR_SEQUENCIA = 1\n"
-    "   AND L.DATA = :DATA_ABATE\n"
-    "   AND R.CODIGO_EMPRESA = :EMPRESA";
-
-const char* const TF_ManutencaoBrincos::ReorganizaSeqSql =
-    "CALL PKG_REGISTRO_ABATE.REORGANIZA_SEQUENCIA(:DATA, :CODIGO_EMPRESA)";
-
-const char* const TF_ManutencaoBrincos::DesfazerReorganizacaoSql =
-    "CALL PKG_REGISTRO_ABATE.DESFAZER_REORGANIZACAO_SEQ(:DATA, :CODIGO_EMPRESA)";
-
 namespace {
 
 QString latin(const char* sql) {
     return QString::fromLatin1(sql);
-}
-
-data::Query* newQuery(data::Connection& c, const char* name, const char* sql, QObject* owner) {
-    auto* q = new data::Query(c, latin(sql), owner);
-    q->setObjectName(QString::fromLatin1(name));
-    return q;
-}
-
-// A company as the statements bind it: a float, or null when none is chosen.
-void bindCompany(data::Param& p, const QVariant& company) {
-    if (company.isNull())
-        p.clear();
-    else
-        p.setAsFloat(company.toDouble());
 }
 
 } // namespace
@@ -122,84 +44,67 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
     setWindowTitle(QStringLiteral("Consulta de Rastreabilidade"));
     setClientSize(927, 481);
 
-    ToolButton1 = ui->ToolButton1;
-    b_Reorganizar = ui->b_Reorganizar;
-    b_DesfazerReorganizacao = ui->b_DesfazerReorganizacao;
-    b_historicoReorganizacao = ui->b_historicoReorganizacao;
-    Panel1 = ui->Panel1;
-    Label1 = ui->Label1;
-    DBLookupComboBoxEmpresa = ui->DBLookupComboBoxEmpresa;
-    Label2 = ui->Label2;
-    cxDateEditDataAbate = ui->cxDateEditDataAbate;
-    cds_brincos = ui->cds_brincos;
-    cds_brincosDBTableView1 = ui->cds_brincosDBTableView1;
-
     // Tool bar: no new, delete or print command here.
     B_Altera->setText(QStringLiteral("&Detalhe"));
     B_Localiza->setToolTip(B_Localiza->statusTip());
     for (QWidget* w : {static_cast<QWidget*>(B_Novo), static_cast<QWidget*>(B_Exclui),
                        static_cast<QWidget*>(B_Print), Template_Separator3})
         w->hide();
-    setTextColour(b_Reorganizar, Qt::red, true);
-    setTextColour(b_DesfazerReorganizacao, Qt::red, true);
-    setTextColour(b_historicoReorganizacao, QColor(0x00, 0x00, 0x80), true);
+    setTextColour(ui->b_Reorganizar, Qt::red, true);
+    setTextColour(ui->b_DesfazerReorganizacao, Qt::red, true);
+    setTextColour(ui->b_historicoReorganizacao, QColor(0x00, 0x00, 0x80), true);
     // The widths of the classic font; wider where the font at hand needs more for the caption.
     const auto fitted = [](QToolButton* b, int width) {
         styleSpeedButton(b, width);
         styleSpeedButton(b, qMax(width, b->sizeHint().width()));
     };
-    fitted(b_Reorganizar, 195);
-    fitted(b_DesfazerReorganizacao, 220);
-    fitted(b_historicoReorganizacao, 65);
+    fitted(ui->b_Reorganizar, 195);
+    fitted(ui->b_DesfazerReorganizacao, 220);
+    fitted(ui->b_historicoReorganizacao, 65);
     adoptToolBarItems(ui->ToolBarItems);
 
     // Filter panel.
-    Panel1->setFixedHeight(57);
-    Panel1->ValtornaOptions().setMainTable(Main_CDS);
-    Panel1->ValtornaOptions().setShowMessage(false);
-    Panel1->ValtornaOptions().setMsgNotFound(QStringLiteral("<...>"));
-    Panel1->OnParam = [this](framework::TkbFiltro&) { Panel1Param(); };
+    ui->Panel1->setFixedHeight(57);
+    ui->Panel1->ValtornaOptions().setMainTable(Main_CDS);
+    ui->Panel1->ValtornaOptions().setShowMessage(false);
+    ui->Panel1->ValtornaOptions().setMsgNotFound(QStringLiteral("<...>"));
+    ui->Panel1->OnParam = [this](framework::TkbFiltro&) { Panel1Param(); };
 
     // Lots.
-    Main_QRY->setSql(latin(LotesSql));
-    cds_brincosDBTableView1->setDataSource(Main_DTS);
-    cds_brincosDBTableView1->setEditable(false);
-    cds_brincosDBTableView1->setColumnsFillWidth(true);
-    cds_brincosDBTableView1->addColumn(QStringLiteral("cds_brincosDBTableView1SEQUENCIA"),
-                                       QStringLiteral("SEQUENCIA"), QStringLiteral("Sequência"),
-                                       100);
-    cds_brincosDBTableView1->addColumn(QStringLiteral("cds_brincosDBTableView1PECUARISTA"),
-                                       QStringLiteral("PECUARISTA"), QStringLiteral("Pecuarista"),
-                                       318);
-    cds_brincosDBTableView1->addColumn(QStringLiteral("cds_brincosDBTableView1PROPRIEDADE_RURAL"),
-                                       QStringLiteral("PROPRIEDADE_RURAL"),
-                                       QStringLiteral("Propriedade Rural"), 281);
-    cds_brincosDBTableView1->addColumn(
+    Main_QRY->setSql(latin(RegrasListaLotes::LotesSql));
+    ui->cds_brincosDBTableView1->setDataSource(Main_DTS);
+    ui->cds_brincosDBTableView1->setEditable(false);
+    ui->cds_brincosDBTableView1->setColumnsFillWidth(true);
+    ui->cds_brincosDBTableView1->addColumn(QStringLiteral("cds_brincosDBTableView1SEQUENCIA"),
+                                           QStringLiteral("SEQUENCIA"), QStringLiteral("Sequência"),
+                                           100);
+    ui->cds_brincosDBTableView1->addColumn(QStringLiteral("cds_brincosDBTableView1PECUARISTA"),
+                                           QStringLiteral("PECUARISTA"),
+                                           QStringLiteral("Pecuarista"), 318);
+    ui->cds_brincosDBTableView1->addColumn(
+        QStringLiteral("cds_brincosDBTableView1PROPRIEDADE_RURAL"),
+        QStringLiteral("PROPRIEDADE_RURAL"), QStringLiteral("Propriedade Rural"), 281);
+    ui->cds_brincosDBTableView1->addColumn(
         QStringLiteral("cds_brincosDBTableView1ID_ORDEM_COMPRA_GADO"),
         QStringLiteral("ID_ORDEM_COMPRA_GADO"), QStringLiteral("OC"), 81);
-    cds_brincosDBTableView1->viewport()->installEventFilter(this);
+    ui->cds_brincosDBTableView1->viewport()->installEventFilter(this);
 
     // Companies.
     data::Connection& c = connection();
-    data::DataChain(c, this, latin(EmpresaSql),
+    data::DataChain(c, this, latin(RegrasListaLotes::EmpresaSql),
                     {QStringLiteral("Q_Empresa"), QStringLiteral("dsp_Empresa"),
                      QStringLiteral("cds_Empresa"), QStringLiteral("ds_Empresa")})
         .assignTo(Q_Empresa, dsp_Empresa, cds_Empresa, ds_Empresa);
-    DBLookupComboBoxEmpresa->setListSource(cds_Empresa, QStringLiteral("CODIGO_EMPRESA"),
-                                           QStringLiteral("RAZAO_SOCIAL"));
-    connect(DBLookupComboBoxEmpresa, &ui::LookupComboBox::keyValueChanged, this, [this] {
+    ui->DBLookupComboBoxEmpresa->setListSource(cds_Empresa, QStringLiteral("CODIGO_EMPRESA"),
+                                               QStringLiteral("RAZAO_SOCIAL"));
+    connect(ui->DBLookupComboBoxEmpresa, &ui::LookupComboBox::keyValueChanged, this, [this] {
         ui::guarded([this] { PosicionaEmpresa(); });
         EsqueceDia();
     });
-    cds_Empresa->afterOpen = [this](data::RecordSet&) { PosicionaEmpresa(); };
+    aberturaEmpresa_ =
+        cds_Empresa->afterOpen.connect([this](data::RecordSet&) { PosicionaEmpresa(); });
 
-    Q_VerificaAbate = newQuery(c, "Q_VerificaAbate", VerificaAbateSql, this);
-    Q_VerificaPermissao = newQuery(c, "Q_VerificaPermissao", VerificaPermissaoSql, this);
-    Q_VerificaSequenciaOrganizada =
-        newQuery(c, "Q_VerificaSequenciaOrganizada", VerificaSequenciaOrganizadaSql, this);
-    Q_ReorganizaSeq = newQuery(c, "Q_ReorganizaSeq", ReorganizaSeqSql, this);
-    Q_DesfazerReorganizacaoSequencia =
-        newQuery(c, "Q_DesfazerReorganizacaoSequencia", DesfazerReorganizacaoSql, this);
+    regras_ = std::make_unique<RegrasListaLotes>(c, this);
 
     // Commands.
     auto on = [this](QToolButton* button, void (TF_ManutencaoBrincos::*handler)()) {
@@ -208,17 +113,17 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
     };
     on(B_Altera, &TF_ManutencaoBrincos::B_AlteraClick);
     on(B_Localiza, &TF_ManutencaoBrincos::B_LocalizaClick);
-    on(b_Reorganizar, &TF_ManutencaoBrincos::b_ReorganizarClick);
-    on(b_DesfazerReorganizacao, &TF_ManutencaoBrincos::b_DesfazerReorganizacaoClick);
-    on(b_historicoReorganizacao, &TF_ManutencaoBrincos::b_historicoReorganizacaoClick);
+    on(ui->b_Reorganizar, &TF_ManutencaoBrincos::b_ReorganizarClick);
+    on(ui->b_DesfazerReorganizacao, &TF_ManutencaoBrincos::b_DesfazerReorganizacaoClick);
+    on(ui->b_historicoReorganizacao, &TF_ManutencaoBrincos::b_historicoReorganizacaoClick);
 
     // A day typed, picked or emptied (F10) is not the day the list shows until it is searched:
     // the commands that act on the day wait for that search (so does a company chosen, above).
-    connect(cxDateEditDataAbate, &ui::DateEdit::dateChanged, this, [this] { EsqueceDia(); });
+    connect(ui->cxDateEditDataAbate, &ui::DateEdit::dateChanged, this, [this] { EsqueceDia(); });
 
     // Leaving the date selector for another control of the window runs the search.
-    cxDateEditDataAbate->lineEdit()->installEventFilter(this);
-    connect(cxDateEditDataAbate, &ui::DateEdit::editingFinished, this, [this] {
+    ui->cxDateEditDataAbate->lineEdit()->installEventFilter(this);
+    connect(ui->cxDateEditDataAbate, &ui::DateEdit::editingFinished, this, [this] {
         const int reason = std::exchange(vMotivoSaidaData, -1);
         if (reason == Qt::ActiveWindowFocusReason)
             return;
@@ -228,16 +133,15 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
 
 TF_ManutencaoBrincos::~TF_ManutencaoBrincos() {
     // The handlers are gone once this destructor ends; the controls go later.
-    disconnect(cxDateEditDataAbate, nullptr, this, nullptr);
-    disconnect(DBLookupComboBoxEmpresa, nullptr, this, nullptr);
-    cds_Empresa->afterOpen = nullptr;
-    if (QWidget* v = cds_brincosDBTableView1->viewport())
+    disconnect(ui->cxDateEditDataAbate, nullptr, this, nullptr);
+    disconnect(ui->DBLookupComboBoxEmpresa, nullptr, this, nullptr);
+    if (QWidget* v = ui->cds_brincosDBTableView1->viewport())
         v->removeEventFilter(this);
-    cxDateEditDataAbate->lineEdit()->removeEventFilter(this);
+    ui->cxDateEditDataAbate->lineEdit()->removeEventFilter(this);
 }
 
 QVariant TF_ManutencaoBrincos::empresaSelecionada() const {
-    const QVariant key = DBLookupComboBoxEmpresa->keyValue();
+    const QVariant key = ui->DBLookupComboBoxEmpresa->keyValue();
     if (!key.isValid() || key.isNull())
         return {};
     // A key the selector does not list (no company in the session, or one the user may not
@@ -248,7 +152,7 @@ QVariant TF_ManutencaoBrincos::empresaSelecionada() const {
 }
 
 const data::RecordSet* TF_ManutencaoBrincos::companyRow() const {
-    const QVariant key = DBLookupComboBoxEmpresa->keyValue();
+    const QVariant key = ui->DBLookupComboBoxEmpresa->keyValue();
     if (key.isNull() || !cds_Empresa->isActive() || cds_Empresa->isEmpty() ||
         !ui::LookupComboBox::sameKey(cds_Empresa->value(QStringLiteral("CODIGO_EMPRESA")), key))
         return nullptr;
@@ -256,17 +160,21 @@ const data::RecordSet* TF_ManutencaoBrincos::companyRow() const {
 }
 
 QDate TF_ManutencaoBrincos::dataSelecionada() const {
-    return cxDateEditDataAbate->date();
+    return ui->cxDateEditDataAbate->date();
 }
 
 data::DataSet& TF_ManutencaoBrincos::linhaPermissao() {
-    return *Q_VerificaPermissao;
+    return regras_->linhaPermissao();
+}
+
+bool TF_ManutencaoBrincos::permitido() const {
+    return regras_->permitido();
 }
 
 void TF_ManutencaoBrincos::FormCreate() {
     TCF_EntryGrid7::FormCreate();
     if (Global_Library)
-        cds_brincosDBTableView1->applyStyleSheet(Global_Library->Default());
+        ui->cds_brincosDBTableView1->applyStyleSheet(Global_Library->Default());
 }
 
 void TF_ManutencaoBrincos::FormShow() {
@@ -274,27 +182,24 @@ void TF_ManutencaoBrincos::FormShow() {
     TCF_EntryGrid7::FormShow();
 
     arrangeToolBar({Template_Separator1, B_Altera, B_Localiza, Template_Separator2, B_Sair,
-                    ToolButton1, b_historicoReorganizacao, b_Reorganizar, b_DesfazerReorganizacao});
+                    ui->ToolButton1, ui->b_historicoReorganizacao, ui->b_Reorganizar,
+                    ui->b_DesfazerReorganizacao});
 
-    cxDateEditDataAbate->setDate(QDate::currentDate());
-    DBLookupComboBoxEmpresa->setKeyValue(EmpresaSessao());
+    ui->cxDateEditDataAbate->setDate(QDate::currentDate());
+    ui->DBLookupComboBoxEmpresa->setKeyValue(EmpresaSessao());
     cds_Empresa->open();
 
     B_LocalizaClick();
 
-    Q_VerificaPermissao->close();
-    Q_VerificaPermissao->paramByName(QStringLiteral("USUARIO")).setAsString(UsuarioBanco());
-    Q_VerificaPermissao->open();
-    Permitido =
-        Q_VerificaPermissao->fieldByName(QStringLiteral("VISUALIZA_RASTREABILIDADE")).asInteger() ==
-        1;
+    regras_->lePermissao(UsuarioBanco());
     // The full rule here as after every search: the permission to reorganize alone does not
     // offer the day-wide renumbering to a user who may not edit, nor on an unfinished day.
     AtualizaComandosSequencia();
 }
 
 void TF_ManutencaoBrincos::PassaParametroMainQry() {
-    bindCompany(Main_QRY->paramByName(QStringLiteral("EMPRESA")), empresaSelecionada());
+    RegrasListaLotes::ligaEmpresa(Main_QRY->paramByName(QStringLiteral("EMPRESA")),
+                                  empresaSelecionada());
     Main_QRY->paramByName(QStringLiteral("DATA")).setAsDate(dataSelecionada());
 }
 
@@ -310,13 +215,8 @@ void TF_ManutencaoBrincos::B_LocalizaClick() {
     PassaParametroMainQry();
     Main_CDS->open();
 
-    data::Query& q = *Q_VerificaSequenciaOrganizada;
-    q.close();
-    q.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(dataSelecionada());
-    bindCompany(q.paramByName(QStringLiteral("EMPRESA")), empresaSelecionada());
-    q.open();
-    b_DesfazerReorganizacao->setEnabled(
-        q.fieldByName(QStringLiteral("POSSUI_REORGANIZACAO")).asInteger() == 1);
+    ui->b_DesfazerReorganizacao->setEnabled(
+        regras_->possuiReorganizacao(dataSelecionada(), empresaSelecionada()));
 }
 
 void TF_ManutencaoBrincos::Main_CDSAfterOpen(data::RecordSet& DataSet) {
@@ -326,7 +226,7 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(data::RecordSet& DataSet) {
     if (vRelendoLote)
         return;
     // Until the check below answers, the day does not count as finished.
-    vAbateTerminado = false;
+    regras_->esqueceDia();
     AtualizaComandosSequencia();
     const QVariant company = empresaSelecionada();
     if (company.isNull())
@@ -334,14 +234,9 @@ void TF_ManutencaoBrincos::Main_CDSAfterOpen(data::RecordSet& DataSet) {
 
     // The date of the current lot row; none when no lot is listed (matches nothing).
     const QDate listed = Main_CDS->fieldByName(QStringLiteral("DATA")).asDateTime().date();
-    data::Query& q = *Q_VerificaAbate;
-    q.close();
-    q.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(listed);
-    bindCompany(q.paramByName(QStringLiteral("EMPRESA")), company);
-    q.open();
-    vAbateTerminado = q.isEmpty();
+    const bool terminado = regras_->verificaAbate(listed, company);
     AtualizaComandosSequencia();
-    if (!vAbateTerminado)
+    if (!terminado)
         ui::prompter().warning(
             QStringLiteral("Ainda não terminou o abate dos animais rastreados nesta data (") +
             listed.toString(shortDateFormat()) + QStringLiteral(") !"));
@@ -361,26 +256,21 @@ void TF_ManutencaoBrincos::releLote(const QVariant& idLoteAbate) {
 }
 
 void TF_ManutencaoBrincos::AtualizaComandosSequencia() {
-    const bool permite =
-        Q_VerificaPermissao->isActive() &&
-        Q_VerificaPermissao->fieldByName(QStringLiteral("PERMITE_REORGANIZAR_SEQ_ABATE"))
-                .asInteger() == 1;
-    const bool temDia = dataSelecionada().isValid() && !empresaSelecionada().isNull();
-    const bool visible = temDia && vAbateTerminado && Permitido && permite;
-    b_Reorganizar->setVisible(visible);
-    b_DesfazerReorganizacao->setVisible(visible);
+    const bool visible = regras_->ofereceSequencia(dataSelecionada(), empresaSelecionada());
+    ui->b_Reorganizar->setVisible(visible);
+    ui->b_DesfazerReorganizacao->setVisible(visible);
 }
 
 void TF_ManutencaoBrincos::EsqueceDia() {
-    vAbateTerminado = false;
-    b_DesfazerReorganizacao->setEnabled(false);
+    regras_->esqueceDia();
+    ui->b_DesfazerReorganizacao->setEnabled(false);
     AtualizaComandosSequencia();
 }
 
 void TF_ManutencaoBrincos::PosicionaEmpresa() {
     if (!cds_Empresa->isActive())
         return;
-    const QVariant key = DBLookupComboBoxEmpresa->keyValue();
+    const QVariant key = ui->DBLookupComboBoxEmpresa->keyValue();
     if (!key.isNull())
         cds_Empresa->locate(QStringLiteral("CODIGO_EMPRESA"), key);
 }
@@ -409,7 +299,7 @@ void TF_ManutencaoBrincos::B_AlteraClick() {
     ui::prompter().execModal(*detalhe);
 }
 
-void TF_ManutencaoBrincos::ExecutaSequencia(data::Query& statement, const QString& question,
+void TF_ManutencaoBrincos::ExecutaSequencia(Comando comando, const QString& question,
                                             const QString& success) {
     const QDate dia = dataSelecionada();
     // Offered only with a day listed; a key or a late click finds none and does nothing.
@@ -419,9 +309,7 @@ void TF_ManutencaoBrincos::ExecutaSequencia(data::Query& statement, const QStrin
         ui::Answer::Yes)
         return;
     try {
-        statement.paramByName(QStringLiteral("DATA")).setAsDate(dia);
-        bindCompany(statement.paramByName(QStringLiteral("CODIGO_EMPRESA")), empresaSelecionada());
-        statement.execSql();
+        (regras_.get()->*comando)(dia, empresaSelecionada());
     } catch (const std::exception& e) {
         ui::prompter().warning(QStringLiteral("Erro:") + data::errorText(e));
         return;
@@ -430,14 +318,14 @@ void TF_ManutencaoBrincos::ExecutaSequencia(data::Query& statement, const QStrin
 }
 
 void TF_ManutencaoBrincos::b_ReorganizarClick() {
-    ExecutaSequencia(*Q_ReorganizaSeq,
+    ExecutaSequencia(&RegrasListaLotes::reorganiza,
                      QStringLiteral("Deseja reorganizar toda a sequência de abate do dia: "),
                      QStringLiteral("Sequência organizada com sucesso!"));
 }
 
 void TF_ManutencaoBrincos::b_DesfazerReorganizacaoClick() {
     ExecutaSequencia(
-        *Q_DesfazerReorganizacaoSequencia,
+        &RegrasListaLotes::desfazReorganizacao,
         QStringLiteral("Deseja Desfazer a reorganização de toda a sequência do abate do dia: "),
         QStringLiteral("Reorganização desfeita com Sucesso!"));
 }
@@ -453,12 +341,12 @@ void TF_ManutencaoBrincos::b_historicoReorganizacaoClick() {
 bool TF_ManutencaoBrincos::eventFilter(QObject* watched, QEvent* event) {
     // Also called as the window's key preview, for every event of the application, from the
     // window's construction on.
-    if (cds_brincosDBTableView1 && watched == cds_brincosDBTableView1->viewport() &&
+    if (ui->cds_brincosDBTableView1 && watched == ui->cds_brincosDBTableView1->viewport() &&
         event->type() == QEvent::MouseButtonDblClick) {
         ui::guarded([this] { cds_brincosDBTableView1DblClick(); });
         return true;
     }
-    if (cxDateEditDataAbate && watched == cxDateEditDataAbate->lineEdit() &&
+    if (ui->cxDateEditDataAbate && watched == ui->cxDateEditDataAbate->lineEdit() &&
         event->type() == QEvent::FocusOut)
         vMotivoSaidaData = static_cast<QFocusEvent*>(event)->reason();
     return TCF_EntryGrid7::eventFilter(watched, event);

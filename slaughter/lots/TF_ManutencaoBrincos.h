@@ -5,9 +5,6 @@
 
 #include <memory>
 
-class QLabel;
-class QToolButton;
-
 namespace Ui {
 class TF_ManutencaoBrincos;
 }
@@ -19,17 +16,9 @@ class RecordSet;
 class RecordSetModel;
 } // namespace korbe::data
 
-namespace korbe::ui {
-class DataGrid;
-class DateEdit;
-class LookupComboBox;
-} // namespace korbe::ui
-
-namespace korbe::framework {
-class TkbFiltro;
-}
-
 namespace korbe::slaughter {
+
+class RegrasListaLotes;
 
 // The slaughter lot list ("Consulta de Rastreabilidade"), the window the host opens: the lots
 // of one company on one slaughter date in slaughter order. "&Detalhe" opens the lot detail
@@ -41,55 +30,18 @@ namespace korbe::slaughter {
 // ContextoLote.
 //
 // The two sequence commands are offered only to a user who may edit the traceability data
-// (Permitido) and holds PERMITE_REORGANIZAR_SEQ_ABATE, and only once the check of the listed date
+// (permitido()) and holds PERMITE_REORGANIZAR_SEQ_ABATE, and only once the check of the listed date
 // and selected company has found no traced slaughter unfinished (not without a company, not
 // after a failed query); undo is enabled by each search ("&Localiza", leaving the date) exactly
-// when the day has been reorganized.
+// when the day has been reorganized. Those rules and the statements are RegrasListaLotes'; the
+// window wires its controls to them and asks the questions.
 class TF_ManutencaoBrincos : public framework::TCF_EntryGrid7, public ContextoLote {
     Q_OBJECT
 public:
-    // The lot query; EMPRESA (float) and DATA (date) are set by PassaParametroMainQry.
-    static const char* const LotesSql;
-    // Companies the user may choose (KORBE.PERMISSAO_EMPRESA = 1).
-    static const char* const EmpresaSql;
-    // Lots of a date (DATA_ABATE) and company (EMPRESA) that still have traced animals to
-    // slaughter.
-    static const char* const VerificaAbateSql;
-    // The user's (USUARIO) permission row.
-    static const char* const VerificaPermissaoSql;
-    // One row per record of the date and company changed by a day-wide reorganization.
-    static const char* const VerificaSequenciaOrganizadaSql;
-    static const char* const ReorganizaSeqSql;
-    static const char* const DesfazerReorganizacaoSql;
-
+    // Its controls are the .ui's components, found by their component names.
     // Needs the data module (its connection is the window's).
     explicit TF_ManutencaoBrincos(QWidget* parent = nullptr);
     ~TF_ManutencaoBrincos() override;
-
-    // Components.
-    QWidget* ToolButton1 = nullptr;
-    QToolButton* b_Reorganizar = nullptr;
-    QToolButton* b_DesfazerReorganizacao = nullptr;
-    QToolButton* b_historicoReorganizacao = nullptr;
-    framework::TkbFiltro* Panel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    ui::LookupComboBox* DBLookupComboBoxEmpresa = nullptr;
-    QLabel* Label2 = nullptr;
-    ui::DateEdit* cxDateEditDataAbate = nullptr;
-    QWidget* cds_brincos = nullptr;
-    ui::DataGrid* cds_brincosDBTableView1 = nullptr;
-    data::Query* Q_Empresa = nullptr;
-    data::Provider* dsp_Empresa = nullptr;
-    data::RecordSet* cds_Empresa = nullptr;
-    data::RecordSetModel* ds_Empresa = nullptr;
-    data::Query* Q_VerificaAbate = nullptr;
-    data::Query* Q_VerificaPermissao = nullptr;
-    data::Query* Q_VerificaSequenciaOrganizada = nullptr;
-    data::Query* Q_ReorganizaSeq = nullptr;
-    data::Query* Q_DesfazerReorganizacaoSequencia = nullptr;
-
-    // The user may edit the traceability data (VISUALIZA_RASTREABILIDADE = 1).
-    bool Permitido = false;
 
     // The lot query's EMPRESA from the company selector, DATA from the date selector.
     void PassaParametroMainQry();
@@ -103,7 +55,8 @@ public:
     QVariant empresaSelecionada() const override;
     QDate dataSelecionada() const override;
     data::DataSet& linhaPermissao() override;
-    bool permitido() const override { return Permitido; }
+    // The user may edit the traceability data (VISUALIZA_RASTREABILIDADE = 1).
+    bool permitido() const override;
 
 protected:
     void FormCreate() override;
@@ -130,18 +83,25 @@ private:
     void EsqueceDia();
     // Runs a sequence statement on the selected date and company after the question; the
     // outcome is told with the success text or "Erro:" and the server's message.
-    void ExecutaSequencia(data::Query& statement, const QString& question, const QString& success);
+    using Comando = void (RegrasListaLotes::*)(const QDate&, const QVariant&);
+    void ExecutaSequencia(Comando comando, const QString& question, const QString& success);
     // Keeps the company list on the selected company (its current row is the company row).
     void PosicionaEmpresa();
 
     std::unique_ptr<Ui::TF_ManutencaoBrincos> ui;
-    // The last check of the listed date, for the selected company, found its traced slaughter
-    // finished (false while a search has not answered, after a failed one, without a company).
-    bool vAbateTerminado = false;
+    // The companies the selector offers.
+    data::Query* Q_Empresa = nullptr;
+    data::Provider* dsp_Empresa = nullptr;
+    data::RecordSet* cds_Empresa = nullptr;
+    data::RecordSetModel* ds_Empresa = nullptr;
+    // The statements and the rules of the day's sequence.
+    std::unique_ptr<RegrasListaLotes> regras_;
     // Why the date selector last lost the focus (leaving it for another window is no exit).
     int vMotivoSaidaData = -1;
     // The list is being read again for the detail window (releLote), not searched.
     bool vRelendoLote = false;
+    // The hook of PosicionaEmpresa on cds_Empresa's opening.
+    data::EventToken aberturaEmpresa_;
 };
 
 } // namespace korbe::slaughter

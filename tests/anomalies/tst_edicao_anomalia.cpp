@@ -37,7 +37,7 @@ class TstEdicaoAnomalia : public QObject, private test::DetalheDemo {
     // Adds a row as the user does and fills it.
     static void novaLinha(Aberta& a, const QString& ponto, const QString& banda,
                           const QString& motivo) {
-        a.janela->b_adicionaAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
         data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         if (rs.state() != data::RecordState::Insert)
             return;
@@ -85,7 +85,7 @@ private Q_SLOTS:
         const double proximo =
             std::stod(sql(std::string("SELECT last_value FROM KORBE_PEC.SQ_HISTORICO_ANOMALIA"))) +
             1;
-        a.janela->b_adicionaAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
         data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         QCOMPARE(rs.state(), data::RecordState::Insert);
         QCOMPARE(rs.fieldByName("ID_HISTORICO_ANOMALIA").asFloat(), proximo);
@@ -96,11 +96,11 @@ private Q_SLOTS:
         QCOMPARE(rs.fieldByName("MOTIVO_DESCLASSIFICACAO").asString(), motivo);
         if (!motivo.isEmpty()) // the result of "PH" at the lot's destination
             QCOMPARE(rs.fieldByName("RESULTADO_CLASSIFICACAO").asString(), QStringLiteral("DC"));
-        QVERIFY(!a.janela->cxGridGTA->isEnabled());
-        QVERIFY(!a.janela->Panel2->isEnabled());
+        QVERIFY(!test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
+        QVERIFY(!test::filho<QFrame>(a.janela, "Panel2")->isEnabled());
         rs.cancel();
-        QVERIFY(a.janela->cxGridGTA->isEnabled());
-        QVERIFY(a.janela->Panel2->isEnabled());
+        QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
+        QVERIFY(test::filho<QFrame>(a.janela, "Panel2")->isEnabled());
     }
 
     // With several records ticked, a new anomaly is for all of them: No adds nothing.
@@ -117,17 +117,17 @@ private Q_SLOTS:
         }
         (*prompter)->answers = {ui::Answer::No};
         const int linhas = a.dados().cds_HistoricoAnomalia().recordCount();
-        a.janela->b_adicionaAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
         QCOMPARE((*prompter)->texts(),
                  QStringList{"Deseja gerar esta anomalia para todos os resgistros selecionados ?"});
         QCOMPARE(a.dados().cds_HistoricoAnomalia().state(), data::RecordState::Browse);
         QCOMPARE(a.dados().cds_HistoricoAnomalia().recordCount(), linhas);
         QVERIFY(!a.janela->EdicaoAnomalias().vInserindoEmMultiplosRegistrosAnomalias());
-        QVERIFY(a.janela->cxGridGTA->isEnabled());
+        QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
 
         (*prompter)->clear();
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->b_adicionaAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
         QVERIFY(a.janela->EdicaoAnomalias().vInserindoEmMultiplosRegistrosAnomalias());
         a.dados().cds_HistoricoAnomalia().cancel();
     }
@@ -259,10 +259,10 @@ private Q_SLOTS:
                 .arg(id, tipificacao));
         Aberta a = abreEm(empresa, idLote, id);
         novaLinha(a, ponto, banda, motivo);
-        a.janela->SpeedButton1->click();
+        test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         QCOMPARE(rs.state(), data::RecordState::Browse);
-        QVERIFY(a.janela->cxGridGTA->isEnabled());
+        QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
         if (mensagem.isEmpty()) {
             QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
         } else {
@@ -330,7 +330,7 @@ private Q_SLOTS:
                                   : QStringLiteral("A");
         Aberta a = abreEm(1, lote7(), id);
         novaLinha(a, ponto, banda, QStringLiteral("VISIVEL"));
-        a.janela->SpeedButton1->click();
+        test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         QCOMPARE(a.dados().cds_HistoricoAnomalia().state(), data::RecordState::Browse);
         if (aceito) {
             QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
@@ -374,7 +374,7 @@ private Q_SLOTS:
         });
         Aberta a = abreEm(1, lote7(), id);
         novaLinha(a, QStringLiteral("DIF"), QStringLiteral("A"), QStringLiteral("HEMATOMA"));
-        a.janela->SpeedButton1->click();
+        test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
         QCOMPARE(guardadas(id), guardada);
     }
@@ -388,9 +388,10 @@ private Q_SLOTS:
         novaLinha(a, QStringLiteral("DIF"), QStringLiteral("AB"), QStringLiteral("HEMATOMA"));
         data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         QCOMPARE(rs.state(), data::RecordState::Insert);
-        ui::DataGrid& g = *a.janela->cxGrid1DBTableView1;
+        ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "cxGrid1DBTableView1");
         const QModelIndex celula =
-            g.model()->index(g.viewRow(rs.currentRow()), g.viewColumnOf(a.janela->grdBanda));
+            g.model()->index(g.viewRow(rs.currentRow()),
+                             g.viewColumnOf(test::filho<ui::GridColumn>(a.janela, "grdBanda")));
         g.setCurrentIndex(celula);
         g.edit(celula);
         auto* editor = g.viewport()->findChild<QComboBox*>();
@@ -399,7 +400,7 @@ private Q_SLOTS:
         QTest::keyClicks(editor->lineEdit(), QStringLiteral("XYZ"));
         g.closeCellEditor();
         QCOMPARE(rs.fieldByName("BANDA").asString(), QStringLiteral("XY"));
-        a.janela->SpeedButton1->click();
+        test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
         QCOMPARE(guardadas(id), QStringLiteral("HEMATOMA DIF XY 1"));
     }
@@ -412,7 +413,7 @@ private Q_SLOTS:
         data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         rs.edit();
         rs.fieldByName("MOTIVO_DESCLASSIFICACAO").setAsString(QStringLiteral("CONTUSAO"));
-        a.janela->SpeedButton1->click();
+        test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         QCOMPARE((*prompter)->texts(),
                  QStringList{"Opreração não Permitida!\nExclua a Anomalia e Insira Novamente ."});
         QCOMPARE((*prompter)->records.first().kind, ui::PromptKind::Warning);
@@ -431,7 +432,7 @@ private Q_SLOTS:
                       .arg(id));
         Aberta a = abreEm(1, lote11(), id);
         novaLinha(a, QStringLiteral("CUR"), QStringLiteral("AB"), QStringLiteral("GTA"));
-        a.janela->SpeedButton1->click();
+        test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
         QCOMPARE(valor(QStringLiteral("SELECT RESULTADO_CLASSIFICACAO || ' ' || MANUAL FROM "
                                       "KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1")
@@ -467,9 +468,10 @@ private Q_SLOTS:
         novaLinha(a, QStringLiteral("CUR"), QStringLiteral("AB"), QString());
         data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         QCOMPARE(rs.state(), data::RecordState::Insert);
-        ui::DataGrid& g = *a.janela->cxGrid1DBTableView1;
+        ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "cxGrid1DBTableView1");
         const QModelIndex celula = g.model()->index(
-            g.viewRow(rs.currentRow()), g.viewColumnOf(a.janela->cxGrid1DBTableView1Column1));
+            g.viewRow(rs.currentRow()),
+            g.viewColumnOf(test::filho<ui::GridColumn>(a.janela, "cxGrid1DBTableView1Column1")));
         g.setFocus();
         g.setCurrentIndex(celula);
         g.edit(celula);
@@ -480,7 +482,7 @@ private Q_SLOTS:
         QCOMPARE(editor->text(), QStringLiteral("GTA"));
 
         if (grava) {
-            QTest::mouseClick(a.janela->SpeedButton1, Qt::LeftButton);
+            QTest::mouseClick(test::filho<QToolButton>(a.janela, "SpeedButton1"), Qt::LeftButton);
             QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
             QCOMPARE(guardadas(id), QStringLiteral("GTA CUR AB 1"));
             QCOMPARE(rs.state(), data::RecordState::Browse);
@@ -492,8 +494,8 @@ private Q_SLOTS:
         QTest::keyClick(&g, Qt::Key_Escape);
         QCOMPARE(rs.state(), data::RecordState::Browse);
         QCOMPARE(rs.recordCount(), 0);
-        QVERIFY(a.janela->cxGridGTA->isEnabled());
-        QVERIFY(a.janela->Panel2->isEnabled());
+        QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
+        QVERIFY(test::filho<QFrame>(a.janela, "Panel2")->isEnabled());
         QVERIFY((*prompter)->records.isEmpty());
         QCOMPARE(guardadas(id), QString());
     }
@@ -517,7 +519,7 @@ private Q_SLOTS:
         bool edit1Habilitado = false;
         (*prompter)->onModal = [&](QDialog& w) {
             auto& d = static_cast<framework::TF_PesquisaGlobal_kb&>(w);
-            edit1Habilitado = a.janela->Edit1->isEnabled();
+            edit1Habilitado = test::filho<QLineEdit>(a.janela, "Edit1")->isEnabled();
             QAbstractItemModel* m = d.cxGrid1DBTableView1->model();
             for (int r = 0; r < m->rowCount(); ++r)
                 oferecidos << m->index(r, 0).data().toString();
@@ -529,14 +531,14 @@ private Q_SLOTS:
         a.janela->EdicaoAnomalias().cxGrid1DBTableView1Column1PropertiesButtonClick();
         (*prompter)->onModal = nullptr;
         QVERIFY(edit1Habilitado);
-        QVERIFY(!a.janela->Edit1->isEnabled());
+        QVERIFY(!test::filho<QLineEdit>(a.janela, "Edit1")->isEnabled());
         oferecidos.sort();
         // Active reasons visible at DIF; an empty ATIVO counts as active.
         QCOMPARE(oferecidos,
                  QStringList({"ABSCESSO", "CONTUSAO", "HEMATOMA", "LESAO VACINAL", "MAT.FECAL"}));
         QCOMPARE(rs.fieldByName("MOTIVO_DESCLASSIFICACAO").asString(), QStringLiteral("MAT.FECAL"));
         QCOMPARE(rs.fieldByName("RESULTADO_CLASSIFICACAO").asString(), QStringLiteral("DC"));
-        QCOMPARE(a.janela->Edit1->text(), QStringLiteral("MAT.FECAL"));
+        QCOMPARE(test::filho<QLineEdit>(a.janela, "Edit1")->text(), QStringLiteral("MAT.FECAL"));
 
         // Cancelled: the previous code comes back into the row.
         rs.fieldByName("MOTIVO_DESCLASSIFICACAO").setAsString(QStringLiteral("HEMATOMA"));
@@ -619,7 +621,7 @@ private Q_SLOTS:
         data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         rs.moveTo(linha);
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->b_excluiAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         QStringList esperado{"Deseja excluir esta Anomalia?"};
         if (!mensagem.isEmpty())
             esperado << mensagem;
@@ -637,7 +639,7 @@ private Q_SLOTS:
         Aberta a = abreEm(1, lote11(), id);
         a.dados().lembraRegistro(123);
         (*prompter)->answers = {ui::Answer::No};
-        a.janela->b_excluiAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         QCOMPARE(guardadas(id), QStringLiteral("HEMATOMA DIF A 0"));
         QCOMPARE(a.dados().id_registro_abate(), 0.0);
     }
@@ -677,7 +679,7 @@ END $$;)")
         Aberta a = abreEm(1, lote11(), id);
         data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         (*prompter)->answers = {confirma ? ui::Answer::Yes : ui::Answer::No};
-        a.janela->b_excluiAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         QStringList esperado{"Deseja excluir esta Anomalia?"};
         if (confirma)
             esperado << "reclassificação recusada pelo teste";
@@ -687,7 +689,7 @@ END $$;)")
         QCOMPARE(retrato(id), antes);
         QCOMPARE(rs.recordCount(), 1);
         QCOMPARE(rs.state(), data::RecordState::Browse);
-        QVERIFY(a.janela->cxGridGTA->isEnabled());
+        QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
     }
 
     // A row the database refuses: its message, nothing after it done, the list as stored.
@@ -718,10 +720,10 @@ CREATE TRIGGER TESTE_RECUSA BEFORE %1 ON KORBE_PEC.HISTORICO_ANOMALIA
         data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         if (exclusao) {
             (*prompter)->answers = {ui::Answer::Yes};
-            a.janela->b_excluiAnomalia->click();
+            test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         } else {
             novaLinha(a, QStringLiteral("DIF"), QStringLiteral("A"), QStringLiteral("HEMATOMA"));
-            a.janela->SpeedButton1->click();
+            test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         }
         QCOMPARE((*prompter)->records.last().kind, ui::PromptKind::Error);
         QCOMPARE((*prompter)->records.last().text, QStringLiteral("anomalia recusada pelo teste"));
@@ -732,7 +734,7 @@ CREATE TRIGGER TESTE_RECUSA BEFORE %1 ON KORBE_PEC.HISTORICO_ANOMALIA
                                  "WHERE ID_REGISTRO_ABATE = %1")
                       .arg(id)),
             QStringLiteral("GTA"));
-        QVERIFY(a.janela->cxGridGTA->isEnabled());
+        QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
     }
 
     // A row the user's rights forbid (RESTRITO may neither insert nor delete): the server's
@@ -753,10 +755,10 @@ CREATE TRIGGER TESTE_RECUSA BEFORE %1 ON KORBE_PEC.HISTORICO_ANOMALIA
         Aberta a = DetalheDemo::abreEm(QStringLiteral("restrito"), 2, idLote, id);
         if (exclusao) {
             (*prompter)->answers = {ui::Answer::Yes};
-            a.janela->b_excluiAnomalia->click();
+            test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         } else {
             novaLinha(a, QStringLiteral("-"), QStringLiteral("A"), QStringLiteral("HEMATOMA"));
-            a.janela->SpeedButton1->click();
+            test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         }
         QVERIFY(!(*prompter)->records.isEmpty());
         QCOMPARE((*prompter)->records.last().kind, ui::PromptKind::Error);
@@ -780,7 +782,7 @@ CREATE TRIGGER TESTE_DERRUBA BEFORE UPDATE OF MOTIVO_DESCLASSIFICACAO ON KORBE_P
         });
         Aberta a = abreEm(1, lote11(), id);
         novaLinha(a, QStringLiteral("DIF"), QStringLiteral("A"), QStringLiteral("HEMATOMA"));
-        a.janela->SpeedButton1->click();
+        test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         QCOMPARE((*prompter)->records.size(), 1);
         QCOMPARE((*prompter)->records.first().kind, ui::PromptKind::Error);
         QVERIFY(!(*prompter)->records.first().text.isEmpty());

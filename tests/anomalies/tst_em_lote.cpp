@@ -78,10 +78,10 @@ private Q_SLOTS:
         limpa(registro(3), {QStringLiteral("LESAO VACINAL CAL AB")});
         Aberta a = abreMarcando(1, {2, 3, 4});
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->b_adicionaAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
         preencheAnomalia(a, QStringLiteral("CAL"), QStringLiteral("AB"),
                          QStringLiteral("LESAO VACINAL"));
-        a.janela->SpeedButton1->click();
+        test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         QCOMPARE((*prompter)->texts(),
                  QStringList{"Deseja gerar esta anomalia para todos os resgistros selecionados ?"});
         QCOMPARE(guardadas(registro(1), "LESAO VACINAL"), QStringLiteral("CAL AB 1"));
@@ -95,8 +95,8 @@ private Q_SLOTS:
                       .arg(registro(4))),
             QStringLiteral("LESAO VACINAL"));
         QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(1));
-        QVERIFY(a.janela->lblEtiquetas->isHidden());
-        QVERIFY(a.janela->Gauge1->isHidden());
+        QVERIFY(test::filho<QLabel>(a.janela, "lblEtiquetas")->isHidden());
+        QVERIFY(test::filho<QProgressBar>(a.janela, "Gauge1")->isHidden());
         QVERIFY(!a.janela->EdicaoAnomalias().vInserindoEmMultiplosRegistrosAnomalias());
         QVERIFY(!a.dados().vInserindoVariasAnomalia());
         QVERIFY(!a.janela->AnomaliasSelecionados().MotivoDesclassificacao());
@@ -119,9 +119,9 @@ private Q_SLOTS:
         };
         Aberta a = abreMarcando(5, {6, 7});
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->b_adicionaAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
         preencheAnomalia(a, QStringLiteral("CUR"), QStringLiteral("AB"), QStringLiteral("GTA"));
-        a.janela->SpeedButton1->click();
+        test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         QCOMPARE(documento(5), QStringLiteral("1"));
         QCOMPARE(documento(6), QStringLiteral("1"));
         QCOMPARE(documento(7), QStringLiteral("0"));
@@ -131,9 +131,9 @@ private Q_SLOTS:
     void umMarcado() {
         limpa(registro(8));
         Aberta a = abreMarcando(8, {9});
-        a.janela->b_adicionaAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
         preencheAnomalia(a, QStringLiteral("DIF"), QStringLiteral("A"), QStringLiteral("HEMATOMA"));
-        a.janela->SpeedButton1->click();
+        test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         QVERIFY((*prompter)->records.isEmpty());
         QCOMPARE(guardadas(registro(8), "HEMATOMA"), QStringLiteral("DIF A 1"));
         QCOMPARE(guardadas(registro(9), "HEMATOMA"), QString());
@@ -147,14 +147,14 @@ private Q_SLOTS:
         limpa(registro(12));
         Aberta a = abreMarcando(10, {10, 11, 12});
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->b_excluiAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         QCOMPARE(
             (*prompter)->texts(),
             QStringList{"Deseja excluir esta anomalia para todos os resgistros selecionados?"});
         QCOMPARE(guardadas(registro(10), "HEMATOMA"), QString());
         QCOMPARE(guardadas(registro(11), "HEMATOMA"), QStringLiteral("FIN B 0"));
         QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(10));
-        QVERIFY(a.janela->Gauge1->isHidden());
+        QVERIFY(test::filho<QProgressBar>(a.janela, "Gauge1")->isHidden());
     }
 
     // The current record ticked last: the walk ends on it, and its anomaly tab shows what is
@@ -168,12 +168,13 @@ private Q_SLOTS:
         data::RecordSet& anomalias = a.dados().cds_HistoricoAnomalia();
         QCOMPARE(anomalias.recordCount(), 2);
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->b_excluiAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         QCOMPARE(guardadas(registro(16), "HEMATOMA"), QString());
         QCOMPARE(guardadas(registro(17), "HEMATOMA"), QString());
         QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(17));
         QCOMPARE(anomalias.recordCount(), 0);
-        QCOMPARE(a.janela->cxGrid1DBTableView1->model()->rowCount(), 0);
+        QCOMPARE(test::filho<ui::DataGrid>(a.janela, "cxGrid1DBTableView1")->model()->rowCount(),
+                 0);
     }
 
     // A pen anomaly removed from the ticked records with band use on: the reason leaves each
@@ -216,7 +217,7 @@ private Q_SLOTS:
             a.dados().cds_HistoricoAnomalia().fieldByName("MOTIVO_DESCLASSIFICACAO").asString(),
             QStringLiteral("GTA"));
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->b_excluiAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         QCOMPARE(
             (*prompter)->texts(),
             QStringList{"Deseja excluir esta anomalia para todos os resgistros selecionados?"});
@@ -238,7 +239,7 @@ private Q_SLOTS:
                 .arg(registro(13), registro(14), registro(15)));
         Aberta a = abreMarcando(13, {13, 14, 15});
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->b_excluiAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         QCOMPARE((*prompter)->texts(),
                  QStringList({"Deseja excluir esta anomalia para todos os resgistros selecionados?",
                               "Esta Anomalia não pode ser Excluida!  \n Altere a Tipificação"}));
@@ -246,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(guardadas(registro(14), "CONDENACAO"), QStringLiteral("FIN AB 0"));
         QCOMPARE(guardadas(registro(15), "CONDENACAO"), QStringLiteral("FIN AB 0"));
         QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(13));
-        QVERIFY(a.janela->lblEtiquetas->isHidden());
+        QVERIFY(test::filho<QLabel>(a.janela, "lblEtiquetas")->isHidden());
     }
 
     // While a command runs the window repaints and shows its progress, but what is sent to it
@@ -256,7 +257,7 @@ private Q_SLOTS:
             limpa(registro(n));
         Aberta a = abreMarcando(16, {17, 18});
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->b_adicionaAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
         preencheAnomalia(a, QStringLiteral("DIF"), QStringLiteral("A"), QStringLiteral("CONTUSAO"));
         bool fechou = true;
         bool progressoVisivel = false;
@@ -274,19 +275,17 @@ private Q_SLOTS:
         contador.aoTeclar = [&] { (a.dados().vOperacaoEmLote() ? teclasDurante : teclasDepois)++; };
         a.janela->installEventFilter(&contador);
         // Between two rows of the copy: the user presses a key and tries to close the window.
-        a.dados().cds_Brincos().afterScroll =
-            [&, anterior = a.dados().cds_Brincos().afterScroll](data::RecordSet& ds) {
-                if (anterior)
-                    anterior(ds);
+        const data::EventToken entre =
+            a.dados().cds_Brincos().afterScroll.connect([&](data::RecordSet&) {
                 if (a.dados().vOperacaoEmLote() && texto.isEmpty()) {
-                    texto = a.janela->lblEtiquetas->text();
-                    progressoVisivel = a.janela->Gauge1->isVisible();
+                    texto = test::filho<QLabel>(a.janela, "lblEtiquetas")->text();
+                    progressoVisivel = test::filho<QProgressBar>(a.janela, "Gauge1")->isVisible();
                     QCoreApplication::postEvent(
                         a.janela.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
                     fechou = a.janela->close();
                 }
-            };
-        a.janela->SpeedButton1->click();
+            });
+        test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         QCOMPARE(texto, QStringLiteral("Gerando Anomalias"));
         QVERIFY(progressoVisivel);
         QVERIFY(!fechou);
@@ -328,38 +327,40 @@ private Q_SLOTS:
         Aberta a = abreMarcando(primeiro, exclusao ? marcados : marcados.mid(1));
         // What the window shows each time the walk makes a record current.
         QStringList mostrado;
-        a.dados().cds_Brincos().afterScroll = [&, anterior = a.dados().cds_Brincos().afterScroll](
-                                                  data::RecordSet& ds) {
-            if (anterior)
-                anterior(ds);
-            if (a.dados().vOperacaoEmLote())
-                mostrado << (a.janela->lblEtiquetas->isVisible() && a.janela->Gauge1->isVisible()
-                                 ? a.janela->lblEtiquetas->text()
-                                 : QStringLiteral("(oculto)"));
+        const QLabel* lblEtiquetas = test::filho<QLabel>(a.janela, "lblEtiquetas");
+        const QProgressBar* Gauge1 = test::filho<QProgressBar>(a.janela, "Gauge1");
+        const auto progresso = [=] {
+            return lblEtiquetas->isVisible() && Gauge1->isVisible() ? lblEtiquetas->text()
+                                                                    : QStringLiteral("(oculto)");
         };
+        const data::EventToken aCadaRegistro =
+            a.dados().cds_Brincos().afterScroll.connect([&](data::RecordSet&) {
+                if (a.dados().vOperacaoEmLote())
+                    mostrado << progresso();
+            });
         (*prompter)->answers = {ui::Answer::Yes, ui::Answer::Yes};
         if (ocorrencia) {
             if (exclusao) {
-                a.janela->btnExcluirOcorrencias->click();
+                test::filho<QToolButton>(a.janela, "btnExcluirOcorrencias")->click();
             } else {
-                a.janela->btnInserirOcorrencias->click();
+                test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
                 data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
                 rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
                 rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(2);
-                a.janela->btnSalvarOcorrencia->click();
+                test::filho<QToolButton>(a.janela, "btnSalvarOcorrencia")->click();
             }
         } else if (exclusao) {
-            a.janela->b_excluiAnomalia->click();
+            test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         } else {
-            a.janela->b_adicionaAnomalia->click();
+            test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
             preencheAnomalia(a, QStringLiteral("FIN"), QStringLiteral("A"),
                              QStringLiteral("HEMATOMA"));
-            a.janela->SpeedButton1->click();
+            test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         }
         QVERIFY2(!mostrado.isEmpty(), qPrintable((*prompter)->texts().join(QLatin1Char('|'))));
         QCOMPARE(mostrado, QStringList(mostrado.size(), texto));
-        QVERIFY(a.janela->lblEtiquetas->isHidden());
-        QVERIFY(a.janela->Gauge1->isHidden());
+        QVERIFY(test::filho<QLabel>(a.janela, "lblEtiquetas")->isHidden());
+        QVERIFY(test::filho<QProgressBar>(a.janela, "Gauge1")->isHidden());
         // The command did its work on the last ticked record.
         QCOMPARE(ocorrencia ? ocorrencias(registro(primeiro + 2))
                             : guardadas(registro(primeiro + 2), "HEMATOMA"),
@@ -376,7 +377,7 @@ private Q_SLOTS:
         Aberta a = abreMarcando(19, {20, 21});
         data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->btnInserirOcorrencias->click();
+        test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
         rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
         rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(2);
         a.janela->Ocorrencias().OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged();
@@ -391,7 +392,7 @@ private Q_SLOTS:
             if (fora)
                 derruba.derrubaAgora();
         };
-        a.janela->btnSalvarOcorrencia->click();
+        test::filho<QToolButton>(a.janela, "btnSalvarOcorrencia")->click();
         conn().beforeStatement = nullptr;
         QVERIFY(fora);
         QCOMPARE(ocorrencias(registro(19)), QStringLiteral("2 A"));
@@ -401,11 +402,11 @@ private Q_SLOTS:
         // Back on line: the same occurrence on the other band, copied again.
         (*prompter)->clear();
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->btnInserirOcorrencias->click();
+        test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
         rs.fieldByName("BANDA").setAsString(QStringLiteral("B"));
         rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(2);
         a.janela->Ocorrencias().OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged();
-        a.janela->btnSalvarOcorrencia->click();
+        test::filho<QToolButton>(a.janela, "btnSalvarOcorrencia")->click();
         QCOMPARE(
             (*prompter)->texts(),
             QStringList{"Deseja gerar esta ocorrência para todos os resgistros selecionados ?"});
@@ -427,30 +428,30 @@ private Q_SLOTS:
         data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
 
         (*prompter)->answers = {ui::Answer::No};
-        a.janela->btnInserirOcorrencias->click();
+        test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
         QCOMPARE(rs.state(), data::RecordState::Browse);
-        QVERIFY(a.janela->cxGridGTA->isEnabled());
+        QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
 
         (*prompter)->clear();
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->btnInserirOcorrencias->click();
+        test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
         QCOMPARE(
             (*prompter)->texts(),
             QStringList{"Deseja gerar esta ocorrência para todos os resgistros selecionados ?"});
-        QVERIFY(!a.janela->cxGridGTA->isEnabled());
+        QVERIFY(!test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
         rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
         rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(2);
         a.janela->Ocorrencias().OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged();
         QCOMPARE(rs.fieldByName("CODIGO").asString(),
                  valor(QStringLiteral("SELECT CODIGO FROM KORBE_PEC.OCORRENCIA_QUALIDADE WHERE "
                                       "ID_OCORRENCIA_QUALIDADE = 2")));
-        a.janela->btnSalvarOcorrencia->click();
+        test::filho<QToolButton>(a.janela, "btnSalvarOcorrencia")->click();
         QCOMPARE(ocorrencias(registro(19)), QStringLiteral("2 A"));
         QCOMPARE(ocorrencias(registro(20)), QStringLiteral("2 A"));
         QCOMPARE(ocorrencias(registro(21)), QStringLiteral("2 A,2 B"));
         QCOMPARE(ocorrencias(registro(22)), QStringLiteral("2 A"));
         QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(19));
-        QVERIFY(a.janela->cxGridGTA->isEnabled());
+        QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
         QVERIFY(!a.janela->Ocorrencias().vInserindoEmMultiplosRegistrosOcorrencia());
 
         // Removed from the ticked records; the one that lacks it is passed over.
@@ -459,7 +460,7 @@ private Q_SLOTS:
                 .arg(registro(22)));
         (*prompter)->clear();
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->btnExcluirOcorrencias->click();
+        test::filho<QToolButton>(a.janela, "btnExcluirOcorrencias")->click();
         QCOMPARE(
             (*prompter)->texts(),
             QStringList{"Deseja excluir esta Ocorrência para todos os resgistros selecionados?"});
@@ -480,21 +481,21 @@ private Q_SLOTS:
         QCOMPARE(rs.recordCount(), 1); // 999 is no occurrence of the catalogue
         const QString id = rs.fieldByName("ID_REGISTRO_ABATE_OCORRENCIA").asString();
         rs.setFieldValue(QStringLiteral("BANDA"), QStringLiteral("AB"));
-        a.janela->btnSalvarOcorrencia->click();
+        test::filho<QToolButton>(a.janela, "btnSalvarOcorrencia")->click();
         QVERIFY((*prompter)->records.isEmpty());
         QCOMPARE(valor(QStringLiteral("SELECT BANDA FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE "
                                       "ID_REGISTRO_ABATE_OCORRENCIA = %1")
                            .arg(id)),
                  QStringLiteral("AB"));
         (*prompter)->answers = {ui::Answer::No};
-        a.janela->btnExcluirOcorrencias->click();
+        test::filho<QToolButton>(a.janela, "btnExcluirOcorrencias")->click();
         QCOMPARE(ocorrencias(registro(23)), QStringLiteral("3 AB,999 A"));
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->btnExcluirOcorrencias->click();
+        test::filho<QToolButton>(a.janela, "btnExcluirOcorrencias")->click();
         QCOMPARE((*prompter)->texts(), QStringList({"Deseja excluir esta Ocorrência Qualidade?",
                                                     "Deseja excluir esta Ocorrência Qualidade?"}));
         QCOMPARE(ocorrencias(registro(23)), QStringLiteral("999 A"));
-        QVERIFY(a.janela->cxGridGTA->isEnabled());
+        QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
     }
 
     // Occurrence rows the database refuses: the message and the list as stored; during a copy
@@ -514,24 +515,24 @@ CREATE TRIGGER TESTE_RECUSA BEFORE INSERT ON KORBE_PEC.REGISTRO_ABATE_OCORRENCIA
         });
         {
             Aberta a = abreMarcando(24, {});
-            a.janela->btnInserirOcorrencias->click();
+            test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
             data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
             rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
             rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(4);
-            a.janela->btnSalvarOcorrencia->click();
+            test::filho<QToolButton>(a.janela, "btnSalvarOcorrencia")->click();
             QCOMPARE((*prompter)->texts(), QStringList{"ocorrência recusada pelo teste"});
             QCOMPARE((*prompter)->records.first().kind, ui::PromptKind::Error);
             QCOMPARE(rs.recordCount(), 0);
-            QVERIFY(a.janela->cxGridGTA->isEnabled());
+            QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
         }
         (*prompter)->clear();
         Aberta a = abreMarcando(25, {25, 26});
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->btnInserirOcorrencias->click();
+        test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
         data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
         rs.fieldByName("BANDA").setAsString(QStringLiteral("B"));
         rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(4);
-        a.janela->btnSalvarOcorrencia->click();
+        test::filho<QToolButton>(a.janela, "btnSalvarOcorrencia")->click();
         QCOMPARE((*prompter)->texts().last(),
                  QStringLiteral("A ocorrência não foi gravada em 1 registro(s): ocorrência "
                                 "recusada pelo teste"));

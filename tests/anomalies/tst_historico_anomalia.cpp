@@ -363,9 +363,10 @@ private Q_SLOTS:
             }
         }
         if (filtra) // the grid shows only the record of row 9
-            a.janela->DTVGta->setColumnFilter(
-                QStringLiteral("SEQUENCIA_ABATE"),
-                {rs.valueAt(9, rs.fieldIndex(QStringLiteral("SEQUENCIA_ABATE"))).toString()});
+            test::filho<ui::DataGrid>(a.janela, "DTVGta")
+                ->setColumnFilter(
+                    QStringLiteral("SEQUENCIA_ABATE"),
+                    {rs.valueAt(9, rs.fieldIndex(QStringLiteral("SEQUENCIA_ABATE"))).toString()});
         QCOMPARE(a.janela->Historico().VariosRegistrosSelecionados(), varios);
     }
 

@@ -25,14 +25,14 @@ class TstFalhasAnomalias : public QObject, private test::FalhasDetalhe {
     }
     static void novaAnomalia(Aberta& a, const QString& ponto, const QString& banda,
                              const QString& motivo) {
-        a.janela->b_adicionaAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
         data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         rs.fieldByName("PONTO_CONTROLE").setAsString(ponto);
         rs.fieldByName("BANDA").setAsString(banda);
         rs.fieldByName("MOTIVO_DESCLASSIFICACAO").setAsString(motivo);
     }
     static void novaOcorrencia(Aberta& a, int ocorrencia, const QString& banda) {
-        a.janela->btnInserirOcorrencias->click();
+        test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
         data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
         rs.fieldByName("BANDA").setAsString(banda);
         rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(ocorrencia);
@@ -70,9 +70,9 @@ class TstFalhasAnomalias : public QObject, private test::FalhasDetalhe {
                      [this, exclusao](Aberta& a) {
                          (*prompter)->answers = {ui::Answer::Yes};
                          if (exclusao)
-                             a.janela->b_excluiAnomalia->click();
+                             test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
                          else
-                             a.janela->SpeedButton1->click();
+                             test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
                      }));
     }
 
@@ -97,9 +97,9 @@ class TstFalhasAnomalias : public QObject, private test::FalhasDetalhe {
         const auto executa = [this, exclusao](Aberta& a) {
             (*prompter)->answers = {ui::Answer::Yes};
             if (exclusao)
-                a.janela->btnExcluirOcorrencias->click();
+                test::filho<QToolButton>(a.janela, "btnExcluirOcorrencias")->click();
             else
-                a.janela->btnSalvarOcorrencia->click();
+                test::filho<QToolButton>(a.janela, "btnSalvarOcorrencia")->click();
         };
         campanha(QString::fromUtf8(nome),
                  comando(foto, lote11, posicoes.first(), marcados, prepara, executa));
@@ -135,9 +135,9 @@ private Q_SLOTS:
                      [this, exclusao](Aberta& a) {
                          if (exclusao) {
                              (*prompter)->answers = {ui::Answer::Yes};
-                             a.janela->b_excluiAnomalia->click();
+                             test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
                          } else {
-                             a.janela->SpeedButton1->click();
+                             test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
                          }
                      }));
     }

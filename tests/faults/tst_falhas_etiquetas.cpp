@@ -66,7 +66,7 @@ private Q_SLOTS:
                      foto, idLote, 1, {4, 2}, [](Aberta&) {},
                      [this](Aberta& a) {
                          (*prompter)->answers = {ui::Answer::Yes};
-                         a.janela->b_Imprime->click();
+                         test::filho<QToolButton>(a.janela, "b_Imprime")->click();
                      }));
         (*prompter)->onModal = nullptr;
     }
@@ -105,7 +105,7 @@ private Q_SLOTS:
         c.prepara = [] {};
         c.executa = [this] {
             (*prompter)->clear();
-            janela->janela->B_CarregarGRF->click();
+            test::filho<QToolButton>(janela->janela, "B_CarregarGRF")->click();
         };
         // Each file's log row is a unit of its own.
         c.retrato = [registros] {

@@ -8,6 +8,7 @@
 #include "session/SessionTestSupport.h"
 #include "slaughter/lots/FabricaListaLotes.h"
 #include "slaughter/lots/TF_ManutencaoBrincos.h"
+#include "support/Filho.h"
 
 #include <QToolButton>
 #include <QtTest>
@@ -80,8 +81,8 @@ class TstFalhasLotes : public QObject {
                 .arg(nome));
     }
 
-    test::ComandoSobFalha comando(const QString& estado,
-                                  QToolButton* TF_ManutencaoBrincos::*botao) {
+    // botao: the component name of the command's button.
+    test::ComandoSobFalha comando(const QString& estado, const char* botao) {
         test::ComandoSobFalha c;
         c.restaura = [this, estado] { volta(estado); };
         c.abre = [this](bool conectaDeNovo) {
@@ -98,7 +99,7 @@ class TstFalhasLotes : public QObject {
         c.executa = [this, botao] {
             (*prompter)->clear();
             (*prompter)->answers = {ui::Answer::Yes};
-            (janela.get()->*botao)->click();
+            test::filho<QToolButton>(janela, botao)->click();
         };
         c.retrato = [this] { return retrato(); };
         c.fecha = [this] { janela.reset(); };
@@ -136,10 +137,9 @@ private Q_SLOTS:
 
     void reorganizacao() {
         test::ResultadoCampanha r;
-        test::campanhaDeFalhas(
-            QStringLiteral("reorganização da sequência"),
-            comando(QStringLiteral("fora_de_ordem"), &TF_ManutencaoBrincos::b_Reorganizar),
-            lib->DBXConnection, *injetor, **prompter, r);
+        test::campanhaDeFalhas(QStringLiteral("reorganização da sequência"),
+                               comando(QStringLiteral("fora_de_ordem"), "b_Reorganizar"),
+                               lib->DBXConnection, *injetor, **prompter, r);
     }
 
     void desfazer() {
@@ -155,10 +155,9 @@ private Q_SLOTS:
         }
         guarda(QStringLiteral("reorganizado"));
         test::ResultadoCampanha r;
-        test::campanhaDeFalhas(
-            QStringLiteral("desfazer a reorganização"),
-            comando(QStringLiteral("reorganizado"), &TF_ManutencaoBrincos::b_DesfazerReorganizacao),
-            lib->DBXConnection, *injetor, **prompter, r);
+        test::campanhaDeFalhas(QStringLiteral("desfazer a reorganização"),
+                               comando(QStringLiteral("reorganizado"), "b_DesfazerReorganizacao"),
+                               lib->DBXConnection, *injetor, **prompter, r);
     }
 };
 

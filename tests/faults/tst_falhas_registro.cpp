@@ -60,7 +60,7 @@ private Q_SLOTS:
                      foto, idLote, 1, {2, 5}, [](Aberta&) {},
                      [this](Aberta& a) {
                          (*prompter)->answers = {ui::Answer::Yes};
-                         a.janela->b_Exclui->click();
+                         test::filho<QToolButton>(a.janela, "b_Exclui")->click();
                      })));
     }
 
@@ -80,7 +80,9 @@ private Q_SLOTS:
                  inteiro(comando(
                      foto, idLote, 11, {}, [](Aberta&) {},
                      [adianta](Aberta& a) {
-                         (adianta ? a.janela->b_AdiantaSeq : a.janela->b_RetardaSeq)->click();
+                         (adianta ? test::filho<QToolButton>(a.janela, "b_AdiantaSeq")
+                                  : test::filho<QToolButton>(a.janela, "b_RetardaSeq"))
+                             ->click();
                      })));
     }
 

@@ -37,10 +37,10 @@ TF_ExemploLista::TF_ExemploLista(data::Connection& connection, QWidget* parent)
         "AND (CAST(:CRACHA AS text) IS NULL OR a.cracha LIKE :CRACHA || '%') "
         "AND (CAST(:SEXO AS text) IS NULL OR a.sexo = :SEXO) "
         "ORDER BY a.id_animal"));
-    Main_QRY->afterOpen = [](data::Query& q) {
+    chaves_ = Main_QRY->afterOpen.connect([](data::Query& q) {
         SetFlagKey(q, {QStringLiteral("ID_ANIMAL")});
         SetFlagField(q, {QStringLiteral("DESCRICAO_RACA")}, {});
-    };
+    });
     Main_DSP->setTableName(QStringLiteral("forms_demo.animal"));
 
     // The breed list: the provider keeps no name, and no model is needed.

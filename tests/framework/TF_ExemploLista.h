@@ -53,4 +53,5 @@ protected:
 private:
     void Panel1Param();
     std::unique_ptr<Ui::TF_ExemploLista> ui_;
+    korbe::data::EventToken chaves_; // the write-back flags of Main_QRY
 };

@@ -46,7 +46,7 @@ QString grafia(const QString& nome, unsigned m) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    // 1. The text as the host sends it.
+    // The text as the host sends it.
     const QString texto = module::fromAnsi(bytes);
     const module::ConnectionParams p = module::parseConnectionParams(texto);
     for (int i = 0; i < Nomes.size(); ++i) {
@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double empresa = session::companyFromText(p.company);
     FUZZ_CHECK(std::isfinite(empresa));
 
-    // 2. Values written into a text of their own come back whole, whatever the line ends, the
-    //    letter case of the names and the entries around them.
+    // Values written into a text of their own come back whole, whatever the line ends, the
+    // letter case of the names and the entries around them.
     const QStringList partes = fuzz::pedacos(data, size);
     QStringList valores;
     for (int i = 0; i < Nomes.size(); ++i) {

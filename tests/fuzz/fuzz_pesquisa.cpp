@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString digitado = partes.value(1);
     const unsigned escolha = size > 0 ? data[size - 1] : 0u;
 
-    // 1. Captions: each once, none with a double quote; removing them never adds text.
+    // Captions: each once, none with a double quote; removing them never adds text.
     const CamposPesquisa c = ExtraiCampos(sql);
     for (int i = 0; i < c.Campos.size(); ++i) {
         FUZZ_CHECK(!c.Campos[i].contains(QLatin1Char('"')));
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK_EQ(c.Select, sql);
     }
 
-    // 2. What the dialog adds to a statement: the search value only ever as the parameter
-    //    VALOR, every caption as one quoted identifier, whatever the captions and the text hold.
+    // What the dialog adds to a statement: the search value only ever as the parameter
+    // VALOR, every caption as one quoted identifier, whatever the captions and the text hold.
     QStringList captions = c.Campos;
     if (captions.isEmpty())
         captions << partes.value(2);

@@ -53,14 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QTemporaryDir& dir = pasta();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    // 1. Any PORT.INI: one line at most, trimmed, and a destination for it.
+    // Any PORT.INI: one line at most, trimmed, and a destination for it.
     grava(labels::ArquivoPortaIni(), bytes);
     const QString lida = labels::LePortaIni();
     FUZZ_CHECK(!lida.contains(QLatin1Char('\r')) && !lida.contains(QLatin1Char('\n')));
     FUZZ_CHECK_EQ(lida.trimmed(), lida);
     confere(labels::DestinoGRF(lida));
 
-    // 2. A port written by the port window is the port read back (as the code page holds it).
+    // A port written by the port window is the port read back (as the code page holds it).
     const QStringList partes = fuzz::pedacos(data, size);
     QString porta = partes.value(0);
     porta.remove(QLatin1Char('\r'));
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ascii)
         FUZZ_CHECK_EQ(labels::LePortaIni(), porta);
 
-    // 3. The port table's file: read, or refused with the file and line named.
+    // The port table's file: read, or refused with the file and line named.
     const QString tabela = dir.filePath(QStringLiteral("portas.conf"));
     grava(tabela, bytes);
     try {
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(QString::fromUtf8(e.what()).startsWith(tabela + QLatin1Char(':')));
     }
 
-    // 4. A typed target is a path, a queue or host:port - or refused.
+    // A typed target is a path, a queue or host:port - or refused.
     for (const QString& p : std::as_const(partes)) {
         try {
             const PortTarget t = print::PortTable::parseTarget(p);

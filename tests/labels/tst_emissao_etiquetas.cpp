@@ -117,7 +117,7 @@ class TstEmissaoEtiquetas : public QObject, private test::DetalheDemo {
     // The ticks the grid's selection column shows for records 1..n ("1" a ticked box, "0" an
     // empty one).
     QString marcasDaGrade(const Aberta& a, int n) {
-        const ui::DataGrid* g = a.janela->DTVGta;
+        const ui::DataGrid* g = test::filho<ui::DataGrid>(a.janela, "DTVGta");
         const data::RecordSet& rs = *a.janela->cds_Brincos;
         const int id = rs.fieldIndex(QStringLiteral("ID_REGISTRO_ABATE"));
         QStringList mostradas;
@@ -127,8 +127,8 @@ class TstEmissaoEtiquetas : public QObject, private test::DetalheDemo {
             for (int r = 0; r < rs.recordCount() && linha < 0; ++r)
                 if (rs.valueAt(r, id).toString() == procurado)
                     linha = g->viewRow(r);
-            const QModelIndex celula =
-                g->model()->index(linha, g->viewColumnOf(a.janela->cbEtiquetas));
+            const QModelIndex celula = g->model()->index(
+                linha, g->viewColumnOf(test::filho<ui::GridColumn>(a.janela, "cbEtiquetas")));
             mostradas << (celula.data(Qt::CheckStateRole).toInt() == Qt::Checked
                               ? QStringLiteral("1")
                               : QStringLiteral("0"));
@@ -190,9 +190,10 @@ private Q_SLOTS:
         QFETCH(QStringList, ausentes);
         parametros(1, copias);
         Aberta a = abreMarcando(1, {4, 2}, {QStringLiteral("COM1"), marcadas});
-        QCOMPARE(a.janela->b_Imprime->toolTip(), QStringLiteral("Imprime Etiquetas."));
+        QCOMPARE(test::filho<QToolButton>(a.janela, "b_Imprime")->toolTip(),
+                 QStringLiteral("Imprime Etiquetas."));
         const int antes = int(impressora.conexoes().size());
-        a.janela->b_Imprime->click();
+        test::filho<QToolButton>(a.janela, "b_Imprime")->click();
         QCOMPARE((*prompter)->texts(),
                  QStringList({"Deseja imprimir a(s) etiqueta(s) do(s) registro(s) selecionado(s)?",
                               "2 carcaças impressas com sucesso!"}));
@@ -222,8 +223,8 @@ private Q_SLOTS:
         QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(1));
         a.janela->cds_Brincos->moveTo(1);
         QCOMPARE(a.janela->cds_Brincos->fieldByName("IMPRIMIU").asInteger(), 1);
-        QVERIFY(a.janela->lblEtiquetas->isHidden());
-        QVERIFY(a.janela->Gauge1->isHidden());
+        QVERIFY(test::filho<QLabel>(a.janela, "lblEtiquetas")->isHidden());
+        QVERIFY(test::filho<QProgressBar>(a.janela, "Gauge1")->isHidden());
         QVERIFY(a.janela->Etiquetas().layout.TempSQL.isEmpty());
     }
 
@@ -255,7 +256,7 @@ private Q_SLOTS:
         });
         Aberta a = abreMarcando(3, {2, 5}, {QStringLiteral("COM1"), marcadas});
         const int antes = int(impressora.conexoes().size());
-        a.janela->b_Imprime->click();
+        test::filho<QToolButton>(a.janela, "b_Imprime")->click();
         const QList<QByteArray> etiquetas = recebido(impressora, antes, 2 * porRegistro);
         QCOMPARE(etiquetas.size(), 2 * porRegistro);
         for (int i = 0; i < etiquetas.size(); ++i) {
@@ -290,7 +291,7 @@ private Q_SLOTS:
         Aberta a = abreMarcando(3, marcados, {QStringLiteral("COM1")}, {1});
         QCOMPARE(marcasDaGrade(a, 6), grade);
         const int antes = int(impressora.conexoes().size());
-        a.janela->b_Imprime->click();
+        test::filho<QToolButton>(a.janela, "b_Imprime")->click();
         QCOMPARE(recebido(impressora, antes, 6 * int(marcados.size())).size(), 6 * marcados.size());
         QCOMPARE(marcasDaGrade(a, 6), grade);
         QCOMPARE((*prompter)->texts(),
@@ -315,7 +316,7 @@ private Q_SLOTS:
         const QString arquivo = dir.filePath(QStringLiteral("lp3.prn"));
         QFile::remove(arquivo);
         Aberta a = abreMarcando(1, {4, 2}, {QStringLiteral("LPT3")});
-        a.janela->b_Imprime->click();
+        test::filho<QToolButton>(a.janela, "b_Imprime")->click();
         QFile f(arquivo);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray impresso = f.readAll();
@@ -343,7 +344,7 @@ private Q_SLOTS:
         Aberta a = abreMarcando(atual, {2, 3},
                                 {QStringLiteral("COM1"), {true, true, true, true, true}}, {2, 6});
         const int antes = int(impressora.conexoes().size());
-        a.janela->b_Imprime->click();
+        test::filho<QToolButton>(a.janela, "b_Imprime")->click();
         QCOMPARE(recebido(impressora, antes, 12).size(), 12);
         QCOMPARE(marcas(2), QStringLiteral("1 1")); // printed before: second copy
         QCOMPARE(marcas(3), QStringLiteral("1 0")); // first print
@@ -378,7 +379,7 @@ private Q_SLOTS:
         Aberta a = abreMarcando(pesadas[0], {pesadas[1], pesadas[2]},
                                 {QStringLiteral("COM1"), {false, false, true, true, false}});
         const int antes = int(impressora.conexoes().size());
-        a.janela->b_Imprime->click();
+        test::filho<QToolButton>(a.janela, "b_Imprime")->click();
         const QList<QByteArray> etiquetas = recebido(impressora, antes, 2);
         QCOMPARE(etiquetas.size(), 2);
         QVERIFY(etiquetas[0].contains(("CRACHA " + cracha(pesadas[1])).toUtf8()));
@@ -441,7 +442,7 @@ private Q_SLOTS:
             (*prompter)->answers = {ui::Answer::No};
         a.janela->porta = QStringLiteral("COM1"); // an earlier choice
         const int antes = int(impressora.conexoes().size());
-        a.janela->b_Imprime->click();
+        test::filho<QToolButton>(a.janela, "b_Imprime")->click();
         QCOMPARE((*prompter)->modalCount, dialogos);
         QStringList textos = (*prompter)->texts();
         if (caso != "permissao")
@@ -456,7 +457,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(int(impressora.conexoes().size()), antes);
         QCOMPARE(marcas(2), QStringLiteral("0 0"));
-        QVERIFY(a.janela->lblEtiquetas->isHidden());
+        QVERIFY(test::filho<QLabel>(a.janela, "lblEtiquetas")->isHidden());
     }
 
     // A port that fails after one printed row: that row printed and marked, the next neither,
@@ -476,7 +477,7 @@ private Q_SLOTS:
             }
         });
         vigia.start(0);
-        a.janela->b_Imprime->click();
+        test::filho<QToolButton>(a.janela, "b_Imprime")->click();
         QVERIFY(!vigia.isActive());
         QFile f(dir.filePath("lpt-impressa/lp1"));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -495,7 +496,7 @@ private Q_SLOTS:
         QCOMPARE(marcasDaGrade(a, 3), QStringLiteral("0 1 0"));
         a.janela->cds_Brincos->moveTo(1);
         QCOMPARE(a.janela->cds_Brincos->fieldByName("IMPRIMIU").asInteger(), 1);
-        QVERIFY(a.janela->lblEtiquetas->isHidden());
+        QVERIFY(test::filho<QLabel>(a.janela, "lblEtiquetas")->isHidden());
         QFile::rename(dir.filePath("lpt-impressa"), dir.filePath("lpt"));
     }
 
@@ -503,7 +504,7 @@ private Q_SLOTS:
     void modeloNaoEnviado() {
         parametros(2, 1);
         Aberta a = abreMarcando(1, {2}, {QStringLiteral("COM3")}); // nobody listens there
-        a.janela->b_Imprime->click();
+        test::filho<QToolButton>(a.janela, "b_Imprime")->click();
         QCOMPARE((*prompter)->texts().value(1),
                  print::mensagemAbrirConexao(QStringLiteral("COM3")) + "\n\n" +
                      QString::fromLocal8Bit(std::strerror(ECONNREFUSED)));
@@ -525,7 +526,7 @@ private Q_SLOTS:
         QFile::remove(arquivo);
         {
             Aberta a = abreMarcando(1, {2}, {QStringLiteral("LPT3")});
-            a.janela->b_Imprime->click();
+            test::filho<QToolButton>(a.janela, "b_Imprime")->click();
         }
         QFile f(arquivo);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -539,7 +540,7 @@ private Q_SLOTS:
         const auto volta = qScopeGuard([this] { cups.definePadrao(QStringLiteral("etiquetas")); });
         Aberta a = abreMarcando(1, {2}, {QStringLiteral("TSPRN")});
         const int antes = int(impressoraCups.conexoes().size());
-        a.janela->b_Imprime->click();
+        test::filho<QToolButton>(a.janela, "b_Imprime")->click();
         QCOMPARE((*prompter)->texts().value(1), QStringLiteral("1 carcaça impressa com sucesso!"));
         const QList<QByteArray> jobs = recebido(impressoraCups, antes, 1);
         QCOMPARE(jobs.size(), 1);
@@ -569,9 +570,9 @@ private Q_SLOTS:
             }
         } depois;
         depois.janela = a.janela.get();
-        depois.progresso = a.janela->lblEtiquetas;
+        depois.progresso = test::filho<QLabel>(a.janela, "lblEtiquetas");
         a.janela->installEventFilter(&depois);
-        a.janela->lblEtiquetas->installEventFilter(&depois);
+        test::filho<QLabel>(a.janela, "lblEtiquetas")->installEventFilter(&depois);
         QWidget* dono = nullptr;
         const auto responde = (*prompter)->onModal;
         (*prompter)->onModal = [&](QDialog& d) {
@@ -580,7 +581,7 @@ private Q_SLOTS:
             depois.fechado = true;
             return r;
         };
-        a.janela->b_Imprime->click();
+        test::filho<QToolButton>(a.janela, "b_Imprime")->click();
         QCOMPARE(dono, a.janela.get());
         QVERIFY(promptComPortas);
         QVERIFY2(!depois.eventos.isEmpty() && depois.eventos.first() == QLatin1String("pintura"),
@@ -625,7 +626,7 @@ private Q_SLOTS:
         Aberta a =
             abreMarcando(1, {2}, {QStringLiteral("COM1"), {true, false, false, true, false}});
         const int antes = int(impressora.conexoes().size());
-        a.janela->b_Imprime->click();
+        test::filho<QToolButton>(a.janela, "b_Imprime")->click();
         QCOMPARE((*prompter)->texts().value(1), QStringLiteral("1 carcaça impressa com sucesso!"));
         const QList<QByteArray> saida = recebido(impressora, antes, 1);
         QCOMPARE(saida.size(), 1);

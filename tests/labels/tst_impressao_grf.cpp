@@ -120,7 +120,7 @@ class TstImpressaoGrf : public QObject, private test::DetalheDemo {
             aberta_ = true;
             f(p);
         };
-        aberta.janela->B_CarregarGRF->click();
+        test::filho<QToolButton>(aberta.janela, "B_CarregarGRF")->click();
         QVERIFY(aberta_);
     }
     // "&Arquivos" with the port in PORT.INI; `f` gets the file window.

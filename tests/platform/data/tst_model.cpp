@@ -22,6 +22,7 @@ class TestModel : public QObject {
     std::unique_ptr<RecordSet> cds_Brincos, CDS_Tipificacao;
     std::unique_ptr<RecordSetModel> model;
     std::unique_ptr<QAbstractItemModelTester> tester;
+    EventToken keyFlags;
 
 private Q_SLOTS:
     void initTestCase() {
@@ -41,10 +42,10 @@ private Q_SLOTS:
         Q_Brincos = std::make_unique<Query>(
             *conn, QStringLiteral("select id_registro_abate, id_tipificacao, data_abate, valor, 0 "
                                   "etiqueta from registro order by 1"));
-        Q_Brincos->afterOpen = [](Query& q) {
+        keyFlags = Q_Brincos->afterOpen.connect([](Query& q) {
             setFlagKey(q, {QStringLiteral("ID_REGISTRO_ABATE")});
             setFlagField(q, {QStringLiteral("ETIQUETA")}, {});
-        };
+        });
         dsp_Brincos = std::make_unique<Provider>(*Q_Brincos);
         dsp_Brincos->setTableName(QStringLiteral("registro"));
         cds_Brincos = std::make_unique<RecordSet>();

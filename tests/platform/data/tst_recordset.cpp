@@ -22,6 +22,8 @@ struct Chain {
     Provider dsp_Brincos;
     RecordSet cds_Brincos;
     QStringList log;
+    EventToken tableNameHook;
+    std::vector<EventToken> hooks;
 
     explicit Chain(Connection& conn, bool withFlags = true)
         : Q_Brincos(conn, QStringLiteral(
@@ -34,12 +36,12 @@ struct Chain {
         Q_Brincos.setObjectName(QStringLiteral("Q_Brincos"));
         cds_Brincos.setObjectName(QStringLiteral("cds_Brincos"));
         if (withFlags) {
-            Q_Brincos.afterOpen = [](Query& q) {
+            hooks.push_back(Q_Brincos.afterOpen.connect([](Query& q) {
                 setFlagKey(q, {QStringLiteral("ID_REGISTRO_ABATE")});
                 setFlagField(q, {QStringLiteral("DESCRICAO_LOTE"), QStringLiteral("ETIQUETA")}, {});
-            };
+            }));
         }
-        dsp_Brincos.getTableName = [] { return QStringLiteral("REGISTRO"); };
+        tableNameHook = dsp_Brincos.getTableName.connect([] { return QStringLiteral("REGISTRO"); });
         dsp_Brincos.setUpdateMode(UpdateMode::WhereKeyOnly);
         cds_Brincos.setProvider(&dsp_Brincos);
         Q_Brincos.paramByName(QStringLiteral("ID_LOTE")).setAsFloat(1);
@@ -50,22 +52,22 @@ struct Chain {
             return [this, what](RecordSet&) { log << QString::fromLatin1(what); };
         };
         RecordSet& r = cds_Brincos;
-        r.beforeOpen = note("BeforeOpen");
-        r.afterOpen = note("AfterOpen");
-        r.beforeClose = note("BeforeClose");
-        r.afterClose = note("AfterClose");
-        r.beforeScroll = note("BeforeScroll");
-        r.afterScroll = note("AfterScroll");
-        r.beforeEdit = note("BeforeEdit");
-        r.afterEdit = note("AfterEdit");
-        r.beforeInsert = note("BeforeInsert");
-        r.afterInsert = note("AfterInsert");
-        r.beforePost = note("BeforePost");
-        r.afterPost = note("AfterPost");
-        r.beforeCancel = note("BeforeCancel");
-        r.afterCancel = note("AfterCancel");
-        r.beforeDelete = note("BeforeDelete");
-        r.afterDelete = note("AfterDelete");
+        hooks.push_back(r.beforeOpen.connect(note("BeforeOpen")));
+        hooks.push_back(r.afterOpen.connect(note("AfterOpen")));
+        hooks.push_back(r.beforeClose.connect(note("BeforeClose")));
+        hooks.push_back(r.afterClose.connect(note("AfterClose")));
+        hooks.push_back(r.beforeScroll.connect(note("BeforeScroll")));
+        hooks.push_back(r.afterScroll.connect(note("AfterScroll")));
+        hooks.push_back(r.beforeEdit.connect(note("BeforeEdit")));
+        hooks.push_back(r.afterEdit.connect(note("AfterEdit")));
+        hooks.push_back(r.beforeInsert.connect(note("BeforeInsert")));
+        hooks.push_back(r.afterInsert.connect(note("AfterInsert")));
+        hooks.push_back(r.beforePost.connect(note("BeforePost")));
+        hooks.push_back(r.afterPost.connect(note("AfterPost")));
+        hooks.push_back(r.beforeCancel.connect(note("BeforeCancel")));
+        hooks.push_back(r.afterCancel.connect(note("AfterCancel")));
+        hooks.push_back(r.beforeDelete.connect(note("BeforeDelete")));
+        hooks.push_back(r.afterDelete.connect(note("AfterDelete")));
     }
     QString take() {
         const QString s = log.join(QLatin1Char(' '));
@@ -231,9 +233,8 @@ private Q_SLOTS:
         Chain c(*conn);
         RecordSet& r = c.cds_Brincos;
         auto veto = [](RecordSet&) { throw SilentAbort(); };
-        r.beforePost = veto;
-        r.beforeDelete = veto;
-        r.beforeClose = veto;
+        const EventToken vetoes[] = {r.beforePost.connect(veto), r.beforeDelete.connect(veto),
+                                     r.beforeClose.connect(veto)};
         DB_CHECK(r.open());
         if (operation == QLatin1String("post") || operation == QLatin1String("next")) {
             r.edit();
@@ -254,6 +255,117 @@ private Q_SLOTS:
             QVERIFY(r.isActive());
             QCOMPARE(r.recordCount(), 5);
         }
+    }
+
+    // ---------------------------------------------------------------- hooks
+
+    // Several handlers of one event run in hook order; one that throws stops those after it and
+    // vetoes the operation, and once its token is gone the others run alone.
+    void handlersRunInHookOrderAndAThrowVetoes() {
+        Chain c(*conn);
+        RecordSet& r = c.cds_Brincos;
+        auto note = [&c](const char* what) {
+            return [&c, what](RecordSet&) { c.log << QString::fromLatin1(what); };
+        };
+        const EventToken first = r.beforePost.connect(note("1"));
+        EventToken veto = r.beforePost.connect([&c](RecordSet&) {
+            c.log << QStringLiteral("veto");
+            throw SilentAbort();
+        });
+        const EventToken last = r.beforePost.connect(note("3"));
+        DB_CHECK(r.open());
+        r.edit();
+        r.fieldByName(QStringLiteral("NOME")).setAsString(QStringLiteral("novo"));
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, r.post());
+        QCOMPARE(c.take(), QStringLiteral("1 veto"));
+        QCOMPARE(r.state(), RecordState::Edit);
+        QCOMPARE(r.changeCount(), 0);
+        veto.disconnect();
+        QVERIFY(!veto.connected());
+        r.post();
+        QCOMPARE(c.take(), QStringLiteral("1 3"));
+        QCOMPARE(r.changeCount(), 1);
+    }
+
+    // A token unhooks its handler when it goes, or when the handler drops it during its own call
+    // (the handlers after it still run).
+    void tokenUnhooksItsHandler() {
+        Chain c(*conn);
+        RecordSet& r = c.cds_Brincos;
+        DB_CHECK(r.open());
+        int kept = 0, scoped = 0, once = 0, after = 0;
+        const EventToken keep = r.afterScroll.connect([&](RecordSet&) { ++kept; });
+        {
+            const EventToken t = r.afterScroll.connect([&](RecordSet&) { ++scoped; });
+            r.next();
+        }
+        r.next();
+        QCOMPARE(kept, 2);
+        QCOMPARE(scoped, 1);
+        EventToken self;
+        self = r.afterScroll.connect([&](RecordSet&) {
+            ++once;
+            self.disconnect();
+        });
+        const EventToken later = r.afterScroll.connect([&](RecordSet&) { ++after; });
+        r.next();
+        r.next();
+        QCOMPARE(once, 1);
+        QCOMPARE(after, 2);
+        QCOMPARE(kept, 4);
+    }
+
+    // The record set (and its provider) may go before the tokens: they are then unhooked and
+    // have nothing left to do.
+    void tokenOutlivesItsEvent() {
+        EventToken scroll, tableName;
+        int calls = 0;
+        {
+            Chain c(*conn);
+            scroll = c.cds_Brincos.afterScroll.connect([&](RecordSet&) { ++calls; });
+            tableName = std::move(c.tableNameHook);
+            QVERIFY(!c.tableNameHook.connected());
+            DB_CHECK(c.cds_Brincos.open());
+            QVERIFY(scroll.connected());
+            QVERIFY(tableName.connected());
+        }
+        QCOMPARE(calls, 1);
+        QVERIFY(!scroll.connected());
+        QVERIFY(!tableName.connected());
+        scroll.disconnect();
+    }
+
+    // An event whose handler answers takes one handler at a time: a second one is refused while
+    // the first is hooked (which goes on answering), and taken once the first is unhooked.
+    void answeringEventTakesOneHandler() {
+        Chain c(*conn);
+        RecordSet& r = c.cds_Brincos;
+        auto skip = [](RecordSet&, const DbError&, UpdateKind) { return ReconcileAction::Skip; };
+        EventToken first = r.onReconcileError.connect(skip);
+        try {
+            (void)r.onReconcileError.connect(skip);
+            QFAIL("a second reconcile handler must be refused");
+        } catch (const std::logic_error& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("onReconcileError")),
+                     e.what());
+        }
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, (void)c.dsp_Brincos.getTableName.connect(
+                                                       [] { return QStringLiteral("OUTRA"); }));
+        QCOMPARE(c.dsp_Brincos.tableName(), QStringLiteral("REGISTRO"));
+        DB_CHECK(r.open());
+        r.edit();
+        r.fieldByName(QStringLiteral("VALOR")).setAsFloat(-1); // refused by the table's check
+        r.post();
+        int errors = -1;
+        DB_CHECK(errors = r.applyUpdates());
+        QCOMPARE(errors, 1); // skipped by the first handler, not thrown
+        first.disconnect();
+        const EventToken second = r.onReconcileError.connect(skip);
+        QVERIFY(second.connected());
+        c.tableNameHook.disconnect();
+        const EventToken other =
+            c.dsp_Brincos.getTableName.connect([] { return QStringLiteral("OUTRA"); });
+        QCOMPARE(c.dsp_Brincos.tableName(), QStringLiteral("OUTRA"));
     }
 
     void editOnEmptySetAppends() {
@@ -414,7 +526,7 @@ private Q_SLOTS:
         r.edit();
         r.fieldByName(QStringLiteral("NOME")).setAsString(QStringLiteral("BETA"));
         r.post();
-        c.dsp_Brincos.getTableName = {};
+        c.tableNameHook.disconnect();
         c.dsp_Brincos.setTableName(QStringLiteral("public.registro"));
         // display-only columns must not be in the where clause of a real window; here they are
         // taken out by hand so the statement can run
@@ -535,7 +647,8 @@ private Q_SLOTS:
                      .arg(type, literal)
                      .toStdString());
         Query q(*conn, QStringLiteral("select id, x, y from exato"));
-        q.afterOpen = [](Query& qq) { setFlagKey(qq, {QStringLiteral("ID")}); };
+        EventToken key =
+            q.afterOpen.connect([](Query& qq) { setFlagKey(qq, {QStringLiteral("ID")}); });
         Provider p(q);
         p.setTableName(QStringLiteral("exato"));
         RecordSet r;
@@ -557,7 +670,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("select y::text from exato")), stored);
         // Every field in the WHERE clause still finds the row by the wide values as read.
         r.close();
-        q.afterOpen = {}; // no key: every field finds the row
+        key.disconnect(); // no key: every field finds the row
         p.setUpdateMode(UpdateMode::WhereAll);
         DB_CHECK(r.open());
         r.edit();
@@ -603,13 +716,14 @@ private Q_SLOTS:
         RecordSet& r = c.cds_Brincos;
         int calls = 0;
         UpdateKind seenKind = UpdateKind::Delete;
-        r.onReconcileError = [&](RecordSet& rs, const DbError& e, UpdateKind k) -> ReconcileAction {
-            ++calls;
-            seenKind = k;
-            rs.cancelUpdates();
-            rs.refreshRecord();
-            throw DbError(e.message(), e.sqlState());
-        };
+        const EventToken reconcile = r.onReconcileError.connect(
+            [&](RecordSet& rs, const DbError& e, UpdateKind k) -> ReconcileAction {
+                ++calls;
+                seenKind = k;
+                rs.cancelUpdates();
+                rs.refreshRecord();
+                throw DbError(e.message(), e.sqlState());
+            });
         DB_CHECK(r.open());
         if (change == QLatin1String("valor")) {
             r.edit();
@@ -682,10 +796,11 @@ private Q_SLOTS:
         Chain c(*conn);
         RecordSet& r = c.cds_Brincos;
         int calls = 0;
-        r.onReconcileError = [&](RecordSet&, const DbError&, UpdateKind) {
-            ++calls;
-            return ReconcileAction(action);
-        };
+        const EventToken reconcile =
+            r.onReconcileError.connect([&](RecordSet&, const DbError&, UpdateKind) {
+                ++calls;
+                return ReconcileAction(action);
+            });
         DB_CHECK(r.open());
         db->exec("update registro set valor = 7 where id_registro_abate = 10");
         r.edit();

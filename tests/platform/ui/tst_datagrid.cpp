@@ -53,6 +53,7 @@ struct Chain {
     data::Provider dsp;
     data::RecordSet cds;
     data::RecordSetModel dts;
+    data::EventToken keyFlags;
     Chain(data::Connection& c, const QString& sql, const QString& table)
         : qry(c, sql), dsp(qry), dts(&cds) {
         cds.setObjectName(QStringLiteral("cds_Demo"));
@@ -129,9 +130,8 @@ void TestDataGrid::init() {
         QStringLiteral("SELECT id_animal, cracha, sexo, id_raca, peso, etiqueta "
                        "FROM grid_demo.animal ORDER BY id_animal"),
         QStringLiteral("grid_demo.animal"));
-    animals_->qry.afterOpen = [](data::Query& q) {
-        data::setFlagKey(q, {QStringLiteral("ID_ANIMAL")});
-    };
+    animals_->keyFlags = animals_->qry.afterOpen.connect(
+        [](data::Query& q) { data::setFlagKey(q, {QStringLiteral("ID_ANIMAL")}); });
     racas_ = std::make_unique<Chain>(
         *conn_, QStringLiteral("SELECT id_raca, descricao FROM grid_demo.raca ORDER BY 2"),
         QStringLiteral("grid_demo.raca"));
@@ -529,7 +529,8 @@ void TestDataGrid::currentRowFollowsBothWays() {
 
 void TestDataGrid::refusedPostKeepsTheRow() {
     test::ScopedPrompter prompter;
-    animals_->cds.beforePost = [](data::RecordSet&) { throw data::SilentAbort(); };
+    data::EventToken veto =
+        animals_->cds.beforePost.connect([](data::RecordSet&) { throw data::SilentAbort(); });
     grid_->show();
     QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
     animals_->cds.moveTo(0);
@@ -542,7 +543,7 @@ void TestDataGrid::refusedPostKeepsTheRow() {
     QVERIFY(animals_->cds.isEditing());
     QCOMPARE(grid_->currentIndex().row(), 0);
     QVERIFY(prompter->records.isEmpty()); // a silent abort shows nothing
-    animals_->cds.beforePost = nullptr;
+    veto.disconnect();
     animals_->cds.cancel();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoteDemo.h"
+#include "support/Filho.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
 

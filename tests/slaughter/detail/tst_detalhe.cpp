@@ -147,16 +147,16 @@ private Q_SLOTS:
         QCOMPARE(a.janela->dsp_Brincos->tableName(), QStringLiteral("KORBE_PEC.REGISTRO_ABATE"));
         QCOMPARE(a.janela->dsp_Brincos->updateMode(), data::UpdateMode::WhereKeyOnly);
 
-        QCOMPARE(a.janela->DBTextSequencia->text(),
+        QCOMPARE(test::filho<QLabel>(a.janela, "DBTextSequencia")->text(),
                  a.lote->Main_CDS.fieldByName("SEQUENCIA").asString());
-        QCOMPARE(a.janela->DBTextPecuarista->text(),
+        QCOMPARE(test::filho<QLabel>(a.janela, "DBTextPecuarista")->text(),
                  a.lote->Main_CDS.fieldByName("PECUARISTA").asString());
-        QVERIFY(!a.janela->DBTextPropriedadeRural->text().isEmpty());
-        QCOMPARE(a.janela->DBTextPropriedadeRural->text(),
+        QVERIFY(!test::filho<QLabel>(a.janela, "DBTextPropriedadeRural")->text().isEmpty());
+        QCOMPARE(test::filho<QLabel>(a.janela, "DBTextPropriedadeRural")->text(),
                  a.lote->Main_CDS.fieldByName("PROPRIEDADE_RURAL").asString());
 
         // The grid shows the editable columns in their order; ids and badge are hidden.
-        ui::DataGrid* g = a.janela->DTVGta;
+        ui::DataGrid* g = test::filho<ui::DataGrid>(a.janela, "DTVGta");
         QStringList mostradas;
         for (int c : g->visibleColumns())
             mostradas << g->columnAt(c)->objectName();
@@ -171,7 +171,9 @@ private Q_SLOTS:
                                      "KORBE_PEC.IDADE I USING (ID_IDADE) "
                                      "WHERE R.ID_REGISTRO_ABATE = %1")
                           .arg(rs.fieldByName("ID_REGISTRO_ABATE").asString())));
-        QCOMPARE(g->cellText(linha0, g->viewColumnOf(a.janela->DTVGtaColumn2)), idade);
+        QCOMPARE(g->cellText(linha0, g->viewColumnOf(
+                                         test::filho<ui::GridColumn>(a.janela, "DTVGtaColumn2"))),
+                 idade);
         // DIA and ear tag show each record's own text, not only the current record's.
         const int ultima = rs.recordCount() - 1;
         for (const char* campo : {"NUMERO_DIA", "NUMERO_BRINCO"}) {
@@ -196,11 +198,12 @@ private Q_SLOTS:
         QCOMPARE(
             a.dados().Q_ParametrosCompraGado().fieldByName("ACERTO_POR_IDADE_ANIMAL").asInteger(),
             1);
-        QVERIFY(!a.janela->Edit1->isEnabled());
-        QVERIFY(a.janela->lblEtiquetas->isHidden());
-        QVERIFY(a.janela->Gauge1->isHidden());
-        QVERIFY(a.janela->kbPesquisa2->isHidden());
-        QCOMPARE(a.janela->PageControl1->currentWidget(), a.janela->tabAnomalias);
+        QVERIFY(!test::filho<QLineEdit>(a.janela, "Edit1")->isEnabled());
+        QVERIFY(test::filho<QLabel>(a.janela, "lblEtiquetas")->isHidden());
+        QVERIFY(test::filho<QProgressBar>(a.janela, "Gauge1")->isHidden());
+        QVERIFY(test::filho<framework::TkbPesquisa>(a.janela, "kbPesquisa2")->isHidden());
+        QCOMPARE(test::filho<QTabWidget>(a.janela, "PageControl1")->currentWidget(),
+                 test::filho<QWidget>(a.janela, "tabAnomalias"));
     }
 
     // A lot with no records yet, as every lot at the start of the day: the window opens without
@@ -227,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(j.isVisible());
         QVERIFY(j.cds_Brincos->isActive());
         QCOMPARE(j.cds_Brincos->recordCount(), 0);
-        QCOMPARE(j.DTVGta->model()->rowCount(), 0);
+        QCOMPARE(test::filho<ui::DataGrid>(&j, "DTVGta")->model()->rowCount(), 0);
         for (data::RecordSet* vazia : {&d.cds_HistoricoAnomalia(), &d.cds_OcorrenciaQualidade()}) {
             QVERIFY2(vazia->isActive(), qPrintable(vazia->objectName()));
             QCOMPARE(vazia->recordCount(), 0);
@@ -239,12 +242,15 @@ private Q_SLOTS:
                      qPrintable(lista->objectName()));
         QTRY_VERIFY(d.cds_NumeroBrinco().isActive());
         QVERIFY(d.Q_ParametrosCompraGado().isActive());
-        QCOMPARE(j.PageControl1->currentWidget(), j.tabAnomalias);
-        QCOMPARE(j.DBTextSequencia->text(), a.lote->Main_CDS.fieldByName("SEQUENCIA").asString());
+        QCOMPARE(test::filho<QTabWidget>(&j, "PageControl1")->currentWidget(),
+                 test::filho<QWidget>(&j, "tabAnomalias"));
+        QCOMPARE(test::filho<QLabel>(&j, "DBTextSequencia")->text(),
+                 a.lote->Main_CDS.fieldByName("SEQUENCIA").asString());
         // The occurrences tab, and the commands that need no current record.
-        j.PageControl1->setCurrentWidget(j.tabOcorrencias);
-        j.b_SelecionarTodos->click();
-        j.b_InverterSelecao->click();
+        test::filho<QTabWidget>(&j, "PageControl1")
+            ->setCurrentWidget(test::filho<QWidget>(&j, "tabOcorrencias"));
+        test::filho<QToolButton>(&j, "b_SelecionarTodos")->click();
+        test::filho<QToolButton>(&j, "b_InverterSelecao")->click();
         QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
         j.close();
         QVERIFY((*prompter)->records.isEmpty());
@@ -253,7 +259,7 @@ private Q_SLOTS:
     }
 
     // A statement of the opening that fails stops the opening there: its error is shown, the
-    // window goes away and nothing is written. The record query's own failure (step 4) is
+    // window goes away and nothing is written. The record query's own failure is
     // passed over; the opening then stops at the anomaly list, which needs the current record.
     void aberturaFalha_data() {
         QTest::addColumn<QString>("trecho"); // what the failing statement's text holds
@@ -332,19 +338,25 @@ private Q_SLOTS:
         Aberta a = abre(usuario, 1, 1, lote(1));
         TF_ManutencaoBrincosDetalhe& j = *a.janela;
         QCOMPARE(j.width(), edita ? 1000 : 910);
-        QCOMPARE(j.DTVGta->isEditable(), edita);
+        QCOMPARE(test::filho<ui::DataGrid>(&j, "DTVGta")->isEditable(), edita);
         QCOMPARE(j.ds_Brincos->isReadOnly(), !edita);
-        QCOMPARE(j.cbEtiquetas->isVisible(), edita);
-        QCOMPARE(!j.b_AdiantaSeq->isHidden(), reorganiza);
-        QCOMPARE(!j.b_RetardaSeq->isHidden(), reorganiza);
+        QCOMPARE(test::filho<ui::GridColumn>(&j, "cbEtiquetas")->isVisible(), edita);
+        QCOMPARE(!test::filho<QToolButton>(&j, "b_AdiantaSeq")->isHidden(), reorganiza);
+        QCOMPARE(!test::filho<QToolButton>(&j, "b_RetardaSeq")->isHidden(), reorganiza);
         for (QToolButton* b :
-             {j.b_Exclui, j.b_Imprime, j.b_adicionaAnomalia, j.SpeedButton1, j.b_excluiAnomalia})
+             {test::filho<QToolButton>(&j, "b_Exclui"), test::filho<QToolButton>(&j, "b_Imprime"),
+              test::filho<QToolButton>(&j, "b_adicionaAnomalia"),
+              test::filho<QToolButton>(&j, "SpeedButton1"),
+              test::filho<QToolButton>(&j, "b_excluiAnomalia")})
             QVERIFY2(b->isHidden() != edita, qPrintable(b->objectName()));
-        for (QToolButton* b : {j.b_SelecionarTodos, j.b_DesmarcarTodos, j.b_InverterSelecao})
+        for (QToolButton* b : {test::filho<QToolButton>(&j, "b_SelecionarTodos"),
+                               test::filho<QToolButton>(&j, "b_DesmarcarTodos"),
+                               test::filho<QToolButton>(&j, "b_InverterSelecao")})
             QVERIFY2(!b->isHidden(), qPrintable(b->objectName()));
         // Editing a cell through the grid's model is refused without permission.
+        const ui::DataGrid* g = test::filho<ui::DataGrid>(&j, "DTVGta");
         const QModelIndex sexo =
-            j.DTVGta->model()->index(0, j.DTVGta->viewColumnOf(j.DTVGtaColumn1));
+            g->model()->index(0, g->viewColumnOf(test::filho<ui::GridColumn>(&j, "DTVGtaColumn1")));
         QCOMPARE(bool(sexo.flags() & Qt::ItemIsEditable), edita);
     }
 
@@ -399,20 +411,22 @@ private Q_SLOTS:
         Aberta a = abre(QStringLiteral("supervisor"), sessao, selecionada, lote(selecionada));
         QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
         TF_ManutencaoBrincosDetalhe& j = *a.janela;
-        QCOMPARE(j.PageControl1->isTabVisible(j.PageControl1->indexOf(j.tabOcorrencias)),
+        const QTabWidget* abas = test::filho<QTabWidget>(&j, "PageControl1");
+        QCOMPARE(abas->isTabVisible(abas->indexOf(test::filho<QWidget>(&j, "tabOcorrencias"))),
                  ocorrencias);
         QCOMPARE(j.cds_Brincos->recordCount() > 0, true);
         QCOMPARE(a.dados().cds_OcorrenciaQualidade().isActive(), ocorrencias);
         QCOMPARE(a.dados().cds_Ocorrencia().isActive(), ocorrencias);
-        QCOMPARE(j.cxGrid1DBTableView1PontoControle->isVisible(), pontoControle);
-        QCOMPARE(j.grdBanda->isVisible(), porBanda);
-        QCOMPARE(j.grdTipificacaoB->isVisible(), porBanda);
-        QCOMPARE(j.grdTipificacaoA->caption(),
+        QCOMPARE(test::filho<ui::GridColumn>(&j, "cxGrid1DBTableView1PontoControle")->isVisible(),
+                 pontoControle);
+        QCOMPARE(test::filho<ui::GridColumn>(&j, "grdBanda")->isVisible(), porBanda);
+        QCOMPARE(test::filho<ui::GridColumn>(&j, "grdTipificacaoB")->isVisible(), porBanda);
+        const ui::GridColumn* destinoA = test::filho<ui::GridColumn>(&j, "grdTipificacaoA");
+        QCOMPARE(destinoA->caption(),
                  porBanda ? QStringLiteral("Destino Banda A") : QStringLiteral("Destino"));
-        QCOMPARE(j.DTVGta->model()
-                     ->headerData(j.DTVGta->viewColumnOf(j.grdTipificacaoA), Qt::Horizontal)
-                     .toString(),
-                 j.grdTipificacaoA->caption());
+        const ui::DataGrid* g = test::filho<ui::DataGrid>(&j, "DTVGta");
+        QCOMPARE(g->model()->headerData(g->viewColumnOf(destinoA), Qt::Horizontal).toString(),
+                 destinoA->caption());
         // After the opening the row is the session company's.
         data::Query& p = a.dados().Q_Parametros();
         if (bandaNaLinhaFinal < 0) {
@@ -531,9 +545,10 @@ private Q_SLOTS:
         const QString novo =
             antes == QLatin1String("M") ? QStringLiteral("F") : QStringLiteral("M");
         // As the grid does when the user picks another sex.
-        const QModelIndex sexo = a.janela->DTVGta->model()->index(
-            a.janela->DTVGta->viewRow(2), a.janela->DTVGta->viewColumnOf(a.janela->DTVGtaColumn1));
-        QVERIFY(a.janela->DTVGta->model()->setData(sexo, novo));
+        ui::DataGrid* g = test::filho<ui::DataGrid>(a.janela, "DTVGta");
+        const QModelIndex sexo = g->model()->index(
+            g->viewRow(2), g->viewColumnOf(test::filho<ui::GridColumn>(a.janela, "DTVGtaColumn1")));
+        QVERIFY(g->model()->setData(sexo, novo));
         QCOMPARE(rs.state(), data::RecordState::Edit);
 
         (*prompter)->answers = {ui::Answer(resposta)};
@@ -666,19 +681,20 @@ private Q_SLOTS:
         data::RecordSet* linha = nullptr;
         if (anomalia) {
             linha = &d.cds_HistoricoAnomalia();
-            j.b_adicionaAnomalia->click();
+            test::filho<QToolButton>(&j, "b_adicionaAnomalia")->click();
             linha->fieldByName("PONTO_CONTROLE").setAsString(QStringLiteral("CUR"));
             linha->fieldByName("BANDA").setAsString(QStringLiteral("AB"));
             linha->fieldByName("MOTIVO_DESCLASSIFICACAO").setAsString(entrada);
         } else {
             linha = &d.cds_OcorrenciaQualidade();
-            j.PageControl1->setCurrentWidget(j.tabOcorrencias);
-            j.btnInserirOcorrencias->click();
+            test::filho<QTabWidget>(&j, "PageControl1")
+                ->setCurrentWidget(test::filho<QWidget>(&j, "tabOcorrencias"));
+            test::filho<QToolButton>(&j, "btnInserirOcorrencias")->click();
             linha->fieldByName("BANDA").setAsString(QStringLiteral("A"));
             linha->fieldByName("ID_OCORRENCIA_QUALIDADE").setAsString(entrada);
         }
         QCOMPARE(linha->state(), data::RecordState::Insert);
-        QVERIFY(!j.cxGridGTA->isEnabled());
+        QVERIFY(!test::filho<QFrame>(&j, "cxGridGTA")->isEnabled());
         QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
 
         j.B_Sair->click();
@@ -703,7 +719,7 @@ private Q_SLOTS:
         QCOMPARE(guardadas(), QString());
         QCOMPARE(registroGuardado(), registroAntes);
         // The record grid takes input again, and the window closes once nothing is pending.
-        QVERIFY(j.cxGridGTA->isEnabled());
+        QVERIFY(test::filho<QFrame>(&j, "cxGridGTA")->isEnabled());
         (*prompter)->clear();
         j.B_Sair->click();
         QVERIFY((*prompter)->records.isEmpty());
@@ -717,13 +733,15 @@ private Q_SLOTS:
         TF_ManutencaoBrincosDetalhe& j = *a.janela;
         DetalheLote& d = a.dados();
         data::RecordSet& rs = *j.cds_Brincos;
-        const int coluna = j.DTVGta->viewColumnOf(j.DTVGtaSEQUENCIA_ABATE);
+        ui::DataGrid* g = test::filho<ui::DataGrid>(&j, "DTVGta");
+        const int coluna =
+            g->viewColumnOf(test::filho<ui::GridColumn>(&j, "DTVGtaSEQUENCIA_ABATE"));
         int comAnomalia = 0, comOcorrencia = 0;
         const int n = std::min(rs.recordCount(), 40);
         for (int linha = n - 1; linha >= 0; --linha) {
-            j.DTVGta->setCurrentIndex(j.DTVGta->model()->index(linha, coluna));
+            g->setCurrentIndex(g->model()->index(linha, coluna));
             const QString id = rs.fieldByName("ID_REGISTRO_ABATE").asString();
-            QCOMPARE(rs.currentRow(), j.DTVGta->recordRow(linha));
+            QCOMPARE(rs.currentRow(), g->recordRow(linha));
             const QString anomalias =
                 lista(QStringLiteral("SELECT ID_HISTORICO_ANOMALIA FROM "
                                      "KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1 "
@@ -814,13 +832,15 @@ private Q_SLOTS:
                 "DELETE FROM KORBE_PEC.OCORRENCIA_QUALIDADE WHERE ID_OCORRENCIA_QUALIDADE = 99"));
         });
         QCOMPARE(d.cds_OcorrenciaQualidade().recordCount(), antes);
-        a.janela->PageControl1->setCurrentWidget(a.janela->tabOcorrencias);
+        test::filho<QTabWidget>(a.janela, "PageControl1")
+            ->setCurrentWidget(test::filho<QWidget>(a.janela, "tabOcorrencias"));
         QCOMPARE(d.cds_OcorrenciaQualidade().recordCount(), antes + 1);
         QVERIFY(d.cds_Ocorrencia().locate("CODIGO", QStringLiteral("TESTE ABA")));
-        ui::DataGrid* g = a.janela->OcorrenciaQualidadeDBTV;
+        ui::DataGrid* g = test::filho<ui::DataGrid>(a.janela, "OcorrenciaQualidadeDBTV");
         QVERIFY(d.cds_OcorrenciaQualidade().locate("ID_OCORRENCIA_QUALIDADE", 99));
         QCOMPARE(g->cellText(g->viewRow(d.cds_OcorrenciaQualidade().currentRow()),
-                             g->viewColumnOf(a.janela->OcorrenciaQualidadeDBTVCODIGO)),
+                             g->viewColumnOf(test::filho<ui::GridColumn>(
+                                 a.janela, "OcorrenciaQualidadeDBTVCODIGO"))),
                  QStringLiteral("TESTE ABA"));
     }
 
@@ -908,8 +928,8 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             // The header as the user sees it whenever the lot list tells its views of a change.
             auto anota = [&vistos, detalhe] {
-                vistos << detalhe->DBTextSequencia->text() + '|' +
-                              detalhe->DBTextPecuarista->text();
+                vistos << test::filho<QLabel>(detalhe, "DBTextSequencia")->text() + '|' +
+                              test::filho<QLabel>(detalhe, "DBTextPecuarista")->text();
             };
             connect(&lote, &data::RecordSet::resetDone, &d, anota);
             connect(&lote, &data::RecordSet::currentRowChanged, &d, anota);

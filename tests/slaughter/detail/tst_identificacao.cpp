@@ -188,9 +188,10 @@ private Q_SLOTS:
         QFETCH(QString, campo);
         Aberta a = abreEm(registro(496));
         data::RecordSet& rs = *a.janela->cds_Brincos;
-        ui::DataGrid& g = *a.janela->DTVGta;
-        ui::GridColumn* col = campo == QLatin1String("NUMERO_DIA") ? a.janela->DTVGtaNUMERO_DIA
-                                                                   : a.janela->DTVGtaNUMERO_BRINCO;
+        ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "DTVGta");
+        ui::GridColumn* col = campo == QLatin1String("NUMERO_DIA")
+                                  ? test::filho<ui::GridColumn>(a.janela, "DTVGtaNUMERO_DIA")
+                                  : test::filho<ui::GridColumn>(a.janela, "DTVGtaNUMERO_BRINCO");
         // The lists still hold record 496's candidates when the user clicks into record 505.
         const QModelIndex celula = g.model()->index(g.viewRow(9), g.viewColumnOf(col));
         g.setCurrentIndex(celula);

@@ -86,13 +86,13 @@ private Q_SLOTS:
         const QString id = registroDoTeste(3);
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, lote11(), id);
         const QStringList antes = tabelas(db->retrato());
-        a.janela->b_adicionaAnomalia->click();
+        test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
         data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         QCOMPARE(rs.state(), data::RecordState::Insert);
         rs.fieldByName(QStringLiteral("PONTO_CONTROLE")).setAsString(QStringLiteral("DIF"));
         rs.fieldByName(QStringLiteral("BANDA")).setAsString(QStringLiteral("A"));
         rs.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).setAsString(texto);
-        a.janela->SpeedButton1->click();
+        test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
         QCOMPARE((*prompter)->texts(),
                  QStringList{QStringLiteral("Motivo não cadastrado ou inativo!")});
         QCOMPARE(rs.state(), data::RecordState::Browse);

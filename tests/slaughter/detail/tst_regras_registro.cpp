@@ -125,9 +125,10 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
             novo = rs.fieldByName(campo).asString() == QLatin1String("M") ? "F" : "M";
         if (campo == QLatin1String("ETIQUETA")) {
             // As the user ticks the box in the grid, then leaves the row.
-            ui::DataGrid& g = *a.janela->DTVGta;
-            const QModelIndex caixa =
-                g.model()->index(g.viewRow(rs.currentRow()), g.viewColumnOf(a.janela->cbEtiquetas));
+            ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "DTVGta");
+            const QModelIndex caixa = g.model()->index(
+                g.viewRow(rs.currentRow()),
+                g.viewColumnOf(test::filho<ui::GridColumn>(a.janela, "cbEtiquetas")));
             QVERIFY(g.model()->setData(caixa, Qt::Checked, Qt::CheckStateRole));
         } else {
             rs.setFieldValue(campo, novo);
@@ -383,7 +384,7 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         QCOMPARE(rs.fieldByName(coluna).asInteger(), qint64(valor));
         QCOMPARE(retrato(id), antes);
         // Esc in the grid gives the record its stored values back, and the user can go on.
-        ui::DataGrid& g = *a.janela->DTVGta;
+        ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "DTVGta");
         g.setFocus();
         QTest::keyClick(&g, Qt::Key_Escape);
         QCOMPARE(rs.state(), data::RecordState::Browse);
@@ -712,8 +713,9 @@ UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';)";
         const QString id = registro(idLote, 38);
         Aberta a = abreEm(usuario, 1, idLote, id);
         (*prompter)->answers = {ui::Answer(resposta)};
-        a.janela->DTVGta->setFocus();
-        QTest::keyClick(a.janela->DTVGta, Qt::Key_Delete, Qt::ControlModifier);
+        test::filho<ui::DataGrid>(a.janela, "DTVGta")->setFocus();
+        QTest::keyClick(test::filho<ui::DataGrid>(a.janela, "DTVGta"), Qt::Key_Delete,
+                        Qt::ControlModifier);
         QCOMPARE((*prompter)->texts(),
                  pergunta ? QStringList{"Excluir o registro?"} : QStringList{});
         QCOMPARE(valor(QStringLiteral("SELECT count(*) FROM KORBE_PEC.REGISTRO_ABATE WHERE "
@@ -726,8 +728,9 @@ UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';)";
     void listaDeDestinos() {
         const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 12"));
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
-        ui::DataGrid& g = *a.janela->DTVGta;
-        for (ui::GridColumn* coluna : {a.janela->grdTipificacaoA, a.janela->grdTipificacaoB}) {
+        ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "DTVGta");
+        for (ui::GridColumn* coluna : {test::filho<ui::GridColumn>(a.janela, "grdTipificacaoA"),
+                                       test::filho<ui::GridColumn>(a.janela, "grdTipificacaoB")}) {
             const QModelIndex celula = g.model()->index(0, g.viewColumnOf(coluna));
             g.setCurrentIndex(celula);
             g.edit(celula);

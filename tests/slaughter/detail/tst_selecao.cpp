@@ -28,9 +28,9 @@ class TstSelecao : public QObject, private test::DetalheDemo {
     }
     // Ticks the record of a row as the user does, in the selection column.
     static void clica(Aberta& a, int linha) {
-        ui::DataGrid& g = *a.janela->DTVGta;
-        const QModelIndex caixa =
-            g.model()->index(g.viewRow(linha), g.viewColumnOf(a.janela->cbEtiquetas));
+        ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "DTVGta");
+        const QModelIndex caixa = g.model()->index(
+            g.viewRow(linha), g.viewColumnOf(test::filho<ui::GridColumn>(a.janela, "cbEtiquetas")));
         const QRect r = g.visualRect(caixa);
         QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, r.center());
     }
@@ -101,21 +101,21 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         connect(&a.dados().cds_HistoricoAnomalia(), &data::RecordSet::resetDone, this,
                 [&recargas] { ++recargas; });
 
-        a.janela->b_SelecionarTodos->click();
+        test::filho<QToolButton>(a.janela, "b_SelecionarTodos")->click();
         QCOMPARE(marcados(rs).size(), n - 1); // the record without badge stays unmarked
         QVERIFY(!a.dados().p_MarcouEtiqueta());
         QCOMPARE(recargas, 0);
         QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asFloat(), atual);
         QCOMPARE(abas(), QList<double>({atual, atual}));
 
-        a.janela->b_DesmarcarTodos->click();
+        test::filho<QToolButton>(a.janela, "b_DesmarcarTodos")->click();
         QVERIFY(marcados(rs).isEmpty());
         QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asFloat(), atual);
 
         // Under a filter only the rows shown change.
-        ui::DataGrid& g = *a.janela->DTVGta;
+        ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "DTVGta");
         g.setColumnFilter(QStringLiteral("SEXO"), {QStringLiteral("F")});
-        a.janela->b_SelecionarTodos->click();
+        test::filho<QToolButton>(a.janela, "b_SelecionarTodos")->click();
         const QStringList femeas = marcados(rs);
         QVERIFY(!femeas.isEmpty() && femeas.size() < n);
         for (int r = 0; r < rs.recordCount(); ++r)
@@ -125,9 +125,9 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         g.clearFilters();
 
         // Inverting twice gives the same marks.
-        a.janela->b_InverterSelecao->click();
+        test::filho<QToolButton>(a.janela, "b_InverterSelecao")->click();
         QCOMPARE(marcados(rs).size(), n - 1 - femeas.size());
-        a.janela->b_InverterSelecao->click();
+        test::filho<QToolButton>(a.janela, "b_InverterSelecao")->click();
         QCOMPARE(marcados(rs), femeas);
 
         QVERIFY((*prompter)->records.isEmpty());
@@ -142,10 +142,10 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
     // there); deletion is not offered.
     void semPermissao() {
         Aberta a = abre(QStringLiteral("consulta"), 1, 1, lote(1, "L.SEQUENCIA = 12"));
-        QVERIFY(!a.janela->cbEtiquetas->isVisible());
-        QVERIFY(a.janela->b_Exclui->isHidden());
-        QVERIFY(!a.janela->b_SelecionarTodos->isHidden());
-        a.janela->b_SelecionarTodos->click();
+        QVERIFY(!test::filho<ui::GridColumn>(a.janela, "cbEtiquetas")->isVisible());
+        QVERIFY(test::filho<QToolButton>(a.janela, "b_Exclui")->isHidden());
+        QVERIFY(!test::filho<QToolButton>(a.janela, "b_SelecionarTodos")->isHidden());
+        test::filho<QToolButton>(a.janela, "b_SelecionarTodos")->click();
         // every record with a badge (one lost it in an earlier case)
         QCOMPARE(marcados(*a.janela->cds_Brincos).size(), a.janela->cds_Brincos->recordCount() - 1);
     }
@@ -224,7 +224,7 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
             .execSql();
         (*prompter)->clear();
         (*prompter)->answers = {ui::Answer(resposta)};
-        a.janela->b_Exclui->click();
+        test::filho<QToolButton>(a.janela, "b_Exclui")->click();
         QStringList esperado{"Deseja excluir o(s) registro(s) selecionado(s)?"};
         if (!mensagem.isEmpty())
             esperado << (mensagem.contains(QLatin1String("%1")) ? mensagem.arg(crachaPesado)
@@ -253,11 +253,11 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
     void marcasAgrupadas() {
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1, "L.SEQUENCIA = 12"));
         data::RecordSet& rs = *a.janela->cds_Brincos;
-        ui::DataGrid& g = *a.janela->DTVGta;
+        ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "DTVGta");
         QVERIFY(g.groupByBox() && g.groupByBox()->isVisible());
         // The anomaly and occurrence grids have none.
-        QVERIFY(!a.janela->cxGrid1DBTableView1->groupByBox());
-        QVERIFY(!a.janela->OcorrenciaQualidadeDBTV->groupByBox());
+        QVERIFY(!test::filho<ui::DataGrid>(a.janela, "cxGrid1DBTableView1")->groupByBox());
+        QVERIFY(!test::filho<ui::DataGrid>(a.janela, "OcorrenciaQualidadeDBTV")->groupByBox());
         int comCracha = 0;
         for (int r = 0; r < rs.recordCount(); ++r)
             comCracha += !rs.valueAt(r, rs.fieldIndex("CRACHA")).isNull();
@@ -286,19 +286,19 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         g.setGroupFields({QStringLiteral("SEXO"), QStringLiteral("ID_RACA")});
         const double atual = rs.fieldByName("ID_REGISTRO_ABATE").asFloat();
 
-        a.janela->b_SelecionarTodos->click();
+        test::filho<QToolButton>(a.janela, "b_SelecionarTodos")->click();
         QCOMPARE(marcados(rs).size(), comCracha);
         QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asFloat(), atual);
         QCOMPARE(g.model()->rowCount(), expandidos() + rs.recordCount());
 
         // A collapsed group does not keep its records from the walk.
         g.setGroupExpanded(0, false);
-        a.janela->b_InverterSelecao->click();
+        test::filho<QToolButton>(a.janela, "b_InverterSelecao")->click();
         QVERIFY(marcados(rs).isEmpty());
         // Under a filter only the rows shown change, grouped as well.
         g.setGroupExpanded(0, false);
         g.setColumnFilter(QStringLiteral("SEXO"), {QStringLiteral("F")});
-        a.janela->b_SelecionarTodos->click();
+        test::filho<QToolButton>(a.janela, "b_SelecionarTodos")->click();
         for (int r = 0; r < rs.recordCount(); ++r)
             QCOMPARE(rs.valueAt(r, rs.fieldIndex("ETIQUETA")).toInt() == 1,
                      rs.valueAt(r, rs.fieldIndex("SEXO")).toString() == QLatin1String("F") &&
@@ -352,7 +352,7 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
             pesagem("99");
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
         data::RecordSet& rs = *a.janela->cds_Brincos;
-        ui::DataGrid& g = *a.janela->DTVGta;
+        ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "DTVGta");
         g.setGroupFields({QStringLiteral("SEXO")});
         g.expandAllGroups();
         clica(a, macho);
@@ -364,7 +364,7 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         const int antes = valor(contagem).toInt();
         (*prompter)->clear();
         (*prompter)->answers = {ui::Answer::Yes};
-        a.janela->b_Exclui->click();
+        test::filho<QToolButton>(a.janela, "b_Exclui")->click();
         QStringList esperado{"Deseja excluir o(s) registro(s) selecionado(s)?"};
         if (pesados)
             esperado << QStringLiteral("Atenção! Esta etiqueta possui uma pesagem relacionada. "
@@ -399,7 +399,9 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         const QString id = rs.fieldByName("ID_REGISTRO_ABATE").asString();
         const int sequencia = int(rs.fieldByName("SEQUENCIA_ABATE").asInteger());
         (*prompter)->clear();
-        (adianta ? a.janela->b_AdiantaSeq : a.janela->b_RetardaSeq)->click();
+        (adianta ? test::filho<QToolButton>(a.janela, "b_AdiantaSeq")
+                 : test::filho<QToolButton>(a.janela, "b_RetardaSeq"))
+            ->click();
         const QString seqBanco = valor(QStringLiteral("SELECT SEQUENCIA_ABATE FROM "
                                                       "KORBE_PEC.REGISTRO_ABATE WHERE "
                                                       "ID_REGISTRO_ABATE = %1")

@@ -18,6 +18,7 @@
 #include "slaughter/lots/LigacaoDetalhe.h"
 #include "slaughter/lots/TF_ManutencaoBrincoHistoricoSequencia.h"
 #include "slaughter/lots/TF_ManutencaoBrincos.h"
+#include "support/Filho.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QAction>
@@ -65,8 +66,8 @@ QString unfinishedWarning(const QDate& d) {
 
 // Both sequence commands shown (they always go together).
 bool sequenceShown(const TF_ManutencaoBrincos& w) {
-    const bool reorganize = w.b_Reorganizar->isVisibleTo(&w);
-    const bool undo = w.b_DesfazerReorganizacao->isVisibleTo(&w);
+    const bool reorganize = test::filho<QToolButton>(&w, "b_Reorganizar")->isVisibleTo(&w);
+    const bool undo = test::filho<QToolButton>(&w, "b_DesfazerReorganizacao")->isVisibleTo(&w);
     if (reorganize != undo)
         throw std::logic_error("the two sequence commands differ in visibility");
     return reorganize;
@@ -121,8 +122,8 @@ class TstLotList : public QObject {
     }
 
     static void search(TF_ManutencaoBrincos& w, const QDate& day, int company) {
-        w.DBLookupComboBoxEmpresa->setKeyValue(company);
-        w.cxDateEditDataAbate->setDate(day);
+        test::filho<ui::LookupComboBox>(&w, "DBLookupComboBoxEmpresa")->setKeyValue(company);
+        test::filho<ui::DateEdit>(&w, "cxDateEditDataAbate")->setDate(day);
         w.B_Localiza->click();
     }
 
@@ -183,14 +184,17 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QStringLiteral("Consulta de Rastreabilidade"));
         QCOMPARE(w->objectName(), QStringLiteral("TF_ManutencaoBrincos"));
         QCOMPARE(w->dataSelecionada(), today);
-        QCOMPARE(w->cxDateEditDataAbate->text(), br(today));
+        QCOMPARE(test::filho<ui::DateEdit>(w, "cxDateEditDataAbate")->text(), br(today));
         QCOMPARE(w->empresaSelecionada(), QVariant(1.0));
-        QCOMPARE(w->DBLookupComboBoxEmpresa->currentText(),
+        QCOMPARE(test::filho<ui::LookupComboBox>(w, "DBLookupComboBoxEmpresa")->currentText(),
                  sql(QStringLiteral("SELECT ' 01 - ' || razao_social FROM korbe_fis.empresa"
                                     " WHERE codigo_empresa = 1")));
-        QCOMPARE(w->DBLookupComboBoxEmpresa->count(), 2);
+        QCOMPARE(test::filho<ui::LookupComboBox>(w, "DBLookupComboBoxEmpresa")->count(), 2);
         // The company list's current row is the chosen company.
-        QCOMPARE(w->cds_Empresa->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(), 1);
+        QCOMPARE(test::filho<data::RecordSet>(w, "cds_Empresa")
+                     ->fieldByName(QStringLiteral("CODIGO_EMPRESA"))
+                     .asInteger(),
+                 1);
 
         // Lots with rancher and property, in slaughter order.
         const QStringList ranchers =
@@ -214,7 +218,7 @@ private Q_SLOTS:
                     .arg(iso(today)))
                 .split(u'|');
         QCOMPARE(ranchers.size(), 12);
-        const ui::DataGrid& grid = *w->cds_brincosDBTableView1;
+        const ui::DataGrid& grid = *test::filho<ui::DataGrid>(w, "cds_brincosDBTableView1");
         QCOMPARE(columnTexts(grid, QStringLiteral("cds_brincosDBTableView1PECUARISTA")), ranchers);
         const QStringList shownProperties =
             columnTexts(grid, QStringLiteral("cds_brincosDBTableView1PROPRIEDADE_RURAL"));
@@ -253,25 +257,33 @@ private Q_SLOTS:
               static_cast<QWidget*>(w->B_Print), w->Template_Separator3})
             QVERIFY2(!hidden->isVisibleTo(w.get()), qPrintable(hidden->objectName()));
         const QList<QWidget*> items = w->toolBarItems();
-        const QList<QWidget*> expected{
-            w->Template_Separator1,      w->B_Altera,      w->B_Localiza,
-            w->Template_Separator2,      w->B_Sair,        w->ToolButton1,
-            w->b_historicoReorganizacao, w->b_Reorganizar, w->b_DesfazerReorganizacao};
+        const QList<QWidget*> expected{w->Template_Separator1,
+                                       w->B_Altera,
+                                       w->B_Localiza,
+                                       w->Template_Separator2,
+                                       w->B_Sair,
+                                       test::filho<QWidget>(w, "ToolButton1"),
+                                       test::filho<QToolButton>(w, "b_historicoReorganizacao"),
+                                       test::filho<QToolButton>(w, "b_Reorganizar"),
+                                       test::filho<QToolButton>(w, "b_DesfazerReorganizacao")};
         QCOMPARE(items.mid(0, expected.size()), expected);
-        QCOMPARE(w->b_Reorganizar->text(), QStringLiteral("&Reorganizar Sequência de Abate"));
-        QCOMPARE(w->b_DesfazerReorganizacao->text(),
+        QCOMPARE(test::filho<QToolButton>(w, "b_Reorganizar")->text(),
+                 QStringLiteral("&Reorganizar Sequência de Abate"));
+        QCOMPARE(test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->text(),
                  QStringLiteral("D&esfazer Reorganização Sequência"));
-        QCOMPARE(w->b_historicoReorganizacao->text(), QStringLiteral("&Histórico"));
+        QCOMPARE(test::filho<QToolButton>(w, "b_historicoReorganizacao")->text(),
+                 QStringLiteral("&Histórico"));
         // At least the classic widths, and wide enough for the caption in the font at hand.
         for (const auto& [button, width] :
-             {std::pair{w->b_Reorganizar, 195}, std::pair{w->b_DesfazerReorganizacao, 220},
-              std::pair{w->b_historicoReorganizacao, 65}}) {
+             {std::pair{test::filho<QToolButton>(w, "b_Reorganizar"), 195},
+              std::pair{test::filho<QToolButton>(w, "b_DesfazerReorganizacao"), 220},
+              std::pair{test::filho<QToolButton>(w, "b_historicoReorganizacao"), 65}}) {
             QVERIFY(button->width() >= width);
             QVERIFY2(button->width() >=
                          button->fontMetrics().horizontalAdvance(button->text().remove(u'&')),
                      qPrintable(button->text()));
         }
-        QCOMPARE(w->Panel1->height(), 57);
+        QCOMPARE(test::filho<framework::TkbFiltro>(w, "Panel1")->height(), 57);
         // F9 and F10 are the filter panel's.
         QVERIFY(w->Localizar->isVisible());
         QVERIFY(w->LimparFiltro->isVisible());
@@ -315,9 +327,8 @@ private Q_SLOTS:
         auto w = openLots(user, company);
 
         QCOMPARE(w->permitido(), permitido);
-        QCOMPARE(w->Permitido, permitido);
         QCOMPARE(sequenceShown(*w), shownAtOpen);
-        QCOMPARE(w->DBLookupComboBoxEmpresa->count(), companies);
+        QCOMPARE(test::filho<ui::LookupComboBox>(w, "DBLookupComboBoxEmpresa")->count(), companies);
         // Company 1's opening day is unfinished; company 2's is not.
         QCOMPARE(p->texts(), company == 1 ? QStringList{unfinishedWarning(today)} : QStringList{});
 
@@ -363,11 +374,11 @@ private Q_SLOTS:
 
         // The filter panel's own search (F9) applies the same rule.
         p->clear();
-        w->cxDateEditDataAbate->setDate(today.addDays(-1));
+        test::filho<ui::DateEdit>(w, "cxDateEditDataAbate")->setDate(today.addDays(-1));
         w->Localizar->trigger();
         QCOMPARE(p->texts(), QStringList{});
         QVERIFY(sequenceShown(*w));
-        w->cxDateEditDataAbate->setDate(today);
+        test::filho<ui::DateEdit>(w, "cxDateEditDataAbate")->setDate(today);
         w->Localizar->trigger();
         QCOMPARE(p->texts(), QStringList{unfinishedWarning(today)});
         QVERIFY(!sequenceShown(*w));
@@ -382,10 +393,10 @@ private Q_SLOTS:
         search(*w, today.addDays(30), 2);
         QVERIFY(w->Main_CDS->isActive());
         QCOMPARE(w->Main_CDS->recordCount(), 0);
-        QCOMPARE(w->cds_brincosDBTableView1->model()->rowCount(), 0);
+        QCOMPARE(test::filho<ui::DataGrid>(w, "cds_brincosDBTableView1")->model()->rowCount(), 0);
         QVERIFY(!w->B_Altera->isEnabled());
         QVERIFY(!w->Altera1->isEnabled());
-        QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
+        QVERIFY(!test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->isEnabled());
         QVERIFY(sequenceShown(*w));
         QCOMPARE(p->texts(), QStringList{});
     }
@@ -403,15 +414,15 @@ private Q_SLOTS:
             });
         auto w = openLots(QStringLiteral("supervisor"), 2);
         QVERIFY(w->Main_CDS->recordCount() > 0);
-        QWidget* viewport = w->cds_brincosDBTableView1->viewport();
+        QWidget* viewport = test::filho<ui::DataGrid>(w, "cds_brincosDBTableView1")->viewport();
         QVERIFY(sequenceShown(*w));
 
         w->LimparFiltro->trigger();
         QVERIFY(!sequenceShown(*w));
-        QVERIFY(w->cxDateEditDataAbate->isEmpty());
+        QVERIFY(test::filho<ui::DateEdit>(w, "cxDateEditDataAbate")->isEmpty());
         QVERIFY(!w->dataSelecionada().isValid());
         QVERIFY(!w->Main_CDS->isActive());
-        QCOMPARE(w->cds_brincosDBTableView1->model()->rowCount(), 0);
+        QCOMPARE(test::filho<ui::DataGrid>(w, "cds_brincosDBTableView1")->model()->rowCount(), 0);
         QCOMPARE(w->empresaSelecionada(), QVariant(2.0));
         // The list is closed: no current lot to open, and no error either.
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(20, 20));
@@ -427,7 +438,7 @@ private Q_SLOTS:
         QVERIFY(!sequenceShown(*w));
 
         // A date typed is offered once searched.
-        w->cxDateEditDataAbate->setDate(today);
+        test::filho<ui::DateEdit>(w, "cxDateEditDataAbate")->setDate(today);
         QVERIFY(!sequenceShown(*w));
         w->B_Localiza->click();
         QVERIFY(sequenceShown(*w));
@@ -473,7 +484,7 @@ private Q_SLOTS:
             w->Main_CDS->valueAt(0, w->Main_CDS->fieldIndex(QStringLiteral("ID_LOTE_ABATE")))
                 .toLongLong();
         // A user's double click: the first press selects the row, the second is the double click.
-        QWidget* viewport = w->cds_brincosDBTableView1->viewport();
+        QWidget* viewport = test::filho<ui::DataGrid>(w, "cds_brincosDBTableView1")->viewport();
         QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, 5));
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(20, 5));
         QCOMPARE(ids, (QList<qint64>{lot, lot, first}));
@@ -539,7 +550,7 @@ private Q_SLOTS:
         ScopedPrompter p;
         auto w = openLots(QStringLiteral("supervisor"), company);
         search(*w, today.addDays(dayOffset), company);
-        QCOMPARE(w->b_DesfazerReorganizacao->isEnabled(), enabled);
+        QCOMPARE(test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->isEnabled(), enabled);
     }
 
     // Reorganize and undo: No executes nothing; Yes renumbers (or restores) and says so; undo
@@ -567,7 +578,7 @@ private Q_SLOTS:
         ScopedPrompter p;
         auto w = openLots(QStringLiteral("supervisor"), 2);
         QVERIFY(sequenceShown(*w));
-        QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
+        QVERIFY(!test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->isEnabled());
         const QString undoQuestion =
             QStringLiteral(
                 "Deseja Desfazer a reorganização de toda a sequência do abate do dia: ") +
@@ -576,7 +587,7 @@ private Q_SLOTS:
         // No: nothing runs.
         p->clear();
         p->answers = {Answer::No};
-        w->b_Reorganizar->click();
+        test::filho<QToolButton>(w, "b_Reorganizar")->click();
         QCOMPARE(p->texts(), QStringList{reorganizeQuestion(today)});
         QCOMPARE(p->records.first().kind, PromptKind::Confirmation);
         QCOMPARE(p->records.first().buttons, Answer::Yes | Answer::No);
@@ -586,7 +597,7 @@ private Q_SLOTS:
         // Yes: renumbered, with history rows of a day-wide reorganization.
         p->clear();
         p->answers = {Answer::Yes};
-        w->b_Reorganizar->click();
+        test::filho<QToolButton>(w, "b_Reorganizar")->click();
         QCOMPARE(p->texts(), (QStringList{reorganizeQuestion(today),
                                           QStringLiteral("Sequência organizada com sucesso!")}));
         QCOMPARE(p->records.last().kind, PromptKind::Warning);
@@ -594,21 +605,21 @@ private Q_SLOTS:
         QVERIFY(historyRows(2, today, 1) > 0);
 
         // Undo waits for the next search; the filter panel's search does not count.
-        QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
+        QVERIFY(!test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->isEnabled());
         w->Localizar->trigger();
-        QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
+        QVERIFY(!test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->isEnabled());
         w->B_Localiza->click();
-        QVERIFY(w->b_DesfazerReorganizacao->isEnabled());
+        QVERIFY(test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->isEnabled());
 
         p->clear();
         p->answers = {Answer::No};
-        w->b_DesfazerReorganizacao->click();
+        test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->click();
         QCOMPARE(p->texts(), QStringList{undoQuestion});
         QVERIFY(company2InLotOrder());
 
         p->clear();
         p->answers = {Answer::Yes};
-        w->b_DesfazerReorganizacao->click();
+        test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->click();
         QCOMPARE(p->texts(), (QStringList{undoQuestion,
                                           QStringLiteral("Reorganização desfeita com Sucesso!")}));
         QVERIFY(!company2InLotOrder());
@@ -618,7 +629,7 @@ private Q_SLOTS:
         // Nothing left to undo: the server refuses, the message follows "Erro:".
         p->clear();
         p->answers = {Answer::Yes};
-        w->b_DesfazerReorganizacao->click();
+        test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->click();
         QCOMPARE(p->texts(),
                  (QStringList{undoQuestion,
                               QStringLiteral("Erro:Não há reorganização da sequência de abate a "
@@ -641,7 +652,7 @@ private Q_SLOTS:
         const int before = historyRows(1, today.addDays(-1), 1);
         p->clear();
         p->answers = {Answer::Yes};
-        w->b_Reorganizar->click();
+        test::filho<QToolButton>(w, "b_Reorganizar")->click();
         QCOMPARE(p->texts(),
                  (QStringList{reorganizeQuestion(today.addDays(-1)),
                               QStringLiteral("Erro:Usuário sem permissão para alterar a sequência "
@@ -677,7 +688,7 @@ private Q_SLOTS:
                     .arg(chave));
             p->clear();
             p->answers = {Answer::Yes};
-            w->b_Reorganizar->click();
+            test::filho<QToolButton>(w, "b_Reorganizar")->click();
         }
         QCOMPARE(
             p->texts(),
@@ -695,19 +706,19 @@ private Q_SLOTS:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         p->clear();
-        QLineEdit* edit = w->cxDateEditDataAbate->lineEdit();
+        QLineEdit* edit = test::filho<ui::DateEdit>(w, "cxDateEditDataAbate")->lineEdit();
         edit->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(edit->hasFocus());
-        w->cxDateEditDataAbate->setDate(today.addDays(-1));
+        test::filho<ui::DateEdit>(w, "cxDateEditDataAbate")->setDate(today.addDays(-1));
         QTest::keyClick(edit, Qt::Key_Tab);
         QVERIFY(!edit->hasFocus());
         QCOMPARE(w->Main_CDS->recordCount(), 6);
-        QVERIFY(w->b_DesfazerReorganizacao->isEnabled());
+        QVERIFY(test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->isEnabled());
         QCOMPARE(p->texts(), QStringList{});
 
         edit->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(edit->hasFocus());
-        w->cxDateEditDataAbate->setDate(today.addDays(30));
+        test::filho<ui::DateEdit>(w, "cxDateEditDataAbate")->setDate(today.addDays(30));
         QWidget other;
         other.show();
         other.activateWindow();
@@ -781,7 +792,7 @@ private Q_SLOTS:
         Seen day;
         p->onModal = inspect(day);
         p->clear();
-        w->b_historicoReorganizacao->click();
+        test::filho<QToolButton>(w, "b_historicoReorganizacao")->click();
         QCOMPARE(p->modalCount, 1);
         QCOMPARE(p->texts(), QStringList{});
         QVERIFY(shown.isNull()); // released
@@ -816,7 +827,7 @@ private Q_SLOTS:
         search(*w, today.addDays(30), 1);
         Seen empty;
         p->onModal = inspect(empty);
-        w->b_historicoReorganizacao->click();
+        test::filho<QToolButton>(w, "b_historicoReorganizacao")->click();
         QCOMPARE(empty.rows, 0);
         QCOMPARE(empty.singleRows, 0);
         QCOMPARE(empty.data, QString());
@@ -832,12 +843,12 @@ private Q_SLOTS:
         search(*w, today.addDays(-1), 1);
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        QLineEdit* edit = w->cxDateEditDataAbate->lineEdit();
+        QLineEdit* edit = test::filho<ui::DateEdit>(w, "cxDateEditDataAbate")->lineEdit();
         edit->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(edit->hasFocus());
         p->clear();
-        w->cxDateEditDataAbate->showCalendar();
-        QCalendarWidget* calendar = w->cxDateEditDataAbate->calendar();
+        test::filho<ui::DateEdit>(w, "cxDateEditDataAbate")->showCalendar();
+        QCalendarWidget* calendar = test::filho<ui::DateEdit>(w, "cxDateEditDataAbate")->calendar();
         QTRY_VERIFY(calendar->isVisible());
         calendar->setSelectedDate(today);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -868,9 +879,10 @@ private Q_SLOTS:
                          QStringLiteral("Limpar Filtro|F10"), QStringLiteral("&Sair|Ctrl+F4")}));
         QSignalSpy novo(w->Novo1, &QAction::triggered);
         QSignalSpy exclui(w->Exclui1, &QAction::triggered);
-        w->cds_brincosDBTableView1->setFocus();
-        QTest::keyClick(w->cds_brincosDBTableView1, Qt::Key_Insert);
-        QTest::keyClick(w->cds_brincosDBTableView1, Qt::Key_Delete, Qt::ControlModifier);
+        test::filho<ui::DataGrid>(w, "cds_brincosDBTableView1")->setFocus();
+        QTest::keyClick(test::filho<ui::DataGrid>(w, "cds_brincosDBTableView1"), Qt::Key_Insert);
+        QTest::keyClick(test::filho<ui::DataGrid>(w, "cds_brincosDBTableView1"), Qt::Key_Delete,
+                        Qt::ControlModifier);
         QCOMPARE(novo.count(), 0);
         QCOMPARE(exclui.count(), 0);
         QVERIFY(w->isVisible());
@@ -903,7 +915,7 @@ private Q_SLOTS:
         // The day before (company 1): finished and reorganized, both commands offered.
         search(*w, today.addDays(-1), 1);
         QVERIFY(sequenceShown(*w));
-        QVERIFY(w->b_DesfazerReorganizacao->isEnabled());
+        QVERIFY(test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->isEnabled());
 
         p->clear();
         const QString rename = QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table);
@@ -917,7 +929,7 @@ private Q_SLOTS:
         QVERIFY(w->isVisible());
         QCOMPARE(w->Main_CDS->isActive(), listed);
         QCOMPARE(sequenceShown(*w), reorganizeOffered);
-        QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
+        QVERIFY(!test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->isEnabled());
 
         repair.dismiss();
         restore();
@@ -935,7 +947,8 @@ private Q_SLOTS:
         auto w = openLots(QStringLiteral("supervisor"), 1);
         const QDate yesterday = today.addDays(-1);
         search(*w, yesterday, 1);
-        const QString company = w->DBLookupComboBoxEmpresa->currentText();
+        const QString company =
+            test::filho<ui::LookupComboBox>(w, "DBLookupComboBoxEmpresa")->currentText();
         const QString rename = QStringLiteral(
             "ALTER TABLE korbe_pec.historico_seq_registro_abate RENAME COLUMN %1 TO %2");
         sql(rename.arg(QStringLiteral("data_alteracao"), QStringLiteral("data_alteracao_fora")));
@@ -959,7 +972,7 @@ private Q_SLOTS:
             secondTabRows = h.cds_RegistroAbate->recordCount();
             return 0;
         };
-        w->b_historicoReorganizacao->click();
+        test::filho<QToolButton>(w, "b_historicoReorganizacao")->click();
         QCOMPARE(seen.size(), 5);
         QVERIFY2(seen[0].contains(QStringLiteral("data_alteracao")), qPrintable(seen[0]));
         QCOMPARE(seen.mid(1),
@@ -974,7 +987,8 @@ private Q_SLOTS:
         ScopedPrompter p;
         auto w = openLots(QStringLiteral("supervisor"), 0);
         QVERIFY(w->empresaSelecionada().isNull());
-        QCOMPARE(w->DBLookupComboBoxEmpresa->currentText(), QString());
+        QCOMPARE(test::filho<ui::LookupComboBox>(w, "DBLookupComboBoxEmpresa")->currentText(),
+                 QString());
         QCOMPARE(w->Main_CDS->recordCount(), 0);
         QVERIFY(!w->B_Altera->isEnabled());
         QVERIFY(!sequenceShown(*w));
@@ -982,7 +996,7 @@ private Q_SLOTS:
         search(*w, today.addDays(-1), 0);
         QCOMPARE(w->Main_CDS->recordCount(), 0);
         QVERIFY(!sequenceShown(*w));
-        QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
+        QVERIFY(!test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->isEnabled());
         QStringList seen;
         p->onModal = [&](QDialog& d) -> int {
             auto& h = dynamic_cast<TF_ManutencaoBrincoHistoricoSequencia&>(d);
@@ -991,7 +1005,7 @@ private Q_SLOTS:
                  << QString::number(h.grdHistorico->model()->rowCount());
             return 0;
         };
-        w->b_historicoReorganizacao->click();
+        test::filho<QToolButton>(w, "b_historicoReorganizacao")->click();
         QCOMPARE(seen, (QStringList{QString(), QString(), QStringLiteral("0")}));
         QCOMPARE(p->texts(), QStringList{});
 
@@ -1019,7 +1033,7 @@ private Q_SLOTS:
         const std::string before = db->retrato(lock);
         p->clear();
         p->answers = {Answer::Yes};
-        w->b_Reorganizar->click();
+        test::filho<QToolButton>(w, "b_Reorganizar")->click();
         QCOMPARE(p->texts(), (QStringList{reorganizeQuestion(empty),
                                           QStringLiteral("Sequência organizada com sucesso!")}));
         QCOMPARE(db->retrato(lock), before);
@@ -1028,9 +1042,9 @@ private Q_SLOTS:
                           run),
                  std::string("0/0"));
         QCOMPARE(w->Main_CDS->recordCount(), 0);
-        QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
+        QVERIFY(!test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->isEnabled());
         w->B_Localiza->click();
-        QVERIFY(!w->b_DesfazerReorganizacao->isEnabled());
+        QVERIFY(!test::filho<QToolButton>(w, "b_DesfazerReorganizacao")->isEnabled());
     }
 };
 
