@@ -36,28 +36,23 @@ AnomaliasEmLote::~AnomaliasEmLote() {
 
 void AnomaliasEmLote::CopiaParaSelecionados() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_HistoricoAnomalia;
-    data::RecordSet& registro = *d.cds_Brincos;
+    data::RecordSet& linha = d.cds_HistoricoAnomalia();
+    data::RecordSet& registro = d.cds_Brincos();
     // The copy holds the window's input and shows its progress until it ends.
     OperacaoEmLote operacao(d, QStringLiteral("Gerando Anomalias"));
     // The source row's reason, read before the walk makes other records current.
-    d.MotivoDesclassificacao =
-        std::make_unique<slaughter::TMotivoDesclassificacao>(slaughter::TMotivoDesclassificacao{
-            linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString(),
-            linha.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).asString(),
-            linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).asString(),
-            linha.fieldByName(QStringLiteral("BANDA")).asString()});
-    const auto fim = qScopeGuard([&d] {
-        d.MotivoDesclassificacao.reset();
-        d.vInserindoEmMultiplosRegistrosAnomalias = false;
-    });
-    const slaughter::TMotivoDesclassificacao copia = *d.MotivoDesclassificacao;
+    MotivoDesclassificacao_ = std::make_unique<TMotivoDesclassificacao>(TMotivoDesclassificacao{
+        linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString(),
+        linha.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).asString(),
+        linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).asString(),
+        linha.fieldByName(QStringLiteral("BANDA")).asString()});
+    const auto fim = qScopeGuard([this] { MotivoDesclassificacao_.reset(); });
+    const TMotivoDesclassificacao copia = *MotivoDesclassificacao_;
     int recusados = 0;
     QString primeiraRecusa;
     // Each ticked record gets the anomaly as a row of its own, saved on its own.
     operacao.percorre([&](const QVariant& idRegistro) {
-        d.vInserindoVariasAnomalia = true;
-        const auto depois = qScopeGuard([&d] { d.vInserindoVariasAnomalia = false; });
+        const DetalheLote::CopiaDeLinha copiando(d);
         // Every step of the record is in its transaction and under its guard: a step that fails
         // (the new row's set-up, its save, the animal-level entry) drops the row it left open,
         // which the next change of record would otherwise post.
@@ -74,7 +69,7 @@ void AnomaliasEmLote::CopiaParaSelecionados() {
             linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).setAsString(copia.SIGLA);
             linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).setAsString(copia.PONTO_CONTROLE);
             linha.fieldByName(QStringLiteral("BANDA")).setAsString(copia.BANDA);
-            d.vUltimoPontoControle = copia.PONTO_CONTROLE;
+            d.anotaPontoControle(copia.PONTO_CONTROLE);
             linha.post();
             // The animal-level entry of a pen anomaly, once the record holds the copy.
             const QVariant idDia = registro.value(QStringLiteral("ID_DIA"));
@@ -98,10 +93,10 @@ void AnomaliasEmLote::CopiaParaSelecionados() {
 
 void AnomaliasEmLote::ExcluiDosSelecionados() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_HistoricoAnomalia;
+    data::RecordSet& linha = d.cds_HistoricoAnomalia();
     // A pending edit of the record is saved before its anomalies change.
-    if (d.cds_Brincos->isEditing())
-        d.cds_Brincos->post();
+    if (d.cds_Brincos().isEditing())
+        d.cds_Brincos().post();
     // The removal from every ticked record is confirmed first.
     if (ui::prompter().confirm(QStringLiteral(
             "Deseja excluir esta anomalia para todos os resgistros selecionados?")) !=
@@ -114,14 +109,14 @@ void AnomaliasEmLote::ExcluiDosSelecionados() {
         return;
     }
     // The reason to remove, read before the walk makes other records current.
-    d.MotivoDesclassificacao = std::make_unique<slaughter::TMotivoDesclassificacao>();
-    d.MotivoDesclassificacao->SIGLA =
+    MotivoDesclassificacao_ = std::make_unique<TMotivoDesclassificacao>();
+    MotivoDesclassificacao_->SIGLA =
         linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString();
-    d.MotivoDesclassificacao->RESULTADO =
+    MotivoDesclassificacao_->RESULTADO =
         linha.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).asString();
-    const auto fim = qScopeGuard([&d] { d.MotivoDesclassificacao.reset(); });
-    const QString motivo = d.MotivoDesclassificacao->SIGLA;
     // Each ticked record that has the reason loses it, with the window's progress shown.
+    const auto fim = qScopeGuard([this] { MotivoDesclassificacao_.reset(); });
+    const QString motivo = MotivoDesclassificacao_->SIGLA;
     OperacaoEmLote operacao(d, QStringLiteral("Apagando Anomalias"));
     operacao.percorre([&](const QVariant&) {
         if (!linha.locate(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), motivo))

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace korbe::slaughter {
 class DetalheLote;
 }
@@ -10,6 +12,14 @@ namespace korbe::anomalies {
 
 class EdicaoAnomalia;
 class HistoricoAnomalia;
+
+// The anomaly being copied to, or removed from, several records.
+struct TMotivoDesclassificacao {
+    QString SIGLA;
+    QString RESULTADO;
+    QString PONTO_CONTROLE;
+    QString BANDA;
+};
 
 // One anomaly added to, or removed from, every record ticked in the record grid, record by
 // record through the rules of a single row, with the progress shown. Each record's copy or
@@ -31,10 +41,16 @@ public:
     // A refused removal ends the command at that record.
     void ExcluiDosSelecionados();
 
+    // The anomaly of the command running (null between commands).
+    const TMotivoDesclassificacao* MotivoDesclassificacao() const {
+        return MotivoDesclassificacao_.get();
+    }
+
 private:
     slaughter::DetalheLote* dados_;
     HistoricoAnomalia* historico_;
     EdicaoAnomalia* edicao_;
+    std::unique_ptr<TMotivoDesclassificacao> MotivoDesclassificacao_;
 };
 
 // The text that reports the records a copy could not reach, with the first refusal's message.

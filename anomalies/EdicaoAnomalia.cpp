@@ -6,6 +6,8 @@
 #include "lotdata/TransacaoJanela.h"
 #include "platform/data/Query.h"
 
+#include <QScopeGuard>
+
 namespace korbe::anomalies {
 
 using slaughter::DetalheLote;
@@ -89,7 +91,7 @@ QString EdicaoAnomalia::pesquisaMotivosSql(const QString& pontoControle, bool re
 
 EdicaoAnomalia::EdicaoAnomalia(DetalheLote& dados, HistoricoAnomalia& historico)
     : dados_(&dados), historico_(&historico) {
-    data::RecordSet& rs = *dados.cds_HistoricoAnomalia;
+    data::RecordSet& rs = dados.cds_HistoricoAnomalia();
     eventos_.push_back(
         rs.afterInsert.connect(this, &EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert));
     eventos_.push_back(
@@ -113,7 +115,7 @@ bool EdicaoAnomalia::parametroLigado(const char* coluna) const {
 }
 
 QVariant EdicaoAnomalia::registroAtual(const char* campo) const {
-    return dados_->cds_Brincos->value(QString::fromLatin1(campo));
+    return dados_->cds_Brincos().value(QString::fromLatin1(campo));
 }
 
 void EdicaoAnomalia::recusa(data::RecordSet& linha, const ui::Prompt* mensagem) {
@@ -127,15 +129,15 @@ void EdicaoAnomalia::recusa(data::RecordSet& linha, const ui::Prompt* mensagem) 
 
 void EdicaoAnomalia::b_adicionaAnomaliaClick() {
     DetalheLote& d = *dados_;
-    if (d.cds_Brincos->isEditing())
-        d.cds_Brincos->post();
-    if (d.cds_HistoricoAnomalia->isEditing())
-        d.cds_HistoricoAnomalia->post();
-    d.cds_HistoricoAnomalia->append();
+    if (d.cds_Brincos().isEditing())
+        d.cds_Brincos().post();
+    if (d.cds_HistoricoAnomalia().isEditing())
+        d.cds_HistoricoAnomalia().post();
+    d.cds_HistoricoAnomalia().append();
 }
 
 void EdicaoAnomalia::SpeedButton1Click() {
-    data::RecordSet& rs = *dados_->cds_HistoricoAnomalia;
+    data::RecordSet& rs = dados_->cds_HistoricoAnomalia();
     if (rs.isEditing())
         rs.post();
     rs.close();
@@ -161,8 +163,8 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert(data::RecordSet& DataSet) 
             DataSet.fieldByName(QStringLiteral("PONTO_CONTROLE")).clear();
         } else {
             DataSet.fieldByName(QStringLiteral("PONTO_CONTROLE"))
-                .setAsString(d.vUltimoPontoControle);
-            if (d.vUltimoPontoControle.toUpper() == QLatin1String("PH")) {
+                .setAsString(d.vUltimoPontoControle());
+            if (d.vUltimoPontoControle().toUpper() == QLatin1String("PH")) {
                 DataSet.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO"))
                     .setAsString(QStringLiteral("PH"));
                 historico_->CalculaResultadoAnomalia(
@@ -177,13 +179,13 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert(data::RecordSet& DataSet) 
         throw;
     }
     // With several records ticked, a new anomaly goes to all of them or to none.
-    if (!d.vInserindoVariasAnomalia) {
-        d.vInserindoEmMultiplosRegistrosAnomalias = false;
+    if (!d.vInserindoVariasAnomalia()) {
+        vInserindoEmMultiplosRegistrosAnomalias_ = false;
         if (historico_->VariosRegistrosSelecionados()) {
             if (ui::prompter().confirm(QStringLiteral(
                     "Deseja gerar esta anomalia para todos os resgistros selecionados ?")) ==
                 ui::Answer::Yes)
-                d.vInserindoEmMultiplosRegistrosAnomalias = true;
+                vInserindoEmMultiplosRegistrosAnomalias_ = true;
             else
                 DataSet.cancel();
         }
@@ -192,7 +194,7 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterInsert(data::RecordSet& DataSet) 
 
 void EdicaoAnomalia::cxGrid1DBTableView1Column1PropertiesButtonClick() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_HistoricoAnomalia;
+    data::RecordSet& linha = d.cds_HistoricoAnomalia();
     const bool rebaixamento = parametroLigado("REBAIXAMENTO_PROCEDENCIA");
     const QString ponto = linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).asString();
     // With downgrading by origin the reasons offered depend on the control point: it comes first.
@@ -212,7 +214,7 @@ void EdicaoAnomalia::kbPesquisa2Click() {
     const QString codigo = d.vista().textoEdit1();
     if (codigo == QLatin1String("."))
         return;
-    data::RecordSet& linha = *d.cds_HistoricoAnomalia;
+    data::RecordSet& linha = d.cds_HistoricoAnomalia();
     linha.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).setAsString(codigo);
     historico_->CalculaResultadoAnomalia(registroAtual("NUMERO_BRINCO").toString(), codigo,
                                          linha.fieldByName(QStringLiteral("BANDA")).asString(),
@@ -223,13 +225,13 @@ void EdicaoAnomalia::cxGrid1DBTableView1PontoControlePropertiesValidate(
     const QString& DisplayValue) {
     if (DisplayValue.toUpper() != QLatin1String("PH"))
         return;
-    data::RecordSet& linha = *dados_->cds_HistoricoAnomalia;
+    data::RecordSet& linha = dados_->cds_HistoricoAnomalia();
     linha.setFieldValue(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), QStringLiteral("PH"));
     linha.setFieldValue(QStringLiteral("PONTO_CONTROLE"), QStringLiteral("PH"));
 }
 
 void EdicaoAnomalia::cxGrid1DBTableView1Column1PropertiesValidate() {
-    data::RecordSet& linha = *dados_->cds_HistoricoAnomalia;
+    data::RecordSet& linha = dados_->cds_HistoricoAnomalia();
     if (!linha.isEditing())
         return;
     historico_->CalculaResultadoAnomalia(
@@ -243,11 +245,11 @@ void EdicaoAnomalia::cxGrid1DBTableView1Column1PropertiesValidate() {
 void EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
     const bool rebaixamento = parametroLigado("REBAIXAMENTO_PROCEDENCIA");
-    const bool emCopia = d.vInserindoVariasAnomalia;
+    const bool emCopia = d.vInserindoVariasAnomalia();
     // Whether this save adds the row: the checks below and the steps after the save depend on it.
-    d.vModoInsert = DataSet.state() == data::RecordState::Insert;
     // Stored rows are removed and added again, never changed.
-    if (!d.vModoInsert) {
+    vModoInsert_ = DataSet.state() == data::RecordState::Insert;
+    if (!vModoInsert_) {
         const ui::Prompt p = aviso(
             QStringLiteral("Opreração não Permitida!\nExclua a Anomalia e Insira Novamente ."));
         recusa(DataSet, &p);
@@ -320,7 +322,7 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost(data::RecordSet& DataSet) {
         DataSet.fieldByName(QStringLiteral("BANDA")).setAsString(QStringLiteral("AB"));
     // A condemnation comes from the typification only.
     const QVariant tipificacao = registroAtual("ID_TIPIFICACAO");
-    if (d.vModoInsert && !tipificacao.isNull() && tipificacao.toDouble() != 0) {
+    if (vModoInsert_ && !tipificacao.isNull() && tipificacao.toDouble() != 0) {
         data::Query q(d.connection(), QString::fromUtf8(TipificacaoDoMotivoSql));
         q.paramByName(QStringLiteral("MOTIVO")).setAsString(motivo);
         q.open();
@@ -337,11 +339,11 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaBeforePost(data::RecordSet& DataSet) {
 
 void EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    data::RecordSet& registro = *d.cds_Brincos;
+    data::RecordSet& registro = d.cds_Brincos();
     // The record grid unlocks again, unless a quality occurrence is still being edited.
-    if (!d.cds_OcorrenciaQualidade->isEditing())
+    if (!d.cds_OcorrenciaQualidade().isEditing())
         d.vista().habilitaRegistros(true);
-    const bool nova = d.vModoInsert;
+    const bool nova = vModoInsert_;
     const QString motivo =
         DataSet.fieldByName(QStringLiteral("MOTIVO_DESCLASSIFICACAO")).asString();
     const QString resultado =
@@ -358,8 +360,7 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost(data::RecordSet& DataSet) {
         if (!registro.isEditing())
             registro.edit();
         // With traceability version 2 the record's identification is checked again before its save.
-        if (d.vVersaoRastreabilidade == 2 && d.verificaIdentificacao)
-            d.verificaIdentificacao(registro);
+        d.verificaIdentificacao(registro);
         // The main reason among the record's anomalies, the new one included, is its downgrade.
         const QString principal = historico_->MotivoPrincipal(idRegistro);
         // The record's pending changes are saved with the anomaly, before its downgrade is written.
@@ -369,7 +370,7 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost(data::RecordSet& DataSet) {
         historico_->GravaDesclassificacaoRegistro(principal, idRegistro);
         // The animal-level entry of a pen anomaly.
         const QVariant idDia = registroAtual("ID_DIA");
-        if (nova && !d.vInserindoVariasAnomalia && ponto == QLatin1String("CUR") &&
+        if (nova && !d.vInserindoVariasAnomalia() && ponto == QLatin1String("CUR") &&
             !idDia.isNull() && idDia.toDouble() > 0)
             historico_->InsereAnomaliaDIA(idDia, motivo, resultado);
         transacao_->commit();
@@ -383,9 +384,11 @@ void EdicaoAnomalia::cds_HistoricoAnomaliaAfterPost(data::RecordSet& DataSet) {
         throw;
     }
     // The copies to the other selected records, each saved on its own.
-    if (nova && !d.vInserindoVariasAnomalia && d.vInserindoEmMultiplosRegistrosAnomalias &&
-        copiaParaSelecionados)
+    if (nova && !d.vInserindoVariasAnomalia() && vInserindoEmMultiplosRegistrosAnomalias_ &&
+        copiaParaSelecionados) {
+        const auto fim = qScopeGuard([this] { vInserindoEmMultiplosRegistrosAnomalias_ = false; });
         copiaParaSelecionados();
+    }
 }
 
 void EdicaoAnomalia::cds_HistoricoAnomaliaAfterCancel(data::RecordSet&) {
@@ -403,10 +406,10 @@ data::ReconcileAction EdicaoAnomalia::reconcilia(data::RecordSet&, const data::D
 
 void EdicaoAnomalia::b_ExcluiAnomaliaClick() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_HistoricoAnomalia;
+    data::RecordSet& linha = d.cds_HistoricoAnomalia();
     // A pending edit of the record is saved before its anomalies change.
-    if (d.cds_Brincos->isEditing())
-        d.cds_Brincos->post();
+    if (d.cds_Brincos().isEditing())
+        d.cds_Brincos().post();
     // With several records ticked, the removal runs over all of them instead.
     if (historico_->VariosRegistrosSelecionados()) {
         if (excluiDosSelecionados)
@@ -416,7 +419,7 @@ void EdicaoAnomalia::b_ExcluiAnomaliaClick() {
     // Nothing is removed unless the user confirms; a refusal leaves everything as it was.
     if (ui::prompter().confirm(QStringLiteral("Deseja excluir esta Anomalia?")) !=
         ui::Answer::Yes) {
-        d.id_registro_abate = 0;
+        d.lembraRegistro(0);
         return;
     }
     // Only a stored row is removed: an open row is saved first, or dropped if it has no reason.
@@ -432,14 +435,14 @@ void EdicaoAnomalia::b_ExcluiAnomaliaClick() {
     if (!ExcluiLinhaAtual(true))
         return;
     // The record list and the history show what is stored now, on the same record.
-    d.id_registro_abate = registroAtual("ID_REGISTRO_ABATE").toDouble();
+    d.lembraRegistro(registroAtual("ID_REGISTRO_ABATE").toDouble());
     historico_->AtualizaHistoricoAnomalia();
-    d.id_registro_abate = 0;
+    d.lembraRegistro(0);
 }
 
 bool EdicaoAnomalia::ExcluiLinhaAtual(bool reclassificaCronologia) {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_HistoricoAnomalia;
+    data::RecordSet& linha = d.cds_HistoricoAnomalia();
     // The row's keys are read before the row goes.
     const QVariant idRegistro = linha.value(QStringLiteral("ID_REGISTRO_ABATE"));
     const QString ponto = linha.fieldByName(QStringLiteral("PONTO_CONTROLE")).asString();

@@ -61,6 +61,11 @@ public:
     void cxGrid1DBTableView1PontoControlePropertiesValidate(const QString& DisplayValue);
     void cxGrid1DBTableView1Column1PropertiesValidate();
 
+    // A new row is for every ticked record (the user said so): its save copies it to them.
+    bool vInserindoEmMultiplosRegistrosAnomalias() const {
+        return vInserindoEmMultiplosRegistrosAnomalias_;
+    }
+
     // Record set events of the anomaly list.
     void cds_HistoricoAnomaliaAfterInsert(data::RecordSet& DataSet);
     void cds_HistoricoAnomaliaBeforePost(data::RecordSet& DataSet);
@@ -90,6 +95,8 @@ private:
     HistoricoAnomalia* historico_;
     std::unique_ptr<slaughter::TransacaoJanela> transacao_;
     bool exclusaoVerificada_ = false;
+    bool vModoInsert_ = false; // the row being saved is a new one
+    bool vInserindoEmMultiplosRegistrosAnomalias_ = false;
     struct {
         QString motivo;
         QString ponto;

@@ -106,33 +106,33 @@ HistoricoAnomalia::~HistoricoAnomalia() = default;
 
 void HistoricoAnomalia::AtualizaHistoricoAnomalia() {
     DetalheLote& d = *dados_;
-    if (!d.p_MarcouEtiqueta) {
+    if (!d.p_MarcouEtiqueta()) {
         // Closing remembers the current record in id_registro_abate.
-        d.cds_Brincos->close();
-        d.cds_Brincos->open();
-        d.cds_Brincos->locate(QStringLiteral("ID_REGISTRO_ABATE"), d.id_registro_abate);
+        d.cds_Brincos().close();
+        d.cds_Brincos().open();
+        d.cds_Brincos().locate(QStringLiteral("ID_REGISTRO_ABATE"), d.id_registro_abate());
     }
     d.ReabreHistoricoAnomalia();
-    d.p_MarcouEtiqueta = false;
+    d.encerraMarcacao();
 }
 
 void HistoricoAnomalia::CalculaResultadoAnomalia(const QString& brinco, const QString& motivo,
                                                  const QString& banda,
                                                  const QVariant& idLoteAbate) {
     DetalheLote& d = *dados_;
-    data::RecordSet& anomalia = *d.cds_HistoricoAnomalia;
+    data::RecordSet& anomalia = d.cds_HistoricoAnomalia();
     const QString ponto = anomalia.fieldByName(QStringLiteral("PONTO_CONTROLE")).asString();
 
     data::Query q(d.connection(), texto(ResultadoAnomaliaSql));
     q.paramByName(QStringLiteral("ID_REGISTRO_ABATE"))
-        .setValue(d.cds_Brincos->value(QStringLiteral("ID_REGISTRO_ABATE")));
+        .setValue(d.cds_Brincos().value(QStringLiteral("ID_REGISTRO_ABATE")));
     q.paramByName(QStringLiteral("PONTO_CONTROLE")).setAsString(ponto);
     q.paramByName(QStringLiteral("MOTIVO")).setAsString(motivo);
     q.paramByName(QStringLiteral("BANDA")).setAsString(banda);
     q.paramByName(QStringLiteral("ID_LOTE_ABATE")).setValue(idLoteAbate);
     q.open();
 
-    d.vUltimoPontoControle = ponto;
+    d.anotaPontoControle(ponto);
 
     const bool efeito = !q.isEmpty();
     const bool desclassifica =
@@ -140,8 +140,8 @@ void HistoricoAnomalia::CalculaResultadoAnomalia(const QString& brinco, const QS
     QString resultado;
     if (desclassifica)
         resultado = q.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).asString();
-    else if (slaughter::TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade.NR) ||
-             slaughter::TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade.SB))
+    else if (slaughter::TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade().NR) ||
+             slaughter::TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade().SB))
         resultado = QStringLiteral("NR");
     else
         resultado = QStringLiteral("EX");

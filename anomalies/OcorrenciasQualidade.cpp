@@ -17,7 +17,7 @@ using slaughter::OperacaoEmLote;
 
 OcorrenciasQualidade::OcorrenciasQualidade(DetalheLote& dados, HistoricoAnomalia& historico)
     : dados_(&dados), historico_(&historico) {
-    data::RecordSet& rs = *dados.cds_OcorrenciaQualidade;
+    data::RecordSet& rs = dados.cds_OcorrenciaQualidade();
     eventos_.push_back(
         rs.afterInsert.connect(this, &OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert));
     eventos_.push_back(
@@ -31,22 +31,22 @@ OcorrenciasQualidade::OcorrenciasQualidade(DetalheLote& dados, HistoricoAnomalia
 }
 
 void OcorrenciasQualidade::btnInserirOcorrenciasClick() {
-    dados_->cds_OcorrenciaQualidade->append();
+    dados_->cds_OcorrenciaQualidade().append();
 }
 
 void OcorrenciasQualidade::btnSalvarOcorrenciaClick() {
-    data::RecordSet& rs = *dados_->cds_OcorrenciaQualidade;
+    data::RecordSet& rs = dados_->cds_OcorrenciaQualidade();
     if (rs.isEditing())
         rs.post();
 }
 
 void OcorrenciasQualidade::OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
+    data::RecordSet& linha = d.cds_OcorrenciaQualidade();
     if (!linha.isEditing())
         return;
     const QVariant id = linha.value(QStringLiteral("ID_OCORRENCIA_QUALIDADE"));
-    data::RecordSet& catalogo = *d.cds_Ocorrencia;
+    data::RecordSet& catalogo = d.cds_Ocorrencia();
     const int codigo = catalogo.fieldIndex(QStringLiteral("CODIGO"));
     const int chave = catalogo.fieldIndex(QStringLiteral("ID_OCORRENCIA_QUALIDADE"));
     QVariant texto;
@@ -70,31 +70,31 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& D
         throw;
     }
     DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
-        .setValue(d.cds_Brincos->value(QStringLiteral("ID_REGISTRO_ABATE")));
+        .setValue(d.cds_Brincos().value(QStringLiteral("ID_REGISTRO_ABATE")));
     // No copy is pending until the user asks for one below.
-    d.vInserindoEmMultiplosRegistrosOcorrencia = false;
     // With several records ticked, a new occurrence goes to all of them or to none.
-    if (!d.vInserindoVariasAnomalia && historico_->VariosRegistrosSelecionados()) {
+    vInserindoEmMultiplosRegistrosOcorrencia_ = false;
+    if (!d.vInserindoVariasAnomalia() && historico_->VariosRegistrosSelecionados()) {
         if (ui::prompter().confirm(QStringLiteral(
                 "Deseja gerar esta ocorrência para todos os resgistros selecionados ?")) !=
             ui::Answer::Yes) {
             DataSet.cancel();
             return;
         }
-        d.vInserindoEmMultiplosRegistrosOcorrencia = true;
+        vInserindoEmMultiplosRegistrosOcorrencia_ = true;
     }
     // The record grid stays locked while the new occurrence row is open.
     d.vista().habilitaRegistros(false);
 }
 
 void OcorrenciasQualidade::cds_OcorrenciaQualidadeBeforePost(data::RecordSet& DataSet) {
-    dados_->vModoInsert = DataSet.state() == data::RecordState::Insert;
+    vModoInsert_ = DataSet.state() == data::RecordState::Insert;
 }
 
 void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
-    const bool nova = d.vModoInsert;
     // The row is stored, and the record grid unlocks whatever the outcome.
+    const bool nova = vModoInsert_;
     {
         const auto habilita = qScopeGuard([&d] { d.vista().habilitaRegistros(true); });
         try {
@@ -105,27 +105,27 @@ void OcorrenciasQualidade::cds_OcorrenciaQualidadeAfterPost(data::RecordSet& Dat
             if (e.connectionLost())
                 DataSet.cancelUpdates();
             // What is stored is shown; a copy counts the refusal.
-            if (!d.vInserindoVariasAnomalia)
+            if (!d.vInserindoVariasAnomalia())
                 d.AtualizaOcorrenciaQualidade();
             throw;
         }
     }
     // A new occurrence the user asked to copy goes to the other ticked records.
-    if (nova && d.vInserindoEmMultiplosRegistrosOcorrencia && !d.vInserindoVariasAnomalia)
+    if (nova && vInserindoEmMultiplosRegistrosOcorrencia_ && !d.vInserindoVariasAnomalia())
         copiaParaSelecionados();
 }
 
 void OcorrenciasQualidade::copiaParaSelecionados() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
+    data::RecordSet& linha = d.cds_OcorrenciaQualidade();
     // The copy holds the window's input and shows its progress until it ends.
     OperacaoEmLote operacao(d, QStringLiteral("Gerando Ocorrências"));
-    const auto fim = qScopeGuard([&d] { d.vInserindoEmMultiplosRegistrosOcorrencia = false; });
     // The source row's values, read before the walk makes other records current.
+    const auto fim = qScopeGuard([this] { vInserindoEmMultiplosRegistrosOcorrencia_ = false; });
     const QVariant codigo = linha.value(QStringLiteral("CODIGO"));
     const QVariant banda = linha.value(QStringLiteral("BANDA"));
     const QVariant ocorrencia = linha.value(QStringLiteral("ID_OCORRENCIA_QUALIDADE"));
-    d.id_registro_abate = d.cds_Brincos->fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asFloat();
+    d.lembraRegistro(d.cds_Brincos().fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asFloat());
     int recusados = 0;
     QString primeiraRecusa;
     // Each record's list was read again as it became current.
@@ -133,8 +133,7 @@ void OcorrenciasQualidade::copiaParaSelecionados() {
         if (linha.locate({QStringLiteral("ID_OCORRENCIA_QUALIDADE"), QStringLiteral("BANDA")},
                          {ocorrencia, banda}))
             return; // the record has it on that band already
-        d.vInserindoVariasAnomalia = true;
-        const auto depois = qScopeGuard([&d] { d.vInserindoVariasAnomalia = false; });
+        const DetalheLote::CopiaDeLinha copiando(d);
         try {
             // A step that fails drops the row it left open (the next change of record would
             // post it).
@@ -163,7 +162,7 @@ void OcorrenciasQualidade::copiaParaSelecionados() {
 
 void OcorrenciasQualidade::btnExcluirOcorrenciasClick() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
+    data::RecordSet& linha = d.cds_OcorrenciaQualidade();
     if (historico_->VariosRegistrosSelecionados()) {
         if (ui::prompter().confirm(QStringLiteral(
                 "Deseja excluir esta Ocorrência para todos os resgistros selecionados?")) ==
@@ -184,7 +183,7 @@ void OcorrenciasQualidade::btnExcluirOcorrenciasClick() {
 
 void OcorrenciasQualidade::excluiDosSelecionados() {
     DetalheLote& d = *dados_;
-    data::RecordSet& linha = *d.cds_OcorrenciaQualidade;
+    data::RecordSet& linha = d.cds_OcorrenciaQualidade();
     // The removal holds the window's input and shows its progress until it ends.
     OperacaoEmLote operacao(d, QStringLiteral("Apagando Ocorrências"));
     // The occurrence to remove, read before the walk makes other records current.

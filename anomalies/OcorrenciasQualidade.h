@@ -35,6 +35,11 @@ public:
     // An occurrence was chosen in the row: its code follows at once.
     void OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged();
 
+    // A new row is for every ticked record (the user said so): its save copies it to them.
+    bool vInserindoEmMultiplosRegistrosOcorrencia() const {
+        return vInserindoEmMultiplosRegistrosOcorrencia_;
+    }
+
     // Record set events of the occurrence list.
     void cds_OcorrenciaQualidadeAfterInsert(data::RecordSet& DataSet);
     void cds_OcorrenciaQualidadeBeforePost(data::RecordSet& DataSet);
@@ -48,6 +53,8 @@ private:
 
     slaughter::DetalheLote* dados_;
     HistoricoAnomalia* historico_;
+    bool vModoInsert_ = false; // the row being saved is a new one
+    bool vInserindoEmMultiplosRegistrosOcorrencia_ = false;
     // The hooks of the handlers above on cds_OcorrenciaQualidade.
     std::vector<data::EventToken> eventos_;
 };

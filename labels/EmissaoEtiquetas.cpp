@@ -118,7 +118,8 @@ void EmissaoEtiquetas::b_ImprimeClick() {
         OperacaoEmLote operacao(d, QStringLiteral("Gerando Etiquetas"));
         operacao.percorre([&](const QVariant& idRegistro) {
             ++contador;
-            if (GeraEtiquetaCracha(d.cds_Brincos->fieldByName(QStringLiteral("CRACHA")).asString()))
+            if (GeraEtiquetaCracha(
+                    d.cds_Brincos().fieldByName(QStringLiteral("CRACHA")).asString()))
                 impressos << idRegistro;
         });
     } catch (...) {
@@ -151,7 +152,7 @@ void EmissaoEtiquetas::b_ImprimeClick() {
 }
 
 void EmissaoEtiquetas::marcaImpressos(const QVariantList& Impressos) {
-    data::RecordSet& rs = *dados_->cds_Brincos;
+    data::RecordSet& rs = dados_->cds_Brincos();
     // As the selection commands tick: each post changes no watched column, so nothing is
     // written to the database.
     dados_->marcaSemRecarga([&] {
@@ -179,7 +180,7 @@ void EmissaoEtiquetas::ligaParametros(const QString& Cracha) {
         p->setAsString(Cracha);
     if (data::Param* p = Q_SQL.findParam(QStringLiteral("ID_CARCACA_PESAGEM"))) {
         const data::Field& pesagem =
-            d.cds_Brincos->fieldByName(QStringLiteral("ID_CARCACA_PESAGEM"));
+            d.cds_Brincos().fieldByName(QStringLiteral("ID_CARCACA_PESAGEM"));
         numero(*p, pesagem.isNull() ? QVariant() : QVariant(pesagem.asFloat()));
     }
 }
@@ -191,7 +192,7 @@ bool EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
     const auto limpa = qScopeGuard([this] { layout.limpa(); });
     // The company's label parameters name the layout and the copies; none, no printing.
     d.AbreParametros(d.listaLotes().empresaSelecionada());
-    data::Query& parametros = *d.Q_Parametros;
+    data::Query& parametros = d.Q_Parametros();
     if (parametros.isEmpty()) {
         ui::prompter().warning(
             QStringLiteral("É necessário informar o layout e quantidade de etiquetas a ser "
@@ -235,7 +236,7 @@ bool EmissaoEtiquetas::GeraEtiquetaCracha(const QString& Cracha) {
     }
     // The ticked row being printed gives the reprint flag.
     MarcaImpressao(
-        Cracha.trimmed(), int(d.cds_Brincos->fieldByName(QStringLiteral("IMPRIMIU")).asInteger()),
+        Cracha.trimmed(), int(d.cds_Brincos().fieldByName(QStringLiteral("IMPRIMIU")).asInteger()),
         d.listaLotes().empresaSelecionada().toDouble(), d.listaLotes().dataSelecionada());
     return true;
 }

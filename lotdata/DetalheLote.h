@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/Connection.h"
+#include "platform/data/DataChain.h"
 #include "platform/data/Provider.h"
 #include "platform/data/Query.h"
 #include "platform/data/RecordSet.h"
@@ -77,18 +78,14 @@ public:
     virtual QWidget* janela() = 0;
 };
 
-// The anomaly being copied to, or removed from, several records.
-struct TMotivoDesclassificacao {
-    QString SIGLA;
-    QString RESULTADO;
-    QString PONTO_CONTROLE;
-    QString BANDA;
-};
-
 // The data and the loading rules of the lot detail window: the slaughter records of one lot
 // with their anomalies and quality occurrences, the reference and candidate lists, the
 // parameters row, the configuration values and the traceability abbreviations. Everything
 // taken from the lot list is read from it at the moment of use.
+//
+// The lists are reached through accessors named after them; the state the commands share is
+// read through getters and changed only through the operations and guards below, each named
+// after what the command is doing.
 //
 // Who handles which event of the chains (each hooks in its constructor and keeps the tokens, so
 // its handlers go with it):
@@ -120,77 +117,125 @@ public:
     void setVista(VistaDetalhe* vista) { vista_ = vista; }
 
     // ---- the slaughter records of the lot (the lot list sets ID_LOTE_ABATE of Q_Brincos)
-    data::Query* Q_Brincos;
-    data::Provider* dsp_Brincos;
-    data::RecordSet* cds_Brincos;
-    data::RecordSetModel* ds_Brincos;
+    data::Query& Q_Brincos() const { return *elos(Cadeia::Brincos).query; }
+    data::Provider& dsp_Brincos() const { return *elos(Cadeia::Brincos).provider; }
+    data::RecordSet& cds_Brincos() const { return *elos(Cadeia::Brincos).recordSet; }
+    data::RecordSetModel& ds_Brincos() const { return *elos(Cadeia::Brincos).model; }
 
     // ---- anomalies and quality occurrences of the current record, occurrence catalogue
-    data::Query* Q_HistoricoAnomalia;
-    data::Provider* Dsp_HistoricoAnomalia;
-    data::RecordSet* cds_HistoricoAnomalia;
-    data::RecordSetModel* ds_HistoricoAnomalia;
-    data::Query* Q_OcorrenciaQualidade;
-    data::Provider* dsp_OcorrenciaQualidade;
-    data::RecordSet* cds_OcorrenciaQualidade;
-    data::RecordSetModel* ds_OcorrenciaQualidade;
-    data::Query* Q_Ocorrencia;
-    data::Provider* dsp_Ocorrencia;
-    data::RecordSet* cds_Ocorrencia;
-    data::RecordSetModel* ds_Ocorrencia;
+    data::Query& Q_HistoricoAnomalia() const { return *elos(Cadeia::HistoricoAnomalia).query; }
+    data::RecordSet& cds_HistoricoAnomalia() const {
+        return *elos(Cadeia::HistoricoAnomalia).recordSet;
+    }
+    data::RecordSetModel& ds_HistoricoAnomalia() const {
+        return *elos(Cadeia::HistoricoAnomalia).model;
+    }
+    data::Query& Q_OcorrenciaQualidade() const { return *elos(Cadeia::OcorrenciaQualidade).query; }
+    data::RecordSet& cds_OcorrenciaQualidade() const {
+        return *elos(Cadeia::OcorrenciaQualidade).recordSet;
+    }
+    data::RecordSetModel& ds_OcorrenciaQualidade() const {
+        return *elos(Cadeia::OcorrenciaQualidade).model;
+    }
+    data::RecordSet& cds_Ocorrencia() const { return *elos(Cadeia::Ocorrencia).recordSet; }
 
     // ---- candidate lists of the DIA and ear-tag columns
-    data::Query* Q_Dia;
-    data::Provider* dsp_Dia;
-    data::RecordSet* cds_Dia;
-    data::RecordSetModel* ds_Dia;
-    data::Query* Q_NumeroBrinco;
-    data::Provider* Dsp_NumeroBrinco;
-    data::RecordSet* cds_NumeroBrinco;
-    data::RecordSetModel* ds_NumeroBrinco;
+    data::RecordSet& cds_Dia() const { return *elos(Cadeia::Dia).recordSet; }
+    data::RecordSet& cds_NumeroBrinco() const { return *elos(Cadeia::NumeroBrinco).recordSet; }
 
-    // ---- reference lists
-    data::Query* Q_Idade;
-    data::Provider* dsp_Idade;
-    data::RecordSet* cdsIdade;
-    data::Query* Q_Raca;
-    data::Provider* dsp_Raca;
-    data::RecordSet* CDS_Raca;
-    data::Query* Q_Tipificacao;
-    data::Provider* dsp_Tipificacao;
-    data::RecordSet* CDS_Tipificacao;
-    data::Query* Q_TipificacaoB;
-    data::Provider* dsp_TipificacaoB;
-    data::RecordSet* CDS_TipificacaoB;
-    data::Query* Q_PontoControle;
-    data::Provider* dspPontoControle;
-    data::RecordSet* cdsPontoControle;
+    // ---- reference lists of the grids' columns
+    data::RecordSet& cdsIdade() const { return *elos(Cadeia::Idade).recordSet; }
+    data::RecordSet& CDS_Raca() const { return *elos(Cadeia::Raca).recordSet; }
+    data::RecordSet& CDS_Tipificacao() const { return *elos(Cadeia::Tipificacao).recordSet; }
+    data::RecordSet& CDS_TipificacaoB() const { return *elos(Cadeia::TipificacaoB).recordSet; }
+    data::RecordSet& cdsPontoControle() const { return *elos(Cadeia::PontoControle).recordSet; }
 
-    // ---- single-row queries
-    data::Query* Q_Parametros;
-    data::Query* Q_ParametrosCompraGado;
-    data::Query* Q_SiglaRastreabilidade;
+    // ---- single-row readings
+    data::Query& Q_Parametros() const { return *Q_Parametros_; }
+    data::Query& Q_ParametrosCompraGado() const { return *Q_ParametrosCompraGado_; }
 
-    // ---- state
-    int vVersaoRastreabilidade = 0;
-    QString vTipoSequenciaAbate;
-    bool vAtualizarHistoricoAnomalia = true;
-    bool p_MarcouEtiqueta = false;
-    TSiglaRastreabilidade SiglaRastreabilidade;
-    double id_registro_abate = 0;
-    QString vUltimoPontoControle;
-    bool vInserindoVariasAnomalia = false;
-    bool vInserindoEmMultiplosRegistrosAnomalias = false;
-    bool vInserindoEmMultiplosRegistrosOcorrencia = false;
-    bool vModoInsert = false;
-    // A command over the ticked records is running (the window waits for it).
-    bool vOperacaoEmLote = false;
+    // ---- configuration read at the opening
+    int vVersaoRastreabilidade() const { return vVersaoRastreabilidade_; }
+    const QString& vTipoSequenciaAbate() const { return vTipoSequenciaAbate_; }
+    const TSiglaRastreabilidade& SiglaRastreabilidade() const { return SiglaRastreabilidade_; }
+
+    // ---- the state the commands share
+    // The control point of the last anomaly entered or computed (a new anomaly row starts at
+    // it); the current record's stored one after a move. A command's rollback puts it back.
+    const QString& vUltimoPontoControle() const { return vUltimoPontoControle_; }
+    void anotaPontoControle(const QString& ponto) { vUltimoPontoControle_ = ponto; }
+
+    // The record a reading of the record list returns to; the closing of the list remembers
+    // its current record, a command may name another one (0: none).
+    double id_registro_abate() const { return id_registro_abate_; }
+    void lembraRegistro(double idRegistro) { id_registro_abate_ = idRegistro; }
+
+    // Moving from record to record reads the record's lists again (off while the opening reads
+    // the records, and between the checks and the end of a post that changes nothing relevant).
+    bool vAtualizarHistoricoAnomalia() const { return vAtualizarHistoricoAnomalia_; }
+    // A post that changes nothing relevant: its end reads nothing again.
+    void adiaAtualizacaoHistorico() { vAtualizarHistoricoAnomalia_ = false; }
+    // The end of a post: true when it was one that changed nothing relevant (the reading is on
+    // again, and the post ends there).
+    bool retomaAtualizacaoHistorico();
+
+    // The selection column is being marked: moving from record to record reloads nothing and a
+    // post keeps the records as they are.
+    bool p_MarcouEtiqueta() const { return p_MarcouEtiqueta_; }
+    // The record list was read again: a marking that was going on is over.
+    void encerraMarcacao() { p_MarcouEtiqueta_ = false; }
+
+    // A copy of one row (anomaly or occurrence) to one of the ticked records is being saved:
+    // the rules of a single row skip the questions and the copies of their own.
+    bool vInserindoVariasAnomalia() const { return vInserindoVariasAnomalia_; }
+
+    // A command over the ticked records is running (the window waits for it; OperacaoEmLote
+    // sets it for its lifetime).
+    bool vOperacaoEmLote() const { return vOperacaoEmLote_; }
+
+    // Scoped guards of the flags above: each sets its flag for its own lifetime and puts back
+    // what it found.
+    class Bandeira {
+    public:
+        Bandeira(const Bandeira&) = delete;
+        Bandeira& operator=(const Bandeira&) = delete;
+        ~Bandeira() { *bandeira_ = antes_; }
+
+    protected:
+        Bandeira(bool& bandeira, bool valor) : bandeira_(&bandeira), antes_(bandeira) {
+            bandeira = valor;
+        }
+
+    private:
+        bool* bandeira_;
+        bool antes_;
+    };
+    // The selection column being marked (p_MarcouEtiqueta).
+    class MarcacaoEtiquetas : public Bandeira {
+    public:
+        explicit MarcacaoEtiquetas(DetalheLote& d) : Bandeira(d.p_MarcouEtiqueta_, true) {}
+    };
+    // The record list read without reading each record's lists (vAtualizarHistoricoAnomalia off).
+    class LeituraSemHistorico : public Bandeira {
+    public:
+        explicit LeituraSemHistorico(DetalheLote& d)
+            : Bandeira(d.vAtualizarHistoricoAnomalia_, false) {}
+    };
+    // One row of a bulk copy being saved on one record (vInserindoVariasAnomalia).
+    class CopiaDeLinha : public Bandeira {
+    public:
+        explicit CopiaDeLinha(DetalheLote& d) : Bandeira(d.vInserindoVariasAnomalia_, true) {}
+    };
+
     // The identification checks of a record in edit state (traceability version 2): may set its
     // main reason and vUltimoPontoControle, may refuse it (SilentAbort); they run inside the
-    // transaction of the command that calls them (a record post, an anomaly save).
-    std::function<void(data::RecordSet&)> verificaIdentificacao;
-    // The anomaly of a bulk command, while one runs.
-    std::unique_ptr<TMotivoDesclassificacao> MotivoDesclassificacao;
+    // transaction of the command that calls them (a record post, an anomaly save). The checks'
+    // owner hooks them in for its lifetime (an empty function unhooks them).
+    void defineVerificacaoIdentificacao(std::function<void(data::RecordSet&)> verificacao) {
+        verificaIdentificacao_ = std::move(verificacao);
+    }
+    // Runs the checks on a record, when the traceability version has them and they are hooked.
+    void verificaIdentificacao(data::RecordSet& registro);
 
     // A part of the window state that the rules of a command write, kept by another object (the
     // identification checks' decisions): called, it takes a picture of the part and gives back
@@ -258,15 +303,27 @@ public:
     void Q_HistoricoAnomaliaAfterOpen(data::Query& query);
     void Q_OcorrenciaQualidadeAfterOpen(data::Query& query);
 
-    // Statements of the window.
-    static const char* const BrincosSql;
-    static QString historicoAnomaliaSql();
-    static const char* const OcorrenciaQualidadeSql;
-    static const char* const DiaSql;
-    static const char* const NumeroBrincoSql;
-    static const char* const ParametrosSql;
-
 private:
+    friend class OperacaoEmLote; // sets vOperacaoEmLote for its lifetime
+
+    // The query -> provider -> record set (-> model) chains of the window, in the order of the
+    // table that builds them.
+    enum class Cadeia {
+        Brincos,
+        HistoricoAnomalia,
+        OcorrenciaQualidade,
+        Ocorrencia,
+        Dia,
+        NumeroBrinco,
+        Idade,
+        Raca,
+        Tipificacao,
+        TipificacaoB,
+        PontoControle,
+    };
+    const data::DataChain& elos(Cadeia cadeia) const { return cadeias_[size_t(cadeia)]; }
+    void montaCadeias();
+
     void reabreOcorrencias();
     static void reabre(data::RecordSet& recordSet);
     static void postaSeEditando(data::RecordSet& recordSet);
@@ -274,6 +331,21 @@ private:
     data::Connection* conn_;
     ContextoLote* listaLotes_;
     VistaDetalhe* vista_ = nullptr;
+    std::vector<data::DataChain> cadeias_;
+    data::Query* Q_Parametros_ = nullptr;
+    data::Query* Q_ParametrosCompraGado_ = nullptr;
+    data::Query* Q_SiglaRastreabilidade_ = nullptr;
+
+    int vVersaoRastreabilidade_ = 0;
+    QString vTipoSequenciaAbate_;
+    TSiglaRastreabilidade SiglaRastreabilidade_;
+    QString vUltimoPontoControle_;
+    double id_registro_abate_ = 0;
+    bool vAtualizarHistoricoAnomalia_ = true;
+    bool p_MarcouEtiqueta_ = false;
+    bool vInserindoVariasAnomalia_ = false;
+    bool vOperacaoEmLote_ = false;
+    std::function<void(data::RecordSet&)> verificaIdentificacao_;
     std::vector<std::pair<const void*, RetratoEstado>> estados_;
     // The hooks of this object's handlers on its chains.
     std::vector<data::EventToken> eventos_;

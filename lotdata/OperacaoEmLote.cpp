@@ -16,9 +16,9 @@ void OperacaoEmLote::processaPendentes() {
 }
 
 OperacaoEmLote::OperacaoEmLote(DetalheLote& dados, const QString& texto) : dados_(&dados) {
-    data::RecordSet& rs = *dados.cds_Brincos;
+    data::RecordSet& rs = dados.cds_Brincos();
     idInicial_ = rs.value(QStringLiteral("ID_REGISTRO_ABATE"));
-    dados.vOperacaoEmLote = true;
+    dados.vOperacaoEmLote_ = true;
     dados.vista().mostraProgresso(texto, int(dados.vista().ordemExibicao().size()) - 1);
     // The record list, and the anomaly and occurrence lists that follow it from record to
     // record, are drawn again once, at the end.
@@ -38,17 +38,18 @@ OperacaoEmLote::~OperacaoEmLote() {
     dados_->vista().escondeProgresso();
     for (data::RecordSet* lista : listas())
         lista->enableControls();
-    dados_->vOperacaoEmLote = false;
+    dados_->vOperacaoEmLote_ = false;
     processaPendentes();
 }
 
 std::vector<data::RecordSet*> OperacaoEmLote::listas() const {
-    return {dados_->cds_Brincos, dados_->cds_HistoricoAnomalia, dados_->cds_OcorrenciaQualidade};
+    return {&dados_->cds_Brincos(), &dados_->cds_HistoricoAnomalia(),
+            &dados_->cds_OcorrenciaQualidade()};
 }
 
 void OperacaoEmLote::percorre(
     const std::function<void(const QVariant& idRegistro)>& paraSelecionado) {
-    data::RecordSet& rs = *dados_->cds_Brincos;
+    data::RecordSet& rs = dados_->cds_Brincos();
     const int id = rs.fieldIndex(QStringLiteral("ID_REGISTRO_ABATE"));
     // The rows as the grid shows them when the command starts.
     std::vector<std::pair<QVariant, bool>> linhas;

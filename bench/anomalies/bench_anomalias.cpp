@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     PGconn* c = bancada.conexao;
     std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> w = bancada.abre(dia, idLote);
     data::RecordSet& registros = *w->cds_Brincos;
-    data::RecordSet& anomalias = *w->Dados().cds_HistoricoAnomalia;
+    data::RecordSet& anomalias = w->Dados().cds_HistoricoAnomalia();
     auto preenche = [&](const char* motivo) {
         anomalias.fieldByName(QStringLiteral("PONTO_CONTROLE")).setAsString(QStringLiteral("DIF"));
         anomalias.fieldByName(QStringLiteral("BANDA")).setAsString(QStringLiteral("A"));
@@ -152,9 +152,10 @@ int main(int argc, char** argv) {
     const int marcados = 500;
     for (const int quantos : {50, marcados}) {
         registros.moveTo(0);
-        w->Dados().p_MarcouEtiqueta = true;
-        marca(registros, 1, 1 + quantos, 1);
-        w->Dados().p_MarcouEtiqueta = false;
+        {
+            const slaughter::DetalheLote::MarcacaoEtiquetas marcando(w->Dados());
+            marca(registros, 1, 1 + quantos, 1);
+        }
         registros.moveTo(0);
         prompter->clear();
 
@@ -211,9 +212,10 @@ int main(int argc, char** argv) {
                     "bare %.0f ms, ratio %.2f; longest gap between its events %.0f ms\n",
                     quantos, removeMs, remocao.size(), double(remocao.size()) / quantos, removeNu,
                     removeMs / removeNu, pinturas.maiorIntervaloMs);
-        w->Dados().p_MarcouEtiqueta = true;
-        marca(registros, 1, 1 + quantos, 0);
-        w->Dados().p_MarcouEtiqueta = false;
+        {
+            const slaughter::DetalheLote::MarcacaoEtiquetas marcando(w->Dados());
+            marca(registros, 1, 1 + quantos, 0);
+        }
     }
     w.reset();
     return 0;

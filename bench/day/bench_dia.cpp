@@ -220,13 +220,14 @@ int main(int argc, char** argv) {
     int conexoes = 0;
     for (int run = 0; run <= runs; ++run) {
         db.exec(desmarca);
-        w->Dados().p_MarcouEtiqueta = true;
-        for (int r = 0; r < carcacas; ++r) {
-            registros.moveTo(r);
-            registros.setFieldValue(QStringLiteral("ETIQUETA"), 1);
-            registros.post();
+        {
+            const slaughter::DetalheLote::MarcacaoEtiquetas marcando(w->Dados());
+            for (int r = 0; r < carcacas; ++r) {
+                registros.moveTo(r);
+                registros.setFieldValue(QStringLiteral("ETIQUETA"), 1);
+                registros.post();
+            }
         }
-        w->Dados().p_MarcouEtiqueta = false;
         registros.moveTo(0);
         p.clear();
         p.answers = {ui::Answer::Yes};

@@ -57,7 +57,7 @@ std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> abre(test::LoteDemo& lot
     loadedMs = double(t.nsecsElapsed()) / 1e6;
     QCoreApplication::processEvents();
     const slaughter::DetalheLote& d = w->Dados();
-    while (!d.cds_NumeroBrinco->isActive()) {
+    while (!d.cds_NumeroBrinco().isActive()) {
         if (t.elapsed() > 10000) {
             std::fprintf(stderr, "the ear-tag list did not open\n");
             std::exit(1);

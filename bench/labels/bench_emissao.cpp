@@ -62,13 +62,14 @@ int main(int argc, char** argv) {
     data::RecordSet& registros = *w->cds_Brincos;
     // The first carcasses ticked (the command's reload at the end clears the ticks).
     auto marca = [&] {
-        w->Dados().p_MarcouEtiqueta = true;
-        for (int r = 0; r < carcacas; ++r) {
-            registros.moveTo(r);
-            registros.setFieldValue(QStringLiteral("ETIQUETA"), 1);
-            registros.post();
+        {
+            const slaughter::DetalheLote::MarcacaoEtiquetas marcando(w->Dados());
+            for (int r = 0; r < carcacas; ++r) {
+                registros.moveTo(r);
+                registros.setFieldValue(QStringLiteral("ETIQUETA"), 1);
+                registros.post();
+            }
         }
-        w->Dados().p_MarcouEtiqueta = false;
         registros.moveTo(0);
     };
     prompter->onModal = [](QDialog& d) {

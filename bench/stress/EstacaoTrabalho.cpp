@@ -149,13 +149,14 @@ QList<int> EstacaoTrabalho::linhasAoAcaso(int quantas) {
 void EstacaoTrabalho::marca(const QList<int>& linhas, int atual) {
     data::RecordSet& rs = *janela_->cds_Brincos;
     janela_->Selecao().b_DesmarcarTodosClick();
-    janela_->Dados().p_MarcouEtiqueta = true;
-    for (int l : linhas) {
-        rs.moveTo(l);
-        rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
-        rs.post();
+    {
+        const slaughter::DetalheLote::MarcacaoEtiquetas marcando(janela_->Dados());
+        for (int l : linhas) {
+            rs.moveTo(l);
+            rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
+            rs.post();
+        }
     }
-    janela_->Dados().p_MarcouEtiqueta = false;
     rs.moveTo(atual);
 }
 
@@ -217,10 +218,10 @@ void EstacaoTrabalho::executa(const char* tipo, const std::function<bool()>& com
     data::RecordSet& rs = *janela_->cds_Brincos;
     if (rs.state() != data::RecordState::Browse)
         rs.cancel();
-    if (janela_->Dados().cds_HistoricoAnomalia->state() != data::RecordState::Browse)
-        janela_->Dados().cds_HistoricoAnomalia->cancel();
-    if (janela_->Dados().cds_OcorrenciaQualidade->state() != data::RecordState::Browse)
-        janela_->Dados().cds_OcorrenciaQualidade->cancel();
+    if (janela_->Dados().cds_HistoricoAnomalia().state() != data::RecordState::Browse)
+        janela_->Dados().cds_HistoricoAnomalia().cancel();
+    if (janela_->Dados().cds_OcorrenciaQualidade().state() != data::RecordState::Browse)
+        janela_->Dados().cds_OcorrenciaQualidade().cancel();
     if (releia || ++desdeAbertura_ >= 25)
         abreLote();
 }
@@ -278,7 +279,7 @@ bool EstacaoTrabalho::anomalia(bool emLote) {
         return false;
     marca(linhas, atual);
     janela_->findChild<QToolButton*>(QStringLiteral("b_adicionaAnomalia"))->click();
-    data::RecordSet& rs = *janela_->Dados().cds_HistoricoAnomalia;
+    data::RecordSet& rs = janela_->Dados().cds_HistoricoAnomalia();
     if (rs.state() != data::RecordState::Insert)
         return true;
     const AnomaliaDigitada& a = Anomalias[acaso_() % std::size(Anomalias)];
@@ -291,7 +292,7 @@ bool EstacaoTrabalho::anomalia(bool emLote) {
 
 bool EstacaoTrabalho::removeAnomalia(bool emLote) {
     return removeDaLista(janela_->findChild<QWidget*>(QStringLiteral("tabAnomalias")),
-                         *janela_->Dados().cds_HistoricoAnomalia,
+                         janela_->Dados().cds_HistoricoAnomalia(),
                          janela_->findChild<QToolButton*>(QStringLiteral("b_excluiAnomalia")),
                          emLote);
 }
@@ -324,7 +325,7 @@ bool EstacaoTrabalho::ocorrencia(bool emLote) {
         return false;
     marca(linhas, atual);
     janela_->findChild<QToolButton*>(QStringLiteral("btnInserirOcorrencias"))->click();
-    data::RecordSet& rs = *janela_->Dados().cds_OcorrenciaQualidade;
+    data::RecordSet& rs = janela_->Dados().cds_OcorrenciaQualidade();
     if (rs.state() != data::RecordState::Insert)
         return true;
     static const char* const bandas[] = {"A", "B", "AB"};
@@ -337,7 +338,7 @@ bool EstacaoTrabalho::ocorrencia(bool emLote) {
 
 bool EstacaoTrabalho::removeOcorrencia(bool emLote) {
     return removeDaLista(janela_->findChild<QWidget*>(QStringLiteral("tabOcorrencias")),
-                         *janela_->Dados().cds_OcorrenciaQualidade,
+                         janela_->Dados().cds_OcorrenciaQualidade(),
                          janela_->findChild<QToolButton*>(QStringLiteral("btnExcluirOcorrencias")),
                          emLote);
 }

@@ -93,7 +93,7 @@ RegrasRegistro::RegrasRegistro(DetalheLote& dados, anomalies::HistoricoAnomalia&
     Q_ValidaIdade = dados.consulta("Q_ValidaIdade", ValidaIdadeSql);
     Q_VerificaCronologia = dados.consulta("Q_VerificaCronologia", VerificaCronologiaSql);
 
-    data::RecordSet& rs = *dados.cds_Brincos;
+    data::RecordSet& rs = dados.cds_Brincos();
     eventos_.push_back(rs.afterInsert.connect(this, &RegrasRegistro::cds_BrincosAfterInsert));
     eventos_.push_back(rs.beforePost.connect(this, &RegrasRegistro::cds_BrincosBeforePost));
     eventos_.push_back(rs.afterPost.connect(this, &RegrasRegistro::cds_BrincosAfterPost));
@@ -191,7 +191,7 @@ void RegrasRegistro::cds_BrincosAfterInsert(data::RecordSet& DataSet) {
     q.close();
     q.paramByName(QStringLiteral("DATA")).setAsDate(d.listaLotes().dataSelecionada());
     q.paramByName(QStringLiteral("CODIGO_EMPRESA"))
-        .setValue(d.vTipoSequenciaAbate == QLatin1String("E") ? EmpresaSessao() : QVariant(0));
+        .setValue(d.vTipoSequenciaAbate() == QLatin1String("E") ? EmpresaSessao() : QVariant(0));
     q.open();
     // A record entered by hand takes a key of its own at once, so its anomalies can name it.
     DataSet.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
@@ -220,7 +220,7 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
 
     // A save that changes none of the columns the rules follow leaves the history as it is.
     if (!HouveAlteracaoRelevante(DataSet)) {
-        d.vAtualizarHistoricoAnomalia = false;
+        d.adiaAtualizacaoHistorico();
         return;
     }
     // The lot row is read again: the lot may have been closed meanwhile. The record names its
@@ -236,8 +236,8 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
             // The record remembers the control point it was last changed at.
             data::Field& ultimoPonto =
                 DataSet.fieldByName(QStringLiteral("ULTIMO_PONTO_ATUALIZADO"));
-            if (ultimoPonto.asString() != d.vUltimoPontoControle)
-                ultimoPonto.setAsString(d.vUltimoPontoControle);
+            if (ultimoPonto.asString() != d.vUltimoPontoControle())
+                ultimoPonto.setAsString(d.vUltimoPontoControle());
             // The animal document typed by its number is linked by its key; "Sem DIA" unlinks it.
             const QString numeroDia = DataSet.fieldByName(QStringLiteral("NUMERO_DIA")).asString();
             if (numeroDia == QLatin1String("Sem DIA")) {
@@ -260,8 +260,7 @@ void RegrasRegistro::cds_BrincosBeforePost(data::RecordSet& DataSet) {
             if (parametroPorBanda())
                 verificaDestino(DataSet, true);
             // With traceability version 2 the record's identification is checked on every save.
-            if (d.vVersaoRastreabilidade == 2 && d.verificaIdentificacao)
-                d.verificaIdentificacao(DataSet);
+            d.verificaIdentificacao(DataSet);
         }
         // A changed age must be one the species allows.
         verificaIdade(DataSet);
@@ -367,10 +366,11 @@ void RegrasRegistro::verificaIdade(data::RecordSet& registro) {
     if (!lida.isNull() && lida.toDouble() == atual)
         return;
     // A closed slaughter whose purchase is settled by age keeps its ages.
-    const bool acertoPorIdade =
-        d.Q_ParametrosCompraGado->isActive() && !d.Q_ParametrosCompraGado->isEmpty() &&
-        d.Q_ParametrosCompraGado->fieldByName(QStringLiteral("ACERTO_POR_IDADE_ANIMAL"))
-                .asInteger() == 1;
+    const bool acertoPorIdade = d.Q_ParametrosCompraGado().isActive() &&
+                                !d.Q_ParametrosCompraGado().isEmpty() &&
+                                d.Q_ParametrosCompraGado()
+                                        .fieldByName(QStringLiteral("ACERTO_POR_IDADE_ANIMAL"))
+                                        .asInteger() == 1;
     if (abateEncerrado() && acertoPorIdade)
         recusa({ui::PromptKind::Warning,
                 {},
@@ -397,10 +397,8 @@ void RegrasRegistro::verificaIdade(data::RecordSet& registro) {
 void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
     DetalheLote& d = *dados_;
     // A save with no relevant change ends here, and the next save is followed in full again.
-    if (!d.vAtualizarHistoricoAnomalia) {
-        d.vAtualizarHistoricoAnomalia = true;
+    if (d.retomaAtualizacaoHistorico())
         return;
-    }
     gravacao_.grava();
     const QVariant idRegistro = DataSet.value(QStringLiteral("ID_REGISTRO_ABATE"));
     try {
@@ -410,12 +408,13 @@ void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
         // record with an animal document or an exempt ear tag.
         const QString brinco = DataSet.fieldByName(QStringLiteral("NUMERO_BRINCO")).asString();
         const QVariant idDia = DataSet.value(QStringLiteral("ID_DIA"));
-        if (d.vVersaoRastreabilidade == 1 &&
+        if (d.vVersaoRastreabilidade() == 1 &&
             d.listaLotes()
                     .linhaLote()
                     .fieldByName(QStringLiteral("UTILIZA_CRONOLOGIA"))
                     .asInteger() == 1 &&
-            (!idDia.isNull() || TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade.SB_EX))) {
+            (!idDia.isNull() ||
+             TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade().SB_EX))) {
             data::Query& q = *Q_VerificaCronologia;
             q.paramByName(QStringLiteral("DIA")).setValue(idDia.isNull() ? QVariant(0) : idDia);
             q.paramByName(QStringLiteral("NUMERO_BRINCO")).setAsString(brinco);
@@ -435,15 +434,15 @@ void RegrasRegistro::cds_BrincosAfterPost(data::RecordSet& DataSet) {
         throw;
     }
     // The row shows what the server made of it, unless a label marking is running over the list.
-    if (!d.p_MarcouEtiqueta)
+    if (!d.p_MarcouEtiqueta())
         DataSet.refresh();
     // The documents and candidates lists show the record's new links.
-    if (d.cds_Dia->isActive())
-        d.cds_Dia->refresh();
+    if (d.cds_Dia().isActive())
+        d.cds_Dia().refresh();
     d.ReabreCandidatos();
     // An anomaly row left open is stored too before the history is read again.
-    if (d.cds_HistoricoAnomalia->isEditing())
-        d.cds_HistoricoAnomalia->applyUpdates();
+    if (d.cds_HistoricoAnomalia().isEditing())
+        d.cds_HistoricoAnomalia().applyUpdates();
     // The record list and its anomaly history show what is stored now.
     historico_->AtualizaHistoricoAnomalia();
 }

@@ -47,10 +47,10 @@ void SelecaoRegistros::b_RetardaSeqClick() {
 
 void SelecaoRegistros::move(data::Query& procedimento) {
     DetalheLote& d = *dados_;
-    data::RecordSet& rs = *d.cds_Brincos;
+    data::RecordSet& rs = d.cds_Brincos();
     // The procedure commits by itself.
-    d.id_registro_abate = rs.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asFloat();
-    procedimento.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setAsFloat(d.id_registro_abate);
+    d.lembraRegistro(rs.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asFloat());
+    procedimento.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setAsFloat(d.id_registro_abate());
     procedimento.paramByName(QStringLiteral("DATA")).setAsDate(d.listaLotes().dataSelecionada());
     procedimento.paramByName(QStringLiteral("CODIGO_EMPRESA"))
         .setValue(d.listaLotes().empresaSelecionada());
@@ -58,7 +58,7 @@ void SelecaoRegistros::move(data::Query& procedimento) {
         .setAsFloat(rs.fieldByName(QStringLiteral("ID_LOTE_ABATE")).asFloat());
     procedimento.execSql();
     // Marks and unposted edits go with the old reading.
-    const double volta = d.id_registro_abate;
+    const double volta = d.id_registro_abate();
     rs.close();
     rs.open();
     rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), volta);
@@ -67,13 +67,13 @@ void SelecaoRegistros::move(data::Query& procedimento) {
 // ---------------------------------------------------------------------------------------------
 
 void SelecaoRegistros::cbEtiquetasPropertiesEditValueChanged() {
-    data::RecordSet& rs = *dados_->cds_Brincos;
+    data::RecordSet& rs = dados_->cds_Brincos();
     if (rs.isEditing())
         rs.post();
 }
 
 QList<int> SelecaoRegistros::registrosDasLinhas(QList<bool>* marcadas) const {
-    const data::RecordSet& rs = *dados_->cds_Brincos;
+    const data::RecordSet& rs = dados_->cds_Brincos();
     const data::Field& cracha = rs.fieldByName(QStringLiteral("CRACHA"));
     // Each badge to the first record that carries it, once for the whole command.
     QHash<QString, int> porCracha;
@@ -110,7 +110,7 @@ void SelecaoRegistros::b_InverterSelecaoClick() {
 
 void SelecaoRegistros::marca(Marca como) {
     DetalheLote& d = *dados_;
-    data::RecordSet& rs = *d.cds_Brincos;
+    data::RecordSet& rs = d.cds_Brincos();
     // Moving from record to record reloads nothing while the marks change; the command
     // ends back on the record it started on.
     d.marcaSemRecarga([&] {
@@ -137,7 +137,7 @@ void SelecaoRegistros::marca(Marca como) {
 
 void SelecaoRegistros::b_ExcluiClick() {
     DetalheLote& d = *dados_;
-    data::RecordSet& rs = *d.cds_Brincos;
+    data::RecordSet& rs = d.cds_Brincos();
     // Nothing is deleted unless the user confirms.
     if (ui::prompter().confirm(QStringLiteral("Deseja excluir o(s) registro(s) selecionado(s)?")) !=
         ui::Answer::Yes)

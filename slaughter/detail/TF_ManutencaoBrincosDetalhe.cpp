@@ -97,10 +97,10 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(ContextoLote& listaLote
     connect(ui_->B_CarregarGRF, &QToolButton::clicked, this,
             [this] { ui::guarded([this] { B_CarregarGRFClick(); }); });
 
-    Q_Brincos = dados_->Q_Brincos;
-    dsp_Brincos = dados_->dsp_Brincos;
-    cds_Brincos = dados_->cds_Brincos;
-    ds_Brincos = dados_->ds_Brincos;
+    Q_Brincos = &dados_->Q_Brincos();
+    dsp_Brincos = &dados_->dsp_Brincos();
+    cds_Brincos = &dados_->cds_Brincos();
+    ds_Brincos = &dados_->ds_Brincos();
     for (QLabel* l : {ui_->DBTextSequencia, ui_->DBTextPecuarista, ui_->DBTextPropriedadeRural})
         setTextColour(l, QColor(0x00, 0x00, 0x80), true);
 
@@ -164,7 +164,8 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(ContextoLote& listaLote
     connect(coluna("cxGrid1DBTableView1PontoControle"), &ui::GridColumn::valueChosen, this, [this] {
         ui::guarded([this] {
             edicao_->cxGrid1DBTableView1PontoControlePropertiesValidate(
-                dados_->cds_HistoricoAnomalia->fieldByName(QStringLiteral("PONTO_CONTROLE"))
+                dados_->cds_HistoricoAnomalia()
+                    .fieldByName(QStringLiteral("PONTO_CONTROLE"))
                     .asString());
         });
     });
@@ -222,7 +223,7 @@ TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe() {
 void TF_ManutencaoBrincosDetalhe::montaGrades() {
     DetalheLote& d = *dados_;
 
-    ui_->DTVGta->setDataSource(d.ds_Brincos);
+    ui_->DTVGta->setDataSource(&d.ds_Brincos());
     ui_->DTVGta->setEditable(false);
     // The columns share the grid's width, also when the band B column is hidden.
     ui_->DTVGta->setColumnsFillWidth(true);
@@ -232,12 +233,12 @@ void TF_ManutencaoBrincosDetalhe::montaGrades() {
 
     // Anomalies: rows are added and removed by the tab's commands only; a row takes input
     // while it is being added.
-    ui_->cxGrid1DBTableView1->setDataSource(d.ds_HistoricoAnomalia);
-    d.ds_HistoricoAnomalia->setAutoEdit(false);
+    ui_->cxGrid1DBTableView1->setDataSource(&d.ds_HistoricoAnomalia());
+    d.ds_HistoricoAnomalia().setAutoEdit(false);
     ui_->cxGrid1DBTableView1->setColumnsFillWidth(true);
     montaColunas(*ui_->cxGrid1DBTableView1, ColunasAnomalias, d);
 
-    ui_->OcorrenciaQualidadeDBTV->setDataSource(d.ds_OcorrenciaQualidade);
+    ui_->OcorrenciaQualidadeDBTV->setDataSource(&d.ds_OcorrenciaQualidade());
     ui_->OcorrenciaQualidadeDBTV->setColumnsFillWidth(true);
     montaColunas(*ui_->OcorrenciaQualidadeDBTV, ColunasOcorrencias, d);
 }
@@ -270,7 +271,7 @@ void TF_ManutencaoBrincosDetalhe::FormShow() {
 void TF_ManutencaoBrincosDetalhe::FormCloseQuery(bool& CanClose) {
     TCF_Single_Form7::FormCloseQuery(CanClose);
     // A command over the ticked records closes when it is done, not in the middle.
-    if (dados_->vOperacaoEmLote) {
+    if (dados_->vOperacaoEmLote()) {
         CanClose = false;
         return;
     }
@@ -311,7 +312,7 @@ void TF_ManutencaoBrincosDetalhe::DTVGtaColumn2PropertiesCloseUp() {
 void TF_ManutencaoBrincosDetalhe::B_CarregarGRFClick() {
     DetalheLote& d = *dados_;
     d.AbreParametros(EmpresaSessao());
-    const data::Query& parametros = *d.Q_Parametros;
+    const data::Query& parametros = d.Q_Parametros();
     labels::TF_ImpressaoGRF7::mostraPacotesDoLayout(
         this,
         parametros.isEmpty()
@@ -382,7 +383,7 @@ void TF_ManutencaoBrincosDetalhe::focaGrade(bool primeiraLinha) {
 void TF_ManutencaoBrincosDetalhe::habilitaRegistros(bool habilitado, bool comBotoes) {
     // A command over the ticked records holds the whole window's input already: the grid is not
     // greyed and drawn again for each record it passes.
-    if (dados_->vOperacaoEmLote)
+    if (dados_->vOperacaoEmLote())
         return;
     ui_->cxGridGTA->setEnabled(habilitado);
     if (comBotoes)

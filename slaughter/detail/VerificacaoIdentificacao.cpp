@@ -100,10 +100,10 @@ VerificacaoIdentificacao::VerificacaoIdentificacao(DetalheLote& dados, RegrasReg
     Q_PsqIdade = dados.consulta("Q_PsqIdade", PsqIdadeSql);
     Q_Gta = dados.consulta("Q_Gta", GtaSql);
     Q_FaixaAnimaisAbatidos = dados.consulta("Q_FaixaAnimaisAbatidos", FaixaAnimaisAbatidosSql);
-    dados.verificaIdentificacao = [this](data::RecordSet& r) {
+    dados.defineVerificacaoIdentificacao([this](data::RecordSet& r) {
         PreparaValidacaoDIA(r);
         GeraAnomaliasDIA(r);
-    };
+    });
     dados.registraEstado(this, [this] {
         return [this, antes = DecisoesIdentificacao(*this)] {
             static_cast<DecisoesIdentificacao&>(*this) = antes;
@@ -112,7 +112,7 @@ VerificacaoIdentificacao::VerificacaoIdentificacao(DetalheLote& dados, RegrasReg
 }
 
 VerificacaoIdentificacao::~VerificacaoIdentificacao() {
-    dados_->verificaIdentificacao = nullptr;
+    dados_->defineVerificacaoIdentificacao(nullptr);
     dados_->removeEstado(this);
 }
 
@@ -226,7 +226,7 @@ void VerificacaoIdentificacao::GeraAnomaliasDIA(data::RecordSet& registro) {
     }
     // The ear tag must be the document's number, unless it is the exempt code.
     desclassificaDIA =
-        brinco != numeroDia && !TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade.SB_EX);
+        brinco != numeroDia && !TSiglaRastreabilidade::eh(brinco, d.SiglaRastreabilidade().SB_EX);
     // The sex is the document's, or, judged by the permit, within its count of males and females.
     if (validaAnomaliaSEXO) {
         if (formaClassificacao != QLatin1String("DIA"))
@@ -294,7 +294,7 @@ void VerificacaoIdentificacao::aplica(data::RecordSet& registro, const QString& 
         if (!historico_->ExisteAnomalia(motivo, QStringLiteral("AB"), idRegistro)) {
             historico_->InsereAnomalia(idRegistro, resultado, motivo, QStringLiteral("CAL"),
                                        QStringLiteral("AB"));
-            dados_->vUltimoPontoControle = QStringLiteral("CAL");
+            dados_->anotaPontoControle(QStringLiteral("CAL"));
         }
         principal.setAsString(motivo);
         return;

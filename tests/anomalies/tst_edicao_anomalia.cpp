@@ -38,7 +38,7 @@ class TstEdicaoAnomalia : public QObject, private test::DetalheDemo {
     static void novaLinha(Aberta& a, const QString& ponto, const QString& banda,
                           const QString& motivo) {
         test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         if (rs.state() != data::RecordState::Insert)
             return;
         rs.fieldByName("PONTO_CONTROLE")
@@ -81,12 +81,12 @@ private Q_SLOTS:
         const double idLote = empresa == 1 ? lote11() : lote(2);
         const QString id = registro(idLote, 2);
         Aberta a = abreEm(empresa, idLote, id);
-        a.dados().vUltimoPontoControle = ultimoPonto;
+        a.dados().anotaPontoControle(ultimoPonto);
         const double proximo =
             std::stod(sql(std::string("SELECT last_value FROM KORBE_PEC.SQ_HISTORICO_ANOMALIA"))) +
             1;
         test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         QCOMPARE(rs.state(), data::RecordState::Insert);
         QCOMPARE(rs.fieldByName("ID_HISTORICO_ANOMALIA").asFloat(), proximo);
         QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asString(), id);
@@ -107,28 +107,29 @@ private Q_SLOTS:
     void variosSelecionados() {
         Aberta a = abreEm(1, lote11(), registro(lote11(), 2));
         data::RecordSet& rs = *a.janela->cds_Brincos;
-        a.dados().p_MarcouEtiqueta = true;
-        for (int linha : {1, 2}) {
-            rs.moveTo(linha);
-            rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
-            rs.post();
+        {
+            const slaughter::DetalheLote::MarcacaoEtiquetas marcando(a.dados());
+            for (int linha : {1, 2}) {
+                rs.moveTo(linha);
+                rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
+                rs.post();
+            }
         }
-        a.dados().p_MarcouEtiqueta = false;
         (*prompter)->answers = {ui::Answer::No};
-        const int linhas = a.dados().cds_HistoricoAnomalia->recordCount();
+        const int linhas = a.dados().cds_HistoricoAnomalia().recordCount();
         test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
         QCOMPARE((*prompter)->texts(),
                  QStringList{"Deseja gerar esta anomalia para todos os resgistros selecionados ?"});
-        QCOMPARE(a.dados().cds_HistoricoAnomalia->state(), data::RecordState::Browse);
-        QCOMPARE(a.dados().cds_HistoricoAnomalia->recordCount(), linhas);
-        QVERIFY(!a.dados().vInserindoEmMultiplosRegistrosAnomalias);
+        QCOMPARE(a.dados().cds_HistoricoAnomalia().state(), data::RecordState::Browse);
+        QCOMPARE(a.dados().cds_HistoricoAnomalia().recordCount(), linhas);
+        QVERIFY(!a.janela->EdicaoAnomalias().vInserindoEmMultiplosRegistrosAnomalias());
         QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
 
         (*prompter)->clear();
         (*prompter)->answers = {ui::Answer::Yes};
         test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
-        QVERIFY(a.dados().vInserindoEmMultiplosRegistrosAnomalias);
-        a.dados().cds_HistoricoAnomalia->cancel();
+        QVERIFY(a.janela->EdicaoAnomalias().vInserindoEmMultiplosRegistrosAnomalias());
+        a.dados().cds_HistoricoAnomalia().cancel();
     }
 
     // The checks of a new row, in their order, with their messages; an accepted row is stored.
@@ -259,7 +260,7 @@ private Q_SLOTS:
         Aberta a = abreEm(empresa, idLote, id);
         novaLinha(a, ponto, banda, motivo);
         test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         QCOMPARE(rs.state(), data::RecordState::Browse);
         QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
         if (mensagem.isEmpty()) {
@@ -330,7 +331,7 @@ private Q_SLOTS:
         Aberta a = abreEm(1, lote7(), id);
         novaLinha(a, ponto, banda, QStringLiteral("VISIVEL"));
         test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
-        QCOMPARE(a.dados().cds_HistoricoAnomalia->state(), data::RecordState::Browse);
+        QCOMPARE(a.dados().cds_HistoricoAnomalia().state(), data::RecordState::Browse);
         if (aceito) {
             QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
             QCOMPARE(guardadas(id), QStringLiteral("VISIVEL %1 %2 1").arg(ponto, banda));
@@ -385,7 +386,7 @@ private Q_SLOTS:
         poeAnomalias(id, {});
         Aberta a = abreEm(1, lote7(), id);
         novaLinha(a, QStringLiteral("DIF"), QStringLiteral("AB"), QStringLiteral("HEMATOMA"));
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         QCOMPARE(rs.state(), data::RecordState::Insert);
         ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "cxGrid1DBTableView1");
         const QModelIndex celula =
@@ -409,7 +410,7 @@ private Q_SLOTS:
         const QString id = registro(lote11(), 20);
         poeAnomalias(id, {QStringLiteral("HEMATOMA DIF A")});
         Aberta a = abreEm(1, lote11(), id);
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         rs.edit();
         rs.fieldByName("MOTIVO_DESCLASSIFICACAO").setAsString(QStringLiteral("CONTUSAO"));
         test::filho<QToolButton>(a.janela, "SpeedButton1")->click();
@@ -448,7 +449,7 @@ private Q_SLOTS:
                                  "WHERE ID_DIA = %1")
                       .arg(idDia)),
             QStringLiteral("GTA EX"));
-        QCOMPARE(a.dados().cds_HistoricoAnomalia->recordCount(), 1);
+        QCOMPARE(a.dados().cds_HistoricoAnomalia().recordCount(), 1);
     }
 
     // A reason typed in the cell and not left is part of the save: the save button (which takes
@@ -465,7 +466,7 @@ private Q_SLOTS:
         poeAnomalias(id, {});
         Aberta a = abreEm(1, lote11(), id);
         novaLinha(a, QStringLiteral("CUR"), QStringLiteral("AB"), QString());
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         QCOMPARE(rs.state(), data::RecordState::Insert);
         ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "cxGrid1DBTableView1");
         const QModelIndex celula = g.model()->index(
@@ -506,7 +507,7 @@ private Q_SLOTS:
         const QString id = registro(lote11(), 22);
         poeAnomalias(id, {});
         Aberta a = abreEm(1, lote11(), id);
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         novaLinha(a, QStringLiteral("-"), QStringLiteral("AB"), QString());
         a.janela->EdicaoAnomalias().cxGrid1DBTableView1Column1PropertiesButtonClick();
         QCOMPARE((*prompter)->texts(), QStringList{"É Necessário informar o ponto de controle!"});
@@ -550,7 +551,7 @@ private Q_SLOTS:
     void pontoPH() {
         Aberta a = abreEm(1, lote11(), registro(lote11(), 23));
         novaLinha(a, QStringLiteral("DIF"), QStringLiteral("AB"), QString());
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         rs.fieldByName("PONTO_CONTROLE").setAsString(QStringLiteral("PH"));
         a.janela->EdicaoAnomalias().cxGrid1DBTableView1PontoControlePropertiesValidate(
             QStringLiteral("pH"));
@@ -617,7 +618,7 @@ private Q_SLOTS:
         }
         const QString documentoAntes = valor(documento.arg(id));
         Aberta a = abreEm(empresa, idLote, id);
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         rs.moveTo(linha);
         (*prompter)->answers = {ui::Answer::Yes};
         test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
@@ -626,7 +627,7 @@ private Q_SLOTS:
             esperado << mensagem;
         QCOMPARE((*prompter)->texts(), esperado);
         QCOMPARE(guardadas(id), depois);
-        QCOMPARE(a.dados().id_registro_abate, 0.0);
+        QCOMPARE(a.dados().id_registro_abate(), 0.0);
         if (!mensagem.isEmpty())
             QCOMPARE(valor(documento.arg(id)), documentoAntes);
     }
@@ -636,11 +637,11 @@ private Q_SLOTS:
         const QString id = registro(lote11(), 31);
         poeAnomalias(id, {QStringLiteral("HEMATOMA DIF A")});
         Aberta a = abreEm(1, lote11(), id);
-        a.dados().id_registro_abate = 123;
+        a.dados().lembraRegistro(123);
         (*prompter)->answers = {ui::Answer::No};
         test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         QCOMPARE(guardadas(id), QStringLiteral("HEMATOMA DIF A 0"));
-        QCOMPARE(a.dados().id_registro_abate, 0.0);
+        QCOMPARE(a.dados().id_registro_abate(), 0.0);
     }
 
     // Removing a pH or chamber anomaly reclassifies the record's pH: No to the question calls
@@ -676,7 +677,7 @@ END $$;)")
         });
         const QString antes = retrato(id);
         Aberta a = abreEm(1, lote11(), id);
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         (*prompter)->answers = {confirma ? ui::Answer::Yes : ui::Answer::No};
         test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         QStringList esperado{"Deseja excluir esta Anomalia?"};
@@ -716,7 +717,7 @@ CREATE TRIGGER TESTE_RECUSA BEFORE %1 ON KORBE_PEC.HISTORICO_ANOMALIA
                            "WHERE ID_REGISTRO_ABATE = %1")
                 .arg(id));
         Aberta a = abreEm(1, lote11(), id);
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         if (exclusao) {
             (*prompter)->answers = {ui::Answer::Yes};
             test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();

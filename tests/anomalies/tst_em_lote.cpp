@@ -4,6 +4,7 @@
 #include "DetalheDemo.h"
 
 #include "anomalies/AnomaliasEmLote.h"
+#include "anomalies/EdicaoAnomalia.h"
 #include "anomalies/OcorrenciasQualidade.h"
 #include "platform/data/RecordSet.h"
 #include "platform/ui/DataGrid.h"
@@ -54,7 +55,7 @@ class TstEmLote : public QObject, private test::DetalheDemo {
     }
     static void preencheAnomalia(Aberta& a, const QString& ponto, const QString& banda,
                                  const QString& motivo) {
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         rs.fieldByName("PONTO_CONTROLE").setAsString(ponto);
         rs.fieldByName("BANDA").setAsString(banda);
         rs.fieldByName("MOTIVO_DESCLASSIFICACAO").setAsString(motivo);
@@ -96,10 +97,10 @@ private Q_SLOTS:
         QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(1));
         QVERIFY(test::filho<QLabel>(a.janela, "lblEtiquetas")->isHidden());
         QVERIFY(test::filho<QProgressBar>(a.janela, "Gauge1")->isHidden());
-        QVERIFY(!a.dados().vInserindoEmMultiplosRegistrosAnomalias);
-        QVERIFY(!a.dados().vInserindoVariasAnomalia);
-        QVERIFY(!a.dados().MotivoDesclassificacao);
-        QVERIFY(!a.dados().vOperacaoEmLote);
+        QVERIFY(!a.janela->EdicaoAnomalias().vInserindoEmMultiplosRegistrosAnomalias());
+        QVERIFY(!a.dados().vInserindoVariasAnomalia());
+        QVERIFY(!a.janela->AnomaliasSelecionados().MotivoDesclassificacao());
+        QVERIFY(!a.dados().vOperacaoEmLote());
         QVERIFY(!a.janela->cds_Brincos->controlsDisabled());
     }
 
@@ -164,7 +165,7 @@ private Q_SLOTS:
         limpa(registro(16), calha);
         limpa(registro(17), calha);
         Aberta a = abreMarcando(17, {16, 17});
-        data::RecordSet& anomalias = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& anomalias = a.dados().cds_HistoricoAnomalia();
         QCOMPARE(anomalias.recordCount(), 2);
         (*prompter)->answers = {ui::Answer::Yes};
         test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
@@ -212,8 +213,9 @@ private Q_SLOTS:
         }
         QCOMPARE(documento(comOutro), QStringLiteral("1 GTA HEMATOMA,GTA"));
         Aberta a = abreMarcando(40, {40, 41});
-        QCOMPARE(a.dados().cds_HistoricoAnomalia->fieldByName("MOTIVO_DESCLASSIFICACAO").asString(),
-                 QStringLiteral("GTA"));
+        QCOMPARE(
+            a.dados().cds_HistoricoAnomalia().fieldByName("MOTIVO_DESCLASSIFICACAO").asString(),
+            QStringLiteral("GTA"));
         (*prompter)->answers = {ui::Answer::Yes};
         test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         QCOMPARE(
@@ -270,12 +272,12 @@ private Q_SLOTS:
                 return false;
             }
         } contador;
-        contador.aoTeclar = [&] { (a.dados().vOperacaoEmLote ? teclasDurante : teclasDepois)++; };
+        contador.aoTeclar = [&] { (a.dados().vOperacaoEmLote() ? teclasDurante : teclasDepois)++; };
         a.janela->installEventFilter(&contador);
         // Between two rows of the copy: the user presses a key and tries to close the window.
         const data::EventToken entre =
-            a.dados().cds_Brincos->afterScroll.connect([&](data::RecordSet&) {
-                if (a.dados().vOperacaoEmLote && texto.isEmpty()) {
+            a.dados().cds_Brincos().afterScroll.connect([&](data::RecordSet&) {
+                if (a.dados().vOperacaoEmLote() && texto.isEmpty()) {
                     texto = test::filho<QLabel>(a.janela, "lblEtiquetas")->text();
                     progressoVisivel = test::filho<QProgressBar>(a.janela, "Gauge1")->isVisible();
                     QCoreApplication::postEvent(
@@ -332,8 +334,8 @@ private Q_SLOTS:
                                                                     : QStringLiteral("(oculto)");
         };
         const data::EventToken aCadaRegistro =
-            a.dados().cds_Brincos->afterScroll.connect([&](data::RecordSet&) {
-                if (a.dados().vOperacaoEmLote)
+            a.dados().cds_Brincos().afterScroll.connect([&](data::RecordSet&) {
+                if (a.dados().vOperacaoEmLote())
                     mostrado << progresso();
             });
         (*prompter)->answers = {ui::Answer::Yes, ui::Answer::Yes};
@@ -342,7 +344,7 @@ private Q_SLOTS:
                 test::filho<QToolButton>(a.janela, "btnExcluirOcorrencias")->click();
             } else {
                 test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
-                data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+                data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
                 rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
                 rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(2);
                 test::filho<QToolButton>(a.janela, "btnSalvarOcorrencia")->click();
@@ -373,7 +375,7 @@ private Q_SLOTS:
         for (int n : {19, 20, 21})
             limpa(registro(n));
         Aberta a = abreMarcando(19, {20, 21});
-        data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+        data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
         (*prompter)->answers = {ui::Answer::Yes};
         test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
         rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
@@ -423,7 +425,7 @@ private Q_SLOTS:
                            "ID_OCORRENCIA_QUALIDADE, BANDA) VALUES (%1, 2, 'A'), (%2, 2, 'B')")
                 .arg(registro(20), registro(21)));
         Aberta a = abreMarcando(19, {20, 21, 22});
-        data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+        data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
 
         (*prompter)->answers = {ui::Answer::No};
         test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
@@ -450,7 +452,7 @@ private Q_SLOTS:
         QCOMPARE(ocorrencias(registro(22)), QStringLiteral("2 A"));
         QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(19));
         QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
-        QVERIFY(!a.dados().vInserindoEmMultiplosRegistrosOcorrencia);
+        QVERIFY(!a.janela->Ocorrencias().vInserindoEmMultiplosRegistrosOcorrencia());
 
         // Removed from the ticked records; the one that lacks it is passed over.
         sql(QStringLiteral("DELETE FROM KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE "
@@ -475,7 +477,7 @@ private Q_SLOTS:
                            "ID_OCORRENCIA_QUALIDADE, BANDA) VALUES (%1, 3, 'A'), (%1, 999, 'A')")
                 .arg(registro(23)));
         Aberta a = abreMarcando(23, {});
-        data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+        data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
         QCOMPARE(rs.recordCount(), 1); // 999 is no occurrence of the catalogue
         const QString id = rs.fieldByName("ID_REGISTRO_ABATE_OCORRENCIA").asString();
         rs.setFieldValue(QStringLiteral("BANDA"), QStringLiteral("AB"));
@@ -514,7 +516,7 @@ CREATE TRIGGER TESTE_RECUSA BEFORE INSERT ON KORBE_PEC.REGISTRO_ABATE_OCORRENCIA
         {
             Aberta a = abreMarcando(24, {});
             test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
-            data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+            data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
             rs.fieldByName("BANDA").setAsString(QStringLiteral("A"));
             rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(4);
             test::filho<QToolButton>(a.janela, "btnSalvarOcorrencia")->click();
@@ -527,7 +529,7 @@ CREATE TRIGGER TESTE_RECUSA BEFORE INSERT ON KORBE_PEC.REGISTRO_ABATE_OCORRENCIA
         Aberta a = abreMarcando(25, {25, 26});
         (*prompter)->answers = {ui::Answer::Yes};
         test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
-        data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+        data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
         rs.fieldByName("BANDA").setAsString(QStringLiteral("B"));
         rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(4);
         test::filho<QToolButton>(a.janela, "btnSalvarOcorrencia")->click();

@@ -100,13 +100,13 @@ private Q_SLOTS:
         poeAnomalias(id, {});
         Aberta a = abreEm(empresa, idLote, id);
         anomalies::HistoricoAnomalia& h = a.janela->Historico();
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         rs.append();
         rs.fieldByName("PONTO_CONTROLE").setAsString(QStringLiteral("DIF"));
         h.CalculaResultadoAnomalia(brinco, motivo, QStringLiteral("A"), idLote);
         QCOMPARE(rs.fieldByName("RESULTADO_CLASSIFICACAO").asString(), resultado);
         QCOMPARE(rs.fieldByName("PROCEDENCIA").asString(), procedencia);
-        QCOMPARE(a.dados().vUltimoPontoControle, QStringLiteral("DIF"));
+        QCOMPARE(a.dados().vUltimoPontoControle(), QStringLiteral("DIF"));
         rs.cancel();
 
         // A stored row: the result follows, the destination stays.
@@ -124,7 +124,7 @@ private Q_SLOTS:
         h.CalculaResultadoAnomalia(brinco, motivo, QStringLiteral("A"), idLote);
         QCOMPARE(rs.fieldByName("RESULTADO_CLASSIFICACAO").asString(), resultado);
         QCOMPARE(rs.fieldByName("PROCEDENCIA").asString(), guardada);
-        QCOMPARE(a.dados().vUltimoPontoControle, QStringLiteral("FIN"));
+        QCOMPARE(a.dados().vUltimoPontoControle(), QStringLiteral("FIN"));
         rs.cancel();
     }
 
@@ -265,7 +265,7 @@ private Q_SLOTS:
                            "ID_REGISTRO_ABATE = %1")
                 .arg(id));
         Aberta a = abreEm(empresa, idLote, id);
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         // Side A and both sides first (in no particular order), then side B.
         QStringList ladoA, ladoB;
         for (rs.first(); !rs.eof(); rs.next()) {
@@ -354,13 +354,14 @@ private Q_SLOTS:
         const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
         data::RecordSet& rs = *a.janela->cds_Brincos;
-        a.dados().p_MarcouEtiqueta = true;
-        for (int linha : marcadas) {
-            rs.moveTo(linha);
-            rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
-            rs.post();
+        {
+            const slaughter::DetalheLote::MarcacaoEtiquetas marcando(a.dados());
+            for (int linha : marcadas) {
+                rs.moveTo(linha);
+                rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
+                rs.post();
+            }
         }
-        a.dados().p_MarcouEtiqueta = false;
         if (filtra) // the grid shows only the record of row 9
             test::filho<ui::DataGrid>(a.janela, "DTVGta")
                 ->setColumnFilter(
@@ -381,17 +382,20 @@ private Q_SLOTS:
         rs.post();
         poeAnomalias(id, {QStringLiteral("HEMATOMA DIF A")});
 
-        a.dados().p_MarcouEtiqueta = true;
-        h.AtualizaHistoricoAnomalia();
-        QVERIFY(!a.dados().p_MarcouEtiqueta);
+        {
+            // The reading ends the marking that was going on.
+            const slaughter::DetalheLote::MarcacaoEtiquetas marcando(a.dados());
+            h.AtualizaHistoricoAnomalia();
+            QVERIFY(!a.dados().p_MarcouEtiqueta());
+        }
         QCOMPARE(rs.fieldByName("ETIQUETA").asInteger(), qint64(1));
-        QCOMPARE(a.dados().cds_HistoricoAnomalia->recordCount(), 1);
+        QCOMPARE(a.dados().cds_HistoricoAnomalia().recordCount(), 1);
 
         poeAnomalias(id, {QStringLiteral("HEMATOMA DIF A"), QStringLiteral("CONTUSAO FIN B")});
         h.AtualizaHistoricoAnomalia();
         QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asString(), id);
         QCOMPARE(rs.fieldByName("ETIQUETA").asInteger(), qint64(0));
-        QCOMPARE(a.dados().cds_HistoricoAnomalia->recordCount(), 2);
+        QCOMPARE(a.dados().cds_HistoricoAnomalia().recordCount(), 2);
     }
 };
 

@@ -26,14 +26,14 @@ class TstFalhasAnomalias : public QObject, private test::FalhasDetalhe {
     static void novaAnomalia(Aberta& a, const QString& ponto, const QString& banda,
                              const QString& motivo) {
         test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         rs.fieldByName("PONTO_CONTROLE").setAsString(ponto);
         rs.fieldByName("BANDA").setAsString(banda);
         rs.fieldByName("MOTIVO_DESCLASSIFICACAO").setAsString(motivo);
     }
     static void novaOcorrencia(Aberta& a, int ocorrencia, const QString& banda) {
         test::filho<QToolButton>(a.janela, "btnInserirOcorrencias")->click();
-        data::RecordSet& rs = *a.dados().cds_OcorrenciaQualidade;
+        data::RecordSet& rs = a.dados().cds_OcorrenciaQualidade();
         rs.fieldByName("BANDA").setAsString(banda);
         rs.fieldByName("ID_OCORRENCIA_QUALIDADE").setValue(ocorrencia);
         a.janela->Ocorrencias().OcorrenciaQualidadeDBTVCODIGOPropertiesEditValueChanged();

@@ -133,13 +133,14 @@ QString DetalheDemo::retrato(const QString& id) {
 
 void DetalheDemo::marca(Aberta& a, const QList<int>& marcados, int atual) {
     data::RecordSet& rs = *a.janela->cds_Brincos;
-    a.dados().p_MarcouEtiqueta = true;
-    for (int n : marcados) {
-        rs.moveTo(n - 1);
-        rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
-        rs.post();
+    {
+        const slaughter::DetalheLote::MarcacaoEtiquetas marcando(a.dados());
+        for (int n : marcados) {
+            rs.moveTo(n - 1);
+            rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
+            rs.post();
+        }
     }
-    a.dados().p_MarcouEtiqueta = false;
     // The tabs show the rows of the record left current, as after a user's last click.
     a.dados().voltaAoRegistro(rs.valueAt(atual - 1, rs.fieldIndex("ID_REGISTRO_ABATE")));
 }

@@ -29,6 +29,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 using namespace korbe;
@@ -183,19 +184,19 @@ private Q_SLOTS:
         }
 
         // The lists of the opening: candidates, reference lists, configuration values.
-        QVERIFY(a.dados().cds_Dia->isActive());
-        QCOMPARE(a.dados().cds_Dia->valueAt(a.dados().cds_Dia->recordCount() - 1, 0).toString(),
+        QVERIFY(a.dados().cds_Dia().isActive());
+        QCOMPARE(a.dados().cds_Dia().valueAt(a.dados().cds_Dia().recordCount() - 1, 0).toString(),
                  QStringLiteral("Sem DIA"));
         // The ear-tag list is asked for last and opens once its answer is here.
-        QTRY_VERIFY(a.dados().cds_NumeroBrinco->isActive());
-        QVERIFY(a.dados().cds_NumeroBrinco->recordCount() >= 3);
-        QCOMPARE(a.dados().CDS_Tipificacao->recordCount(), 7);
-        QCOMPARE(a.dados().cdsPontoControle->recordCount(), 7);
-        QCOMPARE(a.dados().vVersaoRastreabilidade, 2);
-        QCOMPARE(a.dados().vTipoSequenciaAbate, QStringLiteral("E"));
-        QVERIFY(a.dados().Q_ParametrosCompraGado->isActive());
+        QTRY_VERIFY(a.dados().cds_NumeroBrinco().isActive());
+        QVERIFY(a.dados().cds_NumeroBrinco().recordCount() >= 3);
+        QCOMPARE(a.dados().CDS_Tipificacao().recordCount(), 7);
+        QCOMPARE(a.dados().cdsPontoControle().recordCount(), 7);
+        QCOMPARE(a.dados().vVersaoRastreabilidade(), 2);
+        QCOMPARE(a.dados().vTipoSequenciaAbate(), QStringLiteral("E"));
+        QVERIFY(a.dados().Q_ParametrosCompraGado().isActive());
         QCOMPARE(
-            a.dados().Q_ParametrosCompraGado->fieldByName("ACERTO_POR_IDADE_ANIMAL").asInteger(),
+            a.dados().Q_ParametrosCompraGado().fieldByName("ACERTO_POR_IDADE_ANIMAL").asInteger(),
             1);
         QVERIFY(!test::filho<QLineEdit>(a.janela, "Edit1")->isEnabled());
         QVERIFY(test::filho<QLabel>(a.janela, "lblEtiquetas")->isHidden());
@@ -230,16 +231,17 @@ private Q_SLOTS:
         QVERIFY(j.cds_Brincos->isActive());
         QCOMPARE(j.cds_Brincos->recordCount(), 0);
         QCOMPARE(test::filho<ui::DataGrid>(&j, "DTVGta")->model()->rowCount(), 0);
-        for (data::RecordSet* vazia : {d.cds_HistoricoAnomalia, d.cds_OcorrenciaQualidade}) {
+        for (data::RecordSet* vazia : {&d.cds_HistoricoAnomalia(), &d.cds_OcorrenciaQualidade()}) {
             QVERIFY2(vazia->isActive(), qPrintable(vazia->objectName()));
             QCOMPARE(vazia->recordCount(), 0);
         }
-        for (data::RecordSet* lista : {d.cds_Dia, d.cds_Ocorrencia, d.cdsIdade, d.CDS_Raca,
-                                       d.CDS_Tipificacao, d.CDS_TipificacaoB, d.cdsPontoControle})
+        for (data::RecordSet* lista :
+             {&d.cds_Dia(), &d.cds_Ocorrencia(), &d.cdsIdade(), &d.CDS_Raca(), &d.CDS_Tipificacao(),
+              &d.CDS_TipificacaoB(), &d.cdsPontoControle()})
             QVERIFY2(lista->isActive() && lista->recordCount() > 0,
                      qPrintable(lista->objectName()));
-        QTRY_VERIFY(d.cds_NumeroBrinco->isActive());
-        QVERIFY(d.Q_ParametrosCompraGado->isActive());
+        QTRY_VERIFY(d.cds_NumeroBrinco().isActive());
+        QVERIFY(d.Q_ParametrosCompraGado().isActive());
         QCOMPARE(test::filho<QTabWidget>(&j, "PageControl1")->currentWidget(),
                  test::filho<QWidget>(&j, "tabAnomalias"));
         QCOMPARE(test::filho<QLabel>(&j, "DBTextSequencia")->text(),
@@ -413,8 +415,8 @@ private Q_SLOTS:
         QCOMPARE(abas->isTabVisible(abas->indexOf(test::filho<QWidget>(&j, "tabOcorrencias"))),
                  ocorrencias);
         QCOMPARE(j.cds_Brincos->recordCount() > 0, true);
-        QCOMPARE(a.dados().cds_OcorrenciaQualidade->isActive(), ocorrencias);
-        QCOMPARE(a.dados().cds_Ocorrencia->isActive(), ocorrencias);
+        QCOMPARE(a.dados().cds_OcorrenciaQualidade().isActive(), ocorrencias);
+        QCOMPARE(a.dados().cds_Ocorrencia().isActive(), ocorrencias);
         QCOMPARE(test::filho<ui::GridColumn>(&j, "cxGrid1DBTableView1PontoControle")->isVisible(),
                  pontoControle);
         QCOMPARE(test::filho<ui::GridColumn>(&j, "grdBanda")->isVisible(), porBanda);
@@ -426,7 +428,7 @@ private Q_SLOTS:
         QCOMPARE(g->model()->headerData(g->viewColumnOf(destinoA), Qt::Horizontal).toString(),
                  destinoA->caption());
         // After the opening the row is the session company's.
-        data::Query& p = *a.dados().Q_Parametros;
+        data::Query& p = a.dados().Q_Parametros();
         if (bandaNaLinhaFinal < 0) {
             QVERIFY(p.isEmpty());
         } else {
@@ -474,18 +476,18 @@ private Q_SLOTS:
         DetalheLote d(conn(), lotes);
         for (const QVariant& destino : destinos)
             d.CarregaSiglasRastreabilidade(destino);
-        QCOMPARE(d.SiglaRastreabilidade.NR, nr);
-        QCOMPARE(d.SiglaRastreabilidade.SB, sb);
-        QCOMPARE(d.SiglaRastreabilidade.SB_EX, sbEx);
+        QCOMPARE(d.SiglaRastreabilidade().NR, nr);
+        QCOMPARE(d.SiglaRastreabilidade().SB, sb);
+        QCOMPARE(d.SiglaRastreabilidade().SB_EX, sbEx);
     }
 
     // The opening loads the abbreviations of the lot's own destination.
     void siglasDoLote() {
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1,
                         lote(1, QStringLiteral("L.ID_DESTINO_ABATE = 1")));
-        QCOMPARE(a.dados().SiglaRastreabilidade.SB, QStringLiteral("SB-HIL"));
-        QCOMPARE(a.dados().SiglaRastreabilidade.NR, QString());
-        QCOMPARE(a.dados().SiglaRastreabilidade.SB_EX, QString());
+        QCOMPARE(a.dados().SiglaRastreabilidade().SB, QStringLiteral("SB-HIL"));
+        QCOMPARE(a.dados().SiglaRastreabilidade().NR, QString());
+        QCOMPARE(a.dados().SiglaRastreabilidade().SB_EX, QString());
     }
 
     // Without a configuration value the opening stops with the conversion error, before the
@@ -678,13 +680,13 @@ private Q_SLOTS:
         }
         data::RecordSet* linha = nullptr;
         if (anomalia) {
-            linha = d.cds_HistoricoAnomalia;
+            linha = &d.cds_HistoricoAnomalia();
             test::filho<QToolButton>(&j, "b_adicionaAnomalia")->click();
             linha->fieldByName("PONTO_CONTROLE").setAsString(QStringLiteral("CUR"));
             linha->fieldByName("BANDA").setAsString(QStringLiteral("AB"));
             linha->fieldByName("MOTIVO_DESCLASSIFICACAO").setAsString(entrada);
         } else {
-            linha = d.cds_OcorrenciaQualidade;
+            linha = &d.cds_OcorrenciaQualidade();
             test::filho<QTabWidget>(&j, "PageControl1")
                 ->setCurrentWidget(test::filho<QWidget>(&j, "tabOcorrencias"));
             test::filho<QToolButton>(&j, "btnInserirOcorrencias")->click();
@@ -745,22 +747,23 @@ private Q_SLOTS:
                                      "KORBE_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = %1 "
                                      "AND BANDA IN ('A', 'AB', 'B')")
                           .arg(id));
-            QCOMPARE(ids(*d.cds_HistoricoAnomalia, "ID_HISTORICO_ANOMALIA"), anomalias);
+            QCOMPARE(ids(d.cds_HistoricoAnomalia(), "ID_HISTORICO_ANOMALIA"), anomalias);
             const QString ocorrencias = lista(
                 QStringLiteral("SELECT ID_REGISTRO_ABATE_OCORRENCIA FROM "
                                "KORBE_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = %1")
                     .arg(id));
-            QCOMPARE(ids(*d.cds_OcorrenciaQualidade, "ID_REGISTRO_ABATE_OCORRENCIA"), ocorrencias);
-            QCOMPARE(d.vUltimoPontoControle, rs.fieldByName("ULTIMO_PONTO_ATUALIZADO").asString());
+            QCOMPARE(ids(d.cds_OcorrenciaQualidade(), "ID_REGISTRO_ABATE_OCORRENCIA"), ocorrencias);
+            QCOMPARE(d.vUltimoPontoControle(),
+                     rs.fieldByName("ULTIMO_PONTO_ATUALIZADO").asString());
             comAnomalia += anomalias.isEmpty() ? 0 : 1;
             comOcorrencia += ocorrencias.isEmpty() ? 0 : 1;
         }
         QVERIFY(comAnomalia > 0);
         QVERIFY(comOcorrencia > 0);
         // Each anomaly row names its control point's text and a destination.
-        for (int r = 0; r < d.cds_HistoricoAnomalia->recordCount(); ++r)
-            QVERIFY(!d.cds_HistoricoAnomalia
-                         ->valueAt(r, d.cds_HistoricoAnomalia->fieldIndex("PROCEDENCIA"))
+        for (int r = 0; r < d.cds_HistoricoAnomalia().recordCount(); ++r)
+            QVERIFY(!d.cds_HistoricoAnomalia()
+                         .valueAt(r, d.cds_HistoricoAnomalia().fieldIndex("PROCEDENCIA"))
                          .isNull());
     }
 
@@ -793,17 +796,21 @@ private Q_SLOTS:
         }
         QVERIFY(comAnomalias >= 0 && semAnomalias >= 0);
         rs.moveTo(comAnomalias);
-        const int linhas = d.cds_HistoricoAnomalia->recordCount();
+        const int linhas = d.cds_HistoricoAnomalia().recordCount();
         QVERIFY(linhas > 0);
-        d.vAtualizarHistoricoAnomalia = atualizar;
-        d.p_MarcouEtiqueta = marcouEtiqueta;
-        rs.moveTo(semAnomalias);
-        QCOMPARE(d.cds_HistoricoAnomalia->recordCount(), linhas);
-        d.vAtualizarHistoricoAnomalia = true;
-        d.p_MarcouEtiqueta = false;
+        {
+            std::optional<DetalheLote::LeituraSemHistorico> semHistorico;
+            std::optional<DetalheLote::MarcacaoEtiquetas> marcando;
+            if (!atualizar)
+                semHistorico.emplace(d);
+            if (marcouEtiqueta)
+                marcando.emplace(d);
+            rs.moveTo(semAnomalias);
+            QCOMPARE(d.cds_HistoricoAnomalia().recordCount(), linhas);
+        }
         rs.moveTo(comAnomalias);
         rs.moveTo(semAnomalias);
-        QCOMPARE(d.cds_HistoricoAnomalia->recordCount(), 0);
+        QCOMPARE(d.cds_HistoricoAnomalia().recordCount(), 0);
     }
 
     // Activating the occurrences tab reads the list and the catalogue again.
@@ -812,7 +819,7 @@ private Q_SLOTS:
         DetalheLote& d = a.dados();
         const std::string id =
             a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString().toStdString();
-        const int antes = d.cds_OcorrenciaQualidade->recordCount();
+        const int antes = d.cds_OcorrenciaQualidade().recordCount();
         sql("INSERT INTO KORBE_PEC.OCORRENCIA_QUALIDADE VALUES (99, 'TESTE ABA', NULL);"
             "INSERT INTO KORBE_PEC.REGISTRO_ABATE_OCORRENCIA (ID_REGISTRO_ABATE, "
             "ID_OCORRENCIA_QUALIDADE, BANDA) "
@@ -824,14 +831,14 @@ private Q_SLOTS:
                 "99;"
                 "DELETE FROM KORBE_PEC.OCORRENCIA_QUALIDADE WHERE ID_OCORRENCIA_QUALIDADE = 99"));
         });
-        QCOMPARE(d.cds_OcorrenciaQualidade->recordCount(), antes);
+        QCOMPARE(d.cds_OcorrenciaQualidade().recordCount(), antes);
         test::filho<QTabWidget>(a.janela, "PageControl1")
             ->setCurrentWidget(test::filho<QWidget>(a.janela, "tabOcorrencias"));
-        QCOMPARE(d.cds_OcorrenciaQualidade->recordCount(), antes + 1);
-        QVERIFY(d.cds_Ocorrencia->locate("CODIGO", QStringLiteral("TESTE ABA")));
+        QCOMPARE(d.cds_OcorrenciaQualidade().recordCount(), antes + 1);
+        QVERIFY(d.cds_Ocorrencia().locate("CODIGO", QStringLiteral("TESTE ABA")));
         ui::DataGrid* g = test::filho<ui::DataGrid>(a.janela, "OcorrenciaQualidadeDBTV");
-        QVERIFY(d.cds_OcorrenciaQualidade->locate("ID_OCORRENCIA_QUALIDADE", 99));
-        QCOMPARE(g->cellText(g->viewRow(d.cds_OcorrenciaQualidade->currentRow()),
+        QVERIFY(d.cds_OcorrenciaQualidade().locate("ID_OCORRENCIA_QUALIDADE", 99));
+        QCOMPARE(g->cellText(g->viewRow(d.cds_OcorrenciaQualidade().currentRow()),
                              g->viewColumnOf(test::filho<ui::GridColumn>(
                                  a.janela, "OcorrenciaQualidadeDBTVCODIGO"))),
                  QStringLiteral("TESTE ABA"));
@@ -858,7 +865,7 @@ private Q_SLOTS:
             titulo = d.windowTitle();
             ids = TstDetalhe::ids(*detalhe->cds_Brincos, "ID_REGISTRO_ABATE");
             referencia = slaughter::F_ManutencaoBrincosDetalhe == detalhe;
-            anomalias = detalhe->Dados().cds_HistoricoAnomalia->isActive();
+            anomalias = detalhe->Dados().cds_HistoricoAnomalia().isActive();
             d.close();
             return d.result();
         };
@@ -956,7 +963,7 @@ private Q_SLOTS:
         data::RecordSet& rs = *a.janela->cds_Brincos;
         for (int r = 0; r < rs.recordCount(); ++r) {
             rs.moveTo(r);
-            if (a.dados().cds_HistoricoAnomalia->recordCount() > 1)
+            if (a.dados().cds_HistoricoAnomalia().recordCount() > 1)
                 break;
         }
         QCoreApplication::processEvents();

@@ -150,7 +150,7 @@ private Q_SLOTS:
         // Record 501 gave its document up: it is free again.
         const QString doc501 = valor(
             QStringLiteral("SELECT NUMERO_DIA FROM KORBE_PEC.DIA WHERE ID_DIA = %1").arg(516));
-        const QStringList dia = textos(*a.dados().cds_Dia);
+        const QStringList dia = textos(a.dados().cds_Dia());
         QCOMPARE(dia.last(), QStringLiteral("Sem DIA"));
         QVERIFY(dia.contains(proprio));
         QVERIFY(dia.contains(doc501));
@@ -171,7 +171,7 @@ private Q_SLOTS:
                       "X")
                       .arg(lote12)));
 
-        const QStringList brinco = textos(*a.dados().cds_NumeroBrinco);
+        const QStringList brinco = textos(a.dados().cds_NumeroBrinco());
         QCOMPARE(brinco.mid(brinco.size() - 4),
                  QStringList({proprio, "SB-UE", "SBEX-UE", "NR-UE"}));
         QVERIFY(brinco.contains(doc501));
@@ -201,7 +201,7 @@ private Q_SLOTS:
         auto* editor = g.viewport()->findChild<ui::LookupComboBox*>();
         QVERIFY(editor);
         QCOMPARE(editor->currentText(), proprio);
-        QVERIFY(textos(*a.dados().cds_Dia)
+        QVERIFY(textos(a.dados().cds_Dia())
                     .contains(rs.fieldByName(QStringLiteral("NUMERO_DIA")).asString()));
         // Leaving the cell untouched changes nothing.
         QTest::keyClick(editor, Qt::Key_Escape);
@@ -406,7 +406,7 @@ private Q_SLOTS:
             mudaRegistro(id, QStringLiteral("NUMERO_BRINCO = %1").arg(literal(lista.first())));
         Aberta a = DetalheDemo::abreEm(QStringLiteral("supervisor"), 1, loteHilton, id);
         a.janela->Identificacao().DTVGtaNUMERO_BRINCOPropertiesInitPopup();
-        data::RecordSet& brincos = *a.dados().cds_NumeroBrinco;
+        data::RecordSet& brincos = a.dados().cds_NumeroBrinco();
         QStringList oferecidos;
         for (int r = 0; r < brincos.recordCount(); ++r) {
             if (brincos.valueAt(r, brincos.fieldIndex(QStringLiteral("REGISTRO_ABATE"))).toInt() ==
@@ -415,14 +415,14 @@ private Q_SLOTS:
                                   .toString();
         }
         QCOMPARE(oferecidos, lista);
-        QVERIFY(!textos(*a.dados().cds_Dia).contains(documento));
+        QVERIFY(!textos(a.dados().cds_Dia()).contains(documento));
 
         const QString outro = DetalheDemo::registro(loteHilton, 4);
         auto registro4 = mudaRegistro(outro, QString());
         const QStringList brincosTestados{"NR", "SB", "SB-EX", "NR-H", "SB-H", "SBEX-H", ""};
         const QStringList esperados = resultados.split(QLatin1Char(' '));
         anomalies::HistoricoAnomalia& h = a.janela->Historico();
-        data::RecordSet& anomalia = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& anomalia = a.dados().cds_HistoricoAnomalia();
         for (int i = 0; i < brincosTestados.size(); ++i) {
             const QString& brinco = brincosTestados[i];
             anomalia.append();
@@ -525,7 +525,7 @@ private Q_SLOTS:
                     .arg(outro);
             QCOMPARE(valor(cronologiaDoOutro), QStringLiteral("0"));
             Aberta a = DetalheDemo::abreEm(QStringLiteral("supervisor"), 1, loteHilton, id);
-            QCOMPARE(a.dados().vVersaoRastreabilidade, 1);
+            QCOMPARE(a.dados().vVersaoRastreabilidade(), 1);
             data::RecordSet& rs = *a.janela->cds_Brincos;
             rs.setFieldValue(QStringLiteral("NUMERO_BRINCO"), brinco);
             rs.post();
@@ -567,7 +567,7 @@ CREATE TRIGGER TESTE_RECUSA BEFORE UPDATE OF NUMERO_BRINCO ON KORBE_PEC.REGISTRO
         data::RecordSet& rs = *a.janela->cds_Brincos;
         slaughter::DetalheLote& d = a.dados();
         const slaughter::VerificacaoIdentificacao& v = a.janela->Identificacao();
-        QCOMPARE(d.vUltimoPontoControle, QStringLiteral("FIN"));
+        QCOMPARE(d.vUltimoPontoControle(), QStringLiteral("FIN"));
         const slaughter::DecisoesIdentificacao decididas = v;
         const QString antes = retrato(id);
 
@@ -588,7 +588,7 @@ CREATE TRIGGER TESTE_RECUSA BEFORE UPDATE OF NUMERO_BRINCO ON KORBE_PEC.REGISTRO
             rs.cancel();
         }
         QCOMPARE(retrato(id), antes);
-        QCOMPARE(d.vUltimoPontoControle, QStringLiteral("FIN"));
+        QCOMPARE(d.vUltimoPontoControle(), QStringLiteral("FIN"));
         QCOMPARE(v.desclassificaDIA, decididas.desclassificaDIA);
         QCOMPARE(v.validaAnomaliaDIA, decididas.validaAnomaliaDIA);
         QCOMPARE(v.resultadoDesclassificacaoDIA, decididas.resultadoDesclassificacaoDIA);

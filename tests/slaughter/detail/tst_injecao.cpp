@@ -87,7 +87,7 @@ private Q_SLOTS:
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, lote11(), id);
         const QStringList antes = tabelas(db->retrato());
         test::filho<QToolButton>(a.janela, "b_adicionaAnomalia")->click();
-        data::RecordSet& rs = *a.dados().cds_HistoricoAnomalia;
+        data::RecordSet& rs = a.dados().cds_HistoricoAnomalia();
         QCOMPARE(rs.state(), data::RecordState::Insert);
         rs.fieldByName(QStringLiteral("PONTO_CONTROLE")).setAsString(QStringLiteral("DIF"));
         rs.fieldByName(QStringLiteral("BANDA")).setAsString(QStringLiteral("A"));

@@ -135,7 +135,7 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         }
         posta(rs);
         QVERIFY((*prompter)->records.isEmpty());
-        QVERIFY(a.dados().vAtualizarHistoricoAnomalia);
+        QVERIFY(a.dados().vAtualizarHistoricoAnomalia());
         QCOMPARE(rs.state(), data::RecordState::Browse);
         QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asString(), id);
         QCOMPARE(rs.fieldByName("ULTIMA_BANDA_CLASSIFICADA").asString() == outra, relevante);
@@ -837,7 +837,7 @@ UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';)";
                 .arg(idOutro);
         QCOMPARE(valor(cronologia), QString());
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, lote12, id);
-        QCOMPARE(a.dados().vVersaoRastreabilidade, versao);
+        QCOMPARE(a.dados().vVersaoRastreabilidade(), versao);
         data::RecordSet& rs = *a.janela->cds_Brincos;
         rs.setFieldValue(QStringLiteral("SEXO"),
                          rs.fieldByName("SEXO").asString() == QLatin1String("M") ? "F" : "M");

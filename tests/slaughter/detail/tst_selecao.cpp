@@ -85,24 +85,25 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         const int n = rs.recordCount();
         rs.moveTo(2);
         const double atual = rs.fieldByName("ID_REGISTRO_ABATE").asFloat();
-        const QString anomalias = a.dados().Q_HistoricoAnomalia->preparedSql();
+        const QString anomalias = a.dados().Q_HistoricoAnomalia().preparedSql();
         // The record whose rows each tab lists.
         auto abas = [&a] {
             return QList<double>{
-                a.dados().Q_HistoricoAnomalia->paramByName("id_registro_abate").value().toDouble(),
+                a.dados().Q_HistoricoAnomalia().paramByName("id_registro_abate").value().toDouble(),
                 a.dados()
-                    .Q_OcorrenciaQualidade->paramByName("ID_REGISTRO_ABATE")
+                    .Q_OcorrenciaQualidade()
+                    .paramByName("ID_REGISTRO_ABATE")
                     .value()
                     .toDouble()};
         };
         QCOMPARE(abas(), QList<double>({atual, atual}));
         int recargas = 0;
-        connect(a.dados().cds_HistoricoAnomalia, &data::RecordSet::resetDone, this,
+        connect(&a.dados().cds_HistoricoAnomalia(), &data::RecordSet::resetDone, this,
                 [&recargas] { ++recargas; });
 
         test::filho<QToolButton>(a.janela, "b_SelecionarTodos")->click();
         QCOMPARE(marcados(rs).size(), n - 1); // the record without badge stays unmarked
-        QVERIFY(!a.dados().p_MarcouEtiqueta);
+        QVERIFY(!a.dados().p_MarcouEtiqueta());
         QCOMPARE(recargas, 0);
         QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asFloat(), atual);
         QCOMPARE(abas(), QList<double>({atual, atual}));
@@ -132,7 +133,7 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         QVERIFY((*prompter)->records.isEmpty());
         QCOMPARE(escritas(), QStringLiteral("0"));
         QCOMPARE(recargas, 0);
-        QCOMPARE(a.dados().Q_HistoricoAnomalia->preparedSql(), anomalias);
+        QCOMPARE(a.dados().Q_HistoricoAnomalia().preparedSql(), anomalias);
         QCOMPARE(rs.fieldByName("ID_REGISTRO_ABATE").asFloat(), atual);
         QCOMPARE(abas(), QList<double>({atual, atual}));
     }
