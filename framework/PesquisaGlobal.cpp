@@ -101,11 +101,11 @@ QString ComandoEmMemoria(const QString& Select, const QString& OrderField) {
 
 ComandoPesquisa::ComandoPesquisa(const QString& SQL, const QString& OrderField) : sql_(SQL) {
     if (!OrderField.trimmed().isEmpty())
-        orderBy_ = QStringLiteral("ORDER BY ") + NomeDeOrdenacao(OrderField);
+        ordenacao_ = QStringLiteral("ORDER BY ") + NomeDeOrdenacao(OrderField);
 }
 
-void ComandoPesquisa::defineWhere(const QString& campo, CaixaPesquisa caixa,
-                                  const QString& operador, const QString& texto) {
+void ComandoPesquisa::defineFiltro(const QString& campo, CaixaPesquisa caixa,
+                                   const QString& operador, const QString& texto) {
     const Comparacao p = Predicado(operador, texto);
     QString coluna = data::quoteIdentifier(campo);
     // Compared as text where the search is a text one (a pattern, or a case-converted value);
@@ -116,33 +116,33 @@ void ComandoPesquisa::defineWhere(const QString& campo, CaixaPesquisa caixa,
         coluna = QStringLiteral("Upper(%1)").arg(coluna);
     else if (caixa == CaixaPesquisa::Minusculas)
         coluna = QStringLiteral("Lower(%1)").arg(coluna);
-    where_ = QStringLiteral("WHERE ") + coluna + QLatin1Char(' ') + p.op + QStringLiteral(" :") +
-             QLatin1String(ParametroValor);
+    filtro_ = QStringLiteral("WHERE ") + coluna + QLatin1Char(' ') + p.op + QStringLiteral(" :") +
+              QLatin1String(ParametroValor);
     valor_ = p.valor;
 }
 
-void ComandoPesquisa::limpaWhere() {
-    where_.clear();
+void ComandoPesquisa::limpaFiltro() {
+    filtro_.clear();
     valor_ = QVariant();
 }
 
-void ComandoPesquisa::defineOrderBy(const QList<QPair<QString, Qt::SortOrder>>& colunas) {
+void ComandoPesquisa::defineOrdenacao(const QList<QPair<QString, Qt::SortOrder>>& colunas) {
     QStringList lista;
     for (const auto& [nome, ordem] : colunas)
         lista << data::quoteIdentifier(nome) + (ordem == Qt::DescendingOrder
                                                     ? QStringLiteral(" DESC")
                                                     : QStringLiteral(" ASC"));
-    orderBy_ = lista.isEmpty() ? QString() : QStringLiteral("ORDER BY ") + lista.join(", ");
+    ordenacao_ = lista.isEmpty() ? QString() : QStringLiteral("ORDER BY ") + lista.join(", ");
 }
 
 QString ComandoPesquisa::texto() const {
     QStringList linhas{QStringLiteral("SELECT * FROM ("), sql_, QStringLiteral(") PESQUISA"),
                        QLatin1String(MarcaWhere)};
-    if (!where_.isEmpty())
-        linhas << where_;
+    if (!filtro_.isEmpty())
+        linhas << filtro_;
     linhas << QLatin1String(MarcaOrderBy);
-    if (!orderBy_.isEmpty())
-        linhas << orderBy_;
+    if (!ordenacao_.isEmpty())
+        linhas << ordenacao_;
     return linhas.join(QLatin1Char('\n'));
 }
 

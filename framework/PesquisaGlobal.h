@@ -70,21 +70,21 @@ public:
 
     // WHERE caption operator :VALOR; the column is compared as text, upper- or lower-cased
     // for those cases, and as text for the LIKE operators.
-    void defineWhere(const QString& campo, CaixaPesquisa caixa, const QString& operador,
-                     const QString& texto);
-    void limpaWhere();
+    void defineFiltro(const QString& campo, CaixaPesquisa caixa, const QString& operador,
+                      const QString& texto);
+    void limpaFiltro();
     // ORDER BY the columns in sort order with their directions; none sends no ORDER BY.
-    void defineOrderBy(const QList<QPair<QString, Qt::SortOrder>>& colunas);
+    void defineOrdenacao(const QList<QPair<QString, Qt::SortOrder>>& colunas);
 
     QString texto() const;
     // The value bound to VALOR (null without a WHERE).
     const QVariant& valor() const { return valor_; }
-    bool temWhere() const { return !where_.isEmpty(); }
+    bool temFiltro() const { return !filtro_.isEmpty(); }
 
 private:
     QString sql_;
-    QString where_;
-    QString orderBy_;
+    QString filtro_;
+    QString ordenacao_;
     QVariant valor_;
 };
 

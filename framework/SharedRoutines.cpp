@@ -68,7 +68,7 @@ double ProximoValorSequencia(const QString& sequencia) {
         if (auto* db = dynamic_cast<const data::DbError*>(&e);
             db && db->connectionLost() && db->sqlState() != QLatin1String("08003"))
             throw;
-        throw RoutineError(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"));
+        throw ErroRotina(QStringLiteral("Sequence ") + nome + QStringLiteral(" não existe!"));
     }
 }
 
@@ -79,7 +79,7 @@ void LimpaClausulaIn(int chave) {
     q.execSql();
 }
 
-QString clausulaInColumn(const QVariant& valor) {
+QString colunaClausulaIn(const QVariant& valor) {
     if (valor.isNull())
         return {};
     if (data::isDecimal(valor)) // a number wider than a double, kept exact
@@ -104,9 +104,9 @@ QString clausulaInColumn(const QVariant& valor) {
 }
 
 void InsereClausulaIn(int chave, const QVariant& valor) {
-    const QString coluna = clausulaInColumn(valor);
+    const QString coluna = colunaClausulaIn(valor);
     if (coluna.isEmpty())
-        throw RoutineError(QStringLiteral("Tipo de dado inválido!"));
+        throw ErroRotina(QStringLiteral("Tipo de dado inválido!"));
     data::Query q(mainConnection(), QStringLiteral("INSERT INTO KORBE.CLAUSULA_IN ( CHAVE , ") +
                                         coluna + QStringLiteral(" ) VALUES ( :CHAVE , :DADOS )"));
     q.paramByName(QStringLiteral("CHAVE")).setAsInteger(chave);

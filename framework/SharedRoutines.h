@@ -15,9 +15,9 @@
 namespace korbe {
 
 // A refusal of a routine, with its Portuguese text (UTF-8 in what()).
-class RoutineError : public std::runtime_error {
+class ErroRotina : public std::runtime_error {
 public:
-    explicit RoutineError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit ErroRotina(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 // The server's date and time, to the second (wall clock of the session's time zone).
@@ -44,7 +44,7 @@ QVariant LookupValor(const QString& tabela, const QString& coluna, const QString
                      const QVariant& valorChave, const QString& condicao = QString());
 
 // The next value of a sequence (the name is trimmed). Any failure but a session lost while in
-// use (whose DbError goes on as it is) gives the RoutineError "Sequence <name> não existe!".
+// use (whose DbError goes on as it is) gives the ErroRotina "Sequence <name> não existe!".
 double ProximoValorSequencia(const QString& sequencia);
 
 // Clears the caller's rows of the id-list work table under a key.
@@ -53,7 +53,7 @@ void LimpaClausulaIn(int chave);
 // The column of the id-list work table a value goes to: "NUMERO" for 16/32-bit integers,
 // floats, doubles and unsigned bytes (signed bytes too: small numeric columns arrive as such),
 // "DATA" for dates and date-times, "CARACTER" for texts; empty for any other kind.
-QString clausulaInColumn(const QVariant& valor);
+QString colunaClausulaIn(const QVariant& valor);
 
 // Adds a value to the id-list work table under a key. A value of another kind (boolean, 64-bit
 // integer, unsigned 16/32-bit integer, null...) raises "Tipo de dado inválido!" before anything

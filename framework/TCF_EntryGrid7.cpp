@@ -33,7 +33,7 @@ TCF_EntryGrid7::TCF_EntryGrid7(data::Connection& connection, QWidget* parent)
     parts->hide();
     ui_->setupUi(parts);
     setWindowTitle(parts->windowTitle());
-    setClientSize(587, 356);
+    defineTamanhoCliente(587, 356);
 
     B_Novo = ui_->B_Novo;
     B_Altera = ui_->B_Altera;
@@ -45,9 +45,9 @@ TCF_EntryGrid7::TCF_EntryGrid7(data::Connection& connection, QWidget* parent)
     B_Sair = ui_->B_Sair;
     B_Sair->setIcon(ui::exitGlyph());
     for (QToolButton* b : {B_Novo, B_Altera, B_Exclui, B_Localiza, B_Print, B_Sair})
-        styleSpeedButton(b, 65);
-    setTextColour(B_Sair, QColor(0x00, 0x00, 0x80), true);
-    adoptToolBarItems(ui_->ToolBarItems);
+        estilizaBotaoRapido(b, 65);
+    defineCorTexto(B_Sair, QColor(0x00, 0x00, 0x80), true);
+    adotaItensDaBarra(ui_->ToolBarItems);
 
     Novo1 = ui_->Novo1;
     Altera1 = ui_->Altera1;
@@ -75,7 +75,7 @@ TCF_EntryGrid7::TCF_EntryGrid7(data::Connection& connection, QWidget* parent)
     N2 = separator("N2");
     Main_PopupMenu->addAction(Sair1);
     addActions({Novo1, Altera1, Exclui1, Localizar, LimparFiltro, Imprime1, Sair1});
-    setPopupMenu(Main_PopupMenu);
+    defineMenuContexto(Main_PopupMenu);
 
     // The statement is the derived window's.
     data::DataChain(connection, this, {},
@@ -112,16 +112,16 @@ TCF_EntryGrid7::~TCF_EntryGrid7() {
 
 void TCF_EntryGrid7::FormCreate() {
     TCF_Global_Form7::FormCreate();
-    showFilterCommands(Localizar, LimparFiltro, LocalizaFiltro());
+    mostraComandosFiltro(Localizar, LimparFiltro, LocalizaFiltro());
 }
 
 bool TCF_EntryGrid7::LocalizaFiltro() {
-    return wireFilterCommands(Localizar, LimparFiltro);
+    return ligaComandosFiltro(Localizar, LimparFiltro);
 }
 
 void TCF_EntryGrid7::FormShow() {
     TCF_Global_Form7::FormShow();
-    letPaint();
+    deixaPintar();
     {
         data::Query restrictions(*connection_, QString::fromLatin1(RestrictionsSql));
         restrictions.open();
@@ -164,7 +164,7 @@ void TCF_EntryGrid7::AtualizaComandos() {
     }
 }
 
-void TCF_EntryGrid7::clickOffered(QToolButton* button) {
+void TCF_EntryGrid7::cliqueOferecido(QToolButton* button) {
     if (button->isVisibleTo(this))
         button->click();
 }
@@ -188,19 +188,19 @@ data::ReconcileAction TCF_EntryGrid7::Main_CDSReconcileError(data::RecordSet& /*
 }
 
 void TCF_EntryGrid7::Novo1Click() {
-    clickOffered(B_Novo);
+    cliqueOferecido(B_Novo);
 }
 
 void TCF_EntryGrid7::Altera1Click() {
-    clickOffered(B_Altera);
+    cliqueOferecido(B_Altera);
 }
 
 void TCF_EntryGrid7::Exclui1Click() {
-    clickOffered(B_Exclui);
+    cliqueOferecido(B_Exclui);
 }
 
 void TCF_EntryGrid7::Imprime1Click() {
-    clickOffered(B_Print);
+    cliqueOferecido(B_Print);
 }
 
 void TCF_EntryGrid7::Sair1Click() {

@@ -104,7 +104,7 @@ protected:
 
 private:
     // A menu command takes its button's path, only while the window offers the button.
-    void clickOffered(QToolButton* button);
+    void cliqueOferecido(QToolButton* button);
 
     std::unique_ptr<Ui::TCF_EntryGrid7> ui_;
     data::Connection* connection_;

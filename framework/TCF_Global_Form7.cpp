@@ -76,7 +76,7 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
-    setClientSize(615, 335);
+    defineTamanhoCliente(615, 335);
 
     // The host's event loop never ends because a window of the module closed.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -96,23 +96,23 @@ void TCF_Global_Form7::SetFlagField(data::DataSet& DataSet, const QStringList& F
     data::setFlagField(DataSet, Field, Flags);
 }
 
-void TCF_Global_Form7::ensureCreated() {
-    if (created_)
+void TCF_Global_Form7::garanteCriacao() {
+    if (criado_)
         return;
-    created_ = true;
+    criado_ = true;
     FormCreate();
 }
 
-void TCF_Global_Form7::setClientSize(int width, int height) {
+void TCF_Global_Form7::defineTamanhoCliente(int width, int height) {
     setFixedSize(width, height);
 }
 
-QHBoxLayout* TCF_Global_Form7::toolBarLayout() const {
+QHBoxLayout* TCF_Global_Form7::layoutDaBarra() const {
     return static_cast<QHBoxLayout*>(ToolBar1->layout());
 }
 
-void TCF_Global_Form7::addToToolBar(QWidget* item) {
-    QHBoxLayout* lay = toolBarLayout();
+void TCF_Global_Form7::adicionaNaBarra(QWidget* item) {
+    QHBoxLayout* lay = layoutDaBarra();
     // Items go before the white end separator and the trailing space.
     const int at = lay->indexOf(Panel_Separator_1);
     item->setParent(ToolBar1);
@@ -120,7 +120,7 @@ void TCF_Global_Form7::addToToolBar(QWidget* item) {
     item->show();
 }
 
-void TCF_Global_Form7::adoptToolBarItems(QWidget* holder) {
+void TCF_Global_Form7::adotaItensDaBarra(QWidget* holder) {
     if (!holder)
         return;
     QList<QWidget*> items;
@@ -135,15 +135,15 @@ void TCF_Global_Form7::adoptToolBarItems(QWidget* holder) {
     for (QWidget* w : std::as_const(items)) {
         // Hidden in the .ui: stays hidden in the tool bar.
         const bool hidden = w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
-        addToToolBar(w);
+        adicionaNaBarra(w);
         w->setHidden(hidden);
     }
     holder->hide();
 }
 
-QList<QWidget*> TCF_Global_Form7::toolBarItems() const {
+QList<QWidget*> TCF_Global_Form7::itensDaBarra() const {
     QList<QWidget*> out;
-    QHBoxLayout* lay = toolBarLayout();
+    QHBoxLayout* lay = layoutDaBarra();
     for (int i = 0; i < lay->count(); ++i) {
         if (QWidget* w = lay->itemAt(i)->widget())
             out.append(w);
@@ -151,8 +151,8 @@ QList<QWidget*> TCF_Global_Form7::toolBarItems() const {
     return out;
 }
 
-void TCF_Global_Form7::arrangeToolBar(const QList<QWidget*>& order) {
-    QHBoxLayout* lay = toolBarLayout();
+void TCF_Global_Form7::ordenaBarra(const QList<QWidget*>& order) {
+    QHBoxLayout* lay = layoutDaBarra();
     int at = 0;
     for (QWidget* w : order) {
         const int i = lay->indexOf(w);
@@ -164,34 +164,36 @@ void TCF_Global_Form7::arrangeToolBar(const QList<QWidget*>& order) {
     }
 }
 
-TkbFiltro* TCF_Global_Form7::findFilterPanel() const {
+TkbFiltro* TCF_Global_Form7::procuraPainelFiltro() const {
     TkbFiltro* first = nullptr;
     for (TkbFiltro* f : findChildren<TkbFiltro*>()) {
-        if (!first || f->creationOrder() < first->creationOrder())
+        if (!first || f->ordemCriacao() < first->ordemCriacao())
             first = f;
     }
     return first;
 }
 
-bool TCF_Global_Form7::wireFilterCommands(QAction* localizar, QAction* limparFiltro) {
-    disconnect(searchLink_);
-    disconnect(clearLink_);
-    TkbFiltro* panel = findFilterPanel();
+bool TCF_Global_Form7::ligaComandosFiltro(QAction* localizar, QAction* limparFiltro) {
+    disconnect(ligacaoPesquisa_);
+    disconnect(ligacaoLimpeza_);
+    TkbFiltro* panel = procuraPainelFiltro();
     if (!panel)
         return false;
     QToolButton* search = panel->Button;
     QToolButton* clear = panel->BtnClear;
-    searchLink_ = connect(localizar, &QAction::triggered, search, [search] { search->click(); });
-    clearLink_ = connect(limparFiltro, &QAction::triggered, clear, [clear] { clear->click(); });
+    ligacaoPesquisa_ =
+        connect(localizar, &QAction::triggered, search, [search] { search->click(); });
+    ligacaoLimpeza_ =
+        connect(limparFiltro, &QAction::triggered, clear, [clear] { clear->click(); });
     return true;
 }
 
-void TCF_Global_Form7::showFilterCommands(QAction* localizar, QAction* limparFiltro, bool found) {
+void TCF_Global_Form7::mostraComandosFiltro(QAction* localizar, QAction* limparFiltro, bool found) {
     localizar->setVisible(found);
     limparFiltro->setVisible(localizar->isVisible());
 }
 
-void TCF_Global_Form7::styleSpeedButton(QToolButton* button, int width, int height) {
+void TCF_Global_Form7::estilizaBotaoRapido(QToolButton* button, int width, int height) {
     button->setAutoRaise(true);
     button->setFixedSize(width, height);
     button->setFocusPolicy(Qt::NoFocus);
@@ -199,7 +201,7 @@ void TCF_Global_Form7::styleSpeedButton(QToolButton* button, int width, int heig
                                                        : Qt::ToolButtonTextBesideIcon);
 }
 
-void TCF_Global_Form7::setTextColour(QWidget* widget, const QColor& colour, bool bold) {
+void TCF_Global_Form7::defineCorTexto(QWidget* widget, const QColor& colour, bool bold) {
     // Enabled only: a disabled control keeps the desktop's greyed text.
     QPalette p = widget->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
@@ -213,10 +215,10 @@ void TCF_Global_Form7::setTextColour(QWidget* widget, const QColor& colour, bool
 }
 
 void TCF_Global_Form7::setVisible(bool visible) {
-    if (visible && !created_)
-        ui::guarded([this] { ensureCreated(); });
-    if (visible && !centred_) {
-        centred_ = true;
+    if (visible && !criado_)
+        ui::guarded([this] { garanteCriacao(); });
+    if (visible && !centrado_) {
+        centrado_ = true;
         QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
         if (s) {
             const QRect avail = s->availableGeometry();
@@ -230,7 +232,7 @@ void TCF_Global_Form7::setVisible(bool visible) {
         ui::guarded([this] { FormShow(); });
 }
 
-void TCF_Global_Form7::letPaint() {
+void TCF_Global_Form7::deixaPintar() {
     QCoreApplication::processEvents();
     QWindow* w = windowHandle();
     QDeadlineTimer deadline(2000);
@@ -268,8 +270,8 @@ void TCF_Global_Form7::keyPressEvent(QKeyEvent* event) {
 }
 
 void TCF_Global_Form7::contextMenuEvent(QContextMenuEvent* event) {
-    if (popupMenu_) {
-        popupMenu_->popup(event->globalPos());
+    if (menuContexto_) {
+        menuContexto_->popup(event->globalPos());
         event->accept();
         return;
     }

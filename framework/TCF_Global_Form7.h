@@ -28,7 +28,7 @@ class TkbFiltro;
 // dialog frame centred on the screen, the client area `ClientArea` that derived windows fill
 // from their own .ui, and the Enter key as a field-to-field key.
 //
-// Lifecycle: FormCreate() runs once, after the window is fully built (createForm<T>() runs it at
+// Lifecycle: FormCreate() runs once, after the window is fully built (criaJanela<T>() runs it at
 // once; otherwise the first show does); FormShow() runs on every show, once the window is on the
 // screen; FormCloseQuery() decides whether a close goes ahead. A derived window that overrides
 // one of them calls the base first.
@@ -46,24 +46,24 @@ public:
                              data::ProviderFlags Flags);
 
     // Runs FormCreate() unless it ran already.
-    void ensureCreated();
-    bool isCreated() const { return created_; }
+    void garanteCriacao();
+    bool criado() const { return criado_; }
 
     // The client area's size (the frame is fixed: the user cannot resize the window).
-    void setClientSize(int width, int height);
+    void defineTamanhoCliente(int width, int height);
 
     // Tool bar: adds an item after the items already there.
-    void addToToolBar(QWidget* item);
+    void adicionaNaBarra(QWidget* item);
     // Moves the widgets of a holder (in its layout's order) to the end of the tool bar; a
     // derived window's .ui keeps its tool bar buttons in such a holder (see docs/framework.md).
-    void adoptToolBarItems(QWidget* holder);
+    void adotaItensDaBarra(QWidget* holder);
     // Lines tool bar items up left to right in this order; items not named follow them.
-    void arrangeToolBar(const QList<QWidget*>& order);
+    void ordenaBarra(const QList<QWidget*>& order);
     // Tool bar items in their order.
-    QList<QWidget*> toolBarItems() const;
+    QList<QWidget*> itensDaBarra() const;
 
     // The window's first filter panel in creation order, or null.
-    TkbFiltro* findFilterPanel() const;
+    TkbFiltro* procuraPainelFiltro() const;
 
     // Components of the form.
     QFrame* Panel_ToolBar;
@@ -88,12 +88,12 @@ protected:
     virtual void FormCloseQuery(bool& CanClose);
 
     // The window's pop-up menu (right click anywhere the control under the mouse has none).
-    void setPopupMenu(QMenu* menu) { popupMenu_ = menu; }
-    QMenu* popupMenu() const { return popupMenu_; }
+    void defineMenuContexto(QMenu* menu) { menuContexto_ = menu; }
+    QMenu* menuContexto() const { return menuContexto_; }
 
     // Flat speed button of the tool bar (objectName = name).
-    static void styleSpeedButton(QToolButton* button, int width, int height = 26);
-    static void setTextColour(QWidget* widget, const QColor& colour, bool bold);
+    static void estilizaBotaoRapido(QToolButton* button, int width, int height = 26);
+    static void defineCorTexto(QWidget* widget, const QColor& colour, bool bold);
 
     // Stores the value of every open cell editor of the window's grids, as leaving the cell
     // does. Runs by itself before any command of the window (a button pressed with the mouse,
@@ -102,14 +102,14 @@ protected:
 
     // Lets the window appear and paint (its pending window messages processed) before a
     // handler goes on to ask the server or show a message over it.
-    void letPaint();
+    void deixaPintar();
 
     // The "Localizar" and "Limpar Filtro" commands of the list and single-record windows: wires
     // them to the search and clear buttons of the window's first filter panel (undoing an
     // earlier wiring first); false (nothing wired) when the window has none.
-    bool wireFilterCommands(QAction* localizar, QAction* limparFiltro);
+    bool ligaComandosFiltro(QAction* localizar, QAction* limparFiltro);
     // Shows both commands only when a filter panel was wired.
-    static void showFilterCommands(QAction* localizar, QAction* limparFiltro, bool found);
+    static void mostraComandosFiltro(QAction* localizar, QAction* limparFiltro, bool found);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -117,21 +117,21 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    QHBoxLayout* toolBarLayout() const;
+    QHBoxLayout* layoutDaBarra() const;
     // The event starts a command of this window (see gravaEditoresAbertos).
     bool iniciaComando(QObject* watched, QEvent* event) const;
 
     std::unique_ptr<Ui::TCF_Global_Form7> ui_;
-    QMenu* popupMenu_ = nullptr;
-    bool created_ = false;
-    bool centred_ = false;
-    QMetaObject::Connection searchLink_, clearLink_;
+    QMenu* menuContexto_ = nullptr;
+    bool criado_ = false;
+    bool centrado_ = false;
+    QMetaObject::Connection ligacaoPesquisa_, ligacaoLimpeza_;
 };
 
 // Creates a window and runs its FormCreate() at once (as the window's creation does).
-template <typename Form, typename... Args> Form* createForm(Args&&... args) {
+template <typename Form, typename... Args> Form* criaJanela(Args&&... args) {
     auto* form = new Form(std::forward<Args>(args)...);
-    form->ensureCreated();
+    form->garanteCriacao();
     return form;
 }
 

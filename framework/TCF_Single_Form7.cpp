@@ -20,9 +20,9 @@ TCF_Single_Form7::TCF_Single_Form7(QWidget* parent)
 
     B_Sair = ui_->B_Sair;
     B_Sair->setIcon(ui::exitGlyph());
-    styleSpeedButton(B_Sair, 65);
-    setTextColour(B_Sair, QColor(0x00, 0x00, 0x80), true);
-    adoptToolBarItems(ui_->ToolBarItems);
+    estilizaBotaoRapido(B_Sair, 65);
+    defineCorTexto(B_Sair, QColor(0x00, 0x00, 0x80), true);
+    adotaItensDaBarra(ui_->ToolBarItems);
 
     Localizar = ui_->Localizar;
     LimparFiltro = ui_->LimparFiltro;
@@ -38,7 +38,7 @@ TCF_Single_Form7::TCF_Single_Form7(QWidget* parent)
     Main_PopupMenu->addAction(Sair1);
     // The shortcuts work anywhere in the window.
     addActions({Localizar, LimparFiltro, Sair1});
-    setPopupMenu(Main_PopupMenu);
+    defineMenuContexto(Main_PopupMenu);
 
     connect(B_Sair, &QToolButton::clicked, this,
             [this] { ui::guarded([this] { B_SairClick(); }); });
@@ -49,11 +49,11 @@ TCF_Single_Form7::~TCF_Single_Form7() = default;
 
 void TCF_Single_Form7::FormCreate() {
     TCF_Global_Form7::FormCreate();
-    showFilterCommands(Localizar, LimparFiltro, LocalizaFiltro());
+    mostraComandosFiltro(Localizar, LimparFiltro, LocalizaFiltro());
 }
 
 bool TCF_Single_Form7::LocalizaFiltro() {
-    return wireFilterCommands(Localizar, LimparFiltro);
+    return ligaComandosFiltro(Localizar, LimparFiltro);
 }
 
 void TCF_Single_Form7::B_SairClick() {

@@ -221,7 +221,7 @@ void TF_PesquisaGlobal_kb::B_LocalizaClick() {
     }
     if (campo < 0)
         return;
-    comandoBanco_.defineWhere(ComboBox1->currentText(), caixa(), ComboBox2->currentText(), texto);
+    comandoBanco_.defineFiltro(ComboBox1->currentText(), caixa(), ComboBox2->currentText(), texto);
     reabre();
 }
 
@@ -251,14 +251,14 @@ void TF_PesquisaGlobal_kb::cxGrid1DBTableView1DataControllerSortingChanged() {
     if (!campo.isEmpty())
         colunas.append(
             {cdsPesquisa->fieldByName(campo).serverName(), cxGrid1DBTableView1->sortOrder()});
-    comandoBanco_.defineOrderBy(colunas);
+    comandoBanco_.defineOrdenacao(colunas);
     reabre();
 }
 
 void TF_PesquisaGlobal_kb::reabre() {
     cdsPesquisa->close();
     qryPesquisa->setSql(comandoBanco_.texto());
-    if (comandoBanco_.temWhere())
+    if (comandoBanco_.temFiltro())
         qryPesquisa->paramByName(QLatin1String(ComandoPesquisa::ParametroValor))
             .setValue(comandoBanco_.valor());
     cdsPesquisa->open();

@@ -38,20 +38,20 @@ QToolButton* stripButton(QWidget* parent, const char* name, const QIcon& glyph) 
 
 void Tvaltorna::setMainTable(data::RecordSet* table) {
     mainTable_ = table;
-    owner_->updateClear();
+    dono_->atualizaLimpeza();
 }
 
 void Tvaltorna::setHintButton(const QString& hint) {
     hintButton_ = hint;
-    owner_->Button->setToolTip(hint);
-    owner_->BtnClear->setToolTip(QStringLiteral("Limpar Filtro"));
+    dono_->Button->setToolTip(hint);
+    dono_->BtnClear->setToolTip(QStringLiteral("Limpar Filtro"));
 }
 
-TkbFiltro::TkbFiltro(QWidget* parent) : QFrame(parent), options_(this), order_(panelsCreated++) {
+TkbFiltro::TkbFiltro(QWidget* parent) : QFrame(parent), opcoes_(this), ordem_(panelsCreated++) {
     setFixedHeight(50);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // The window's own layout on the panel keeps clear of the strip.
-    setContentsMargins(0, 0, StripWidth, 0);
+    setContentsMargins(0, 0, LarguraFaixa, 0);
 
     Panel = new QFrame(this);
     Panel->setObjectName(QStringLiteral("Panel"));
@@ -71,37 +71,37 @@ TkbFiltro::TkbFiltro(QWidget* parent) : QFrame(parent), options_(this), order_(p
             [this] { ui::guarded([this] { Param(Button); }); });
     connect(BtnClear, &QToolButton::clicked, this,
             [this] { ui::guarded([this] { Clear(BtnClear); }); });
-    updateClear();
+    atualizaLimpeza();
 }
 
 TkbFiltro::~TkbFiltro() = default;
 
-void TkbFiltro::updateClear() {
-    const bool offered = options_.MainTable() != nullptr;
+void TkbFiltro::atualizaLimpeza() {
+    const bool offered = opcoes_.MainTable() != nullptr;
     BtnClear->setEnabled(offered);
     BtnClear->setVisible(offered);
 }
 
 void TkbFiltro::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    Panel->setGeometry(width() - StripWidth, 0, StripWidth, height());
+    Panel->setGeometry(width() - LarguraFaixa, 0, LarguraFaixa, height());
     Panel->raise();
 }
 
 void TkbFiltro::Param(QObject* /*Sender*/) {
-    data::RecordSet* table = options_.MainTable();
+    data::RecordSet* table = opcoes_.MainTable();
     if (!table)
         fail(QStringLiteral("Propriedade MainTable não Informada"));
     if (OnParam)
         OnParam(*this);
     table->close();
     table->open();
-    if (table->isEmpty() && options_.ShowMessage())
-        fail(options_.MsgNotFound());
+    if (table->isEmpty() && opcoes_.ShowMessage())
+        fail(opcoes_.MsgNotFound());
 }
 
 void TkbFiltro::Clear(QObject* /*Sender*/) {
-    data::RecordSet* table = options_.MainTable();
+    data::RecordSet* table = opcoes_.MainTable();
     if (!table)
         fail(QStringLiteral("Propriedade MainTable não Informada"));
     table->close();

@@ -17,7 +17,7 @@ class TkbFiltro;
 // The filter panel's options (`ValtornaOptions`).
 class Tvaltorna {
 public:
-    explicit Tvaltorna(TkbFiltro* owner) : owner_(owner) {}
+    explicit Tvaltorna(TkbFiltro* owner) : dono_(owner) {}
 
     // The record set that search reloads and clear closes. Without it the panel offers no
     // clear and its search fails with "Propriedade MainTable não Informada".
@@ -34,7 +34,7 @@ public:
     void setHintButton(const QString& hint);
 
 private:
-    TkbFiltro* owner_;
+    TkbFiltro* dono_;
     QPointer<data::RecordSet> mainTable_;
     bool showMessage_ = false;
     QString msgNotFound_ = QStringLiteral("<...>");
@@ -47,13 +47,13 @@ private:
 class TkbFiltro : public QFrame {
     Q_OBJECT
 public:
-    static constexpr int StripWidth = 29;
+    static constexpr int LarguraFaixa = 29;
 
     explicit TkbFiltro(QWidget* parent = nullptr);
     ~TkbFiltro() override;
 
-    Tvaltorna& ValtornaOptions() { return options_; }
-    const Tvaltorna& ValtornaOptions() const { return options_; }
+    Tvaltorna& ValtornaOptions() { return opcoes_; }
+    const Tvaltorna& ValtornaOptions() const { return opcoes_; }
 
     // Raised by the search before the reload (sender = the panel): the window copies its
     // filter values into the query parameters here. May throw to stop the search.
@@ -69,7 +69,7 @@ public:
 
     // Order in which panels were created in the process (the first panel of a window is the
     // one its menu commands use).
-    quint64 creationOrder() const { return order_; }
+    quint64 ordemCriacao() const { return ordem_; }
 
     QFrame* Panel;         // the button strip
     QToolButton* Button;   // search
@@ -80,10 +80,10 @@ protected:
 
 private:
     friend class Tvaltorna;
-    void updateClear();
+    void atualizaLimpeza();
 
-    Tvaltorna options_;
-    quint64 order_;
+    Tvaltorna opcoes_;
+    quint64 ordem_;
 };
 
 } // namespace korbe::framework

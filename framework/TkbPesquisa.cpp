@@ -23,10 +23,10 @@ namespace korbe::framework {
 void TValtorna::setReturn(QLineEdit* box) {
     QLineEdit* antigo = return_;
     return_ = box;
-    owner_->ligaReturn(antigo, box);
+    dono_->ligaReturn(antigo, box);
 }
 
-TkbPesquisa::TkbPesquisa(QWidget* parent) : QToolButton(parent), options_(this) {
+TkbPesquisa::TkbPesquisa(QWidget* parent) : QToolButton(parent), opcoes_(this) {
     setAutoRaise(true);
     setIcon(ui::searchGlyph());
     setIconSize(QSize(16, 16));
@@ -45,13 +45,13 @@ void TkbPesquisa::ligaReturn(QLineEdit* antigo, QLineEdit* novo) {
 }
 
 data::Connection& TkbPesquisa::conexao() const {
-    if (!options_.Connection())
+    if (!opcoes_.Connection())
         throw std::runtime_error("Propriedade Connection não Informada");
-    return *options_.Connection();
+    return *opcoes_.Connection();
 }
 
 QString TkbPesquisa::comando() const {
-    return options_.SQL().join(QLatin1Char('\n'));
+    return opcoes_.SQL().join(QLatin1Char('\n'));
 }
 
 void TkbPesquisa::Click() {
@@ -59,20 +59,20 @@ void TkbPesquisa::Click() {
         // One dialog per lookup, owned by the button and gone once the choice is read.
         const std::unique_ptr<TF_PesquisaGlobal_kb> dialogo =
             std::make_unique<TF_PesquisaGlobal_kb>(conexao(), this);
-        dialogo->resize(options_.Width(), dialogo->height());
-        const QVariant valor = dialogo->Open(comando(), options_.Result(), options_.Default(),
-                                             int(options_.Operator()) + 1, pgStyle::pgWordSearch,
-                                             options_.PacketRecords(), QString());
+        dialogo->resize(opcoes_.Width(), dialogo->height());
+        const QVariant valor = dialogo->Open(comando(), opcoes_.Result(), opcoes_.Default(),
+                                             int(opcoes_.Operator()) + 1, pgStyle::pgWordSearch,
+                                             opcoes_.PacketRecords(), QString());
         if (!valor.isNull()) {
-            options_.ultimoValor_ = valor;
+            opcoes_.ultimoValor_ = valor;
             const QStringList& linha = dialogo->LinhaEscolhidaTexto();
-            if (QLineEdit* box = options_.Return())
-                box->setText(linha.value(options_.Result() - 1));
+            if (QLineEdit* box = opcoes_.Return())
+                box->setText(linha.value(opcoes_.Result() - 1));
             // The description of the chosen row itself: no second trip to the database.
-            const int desc = options_.ResultDesc() - 1;
-            if (QLabel* label = options_.Description(); label && desc >= 0 && desc < linha.size())
+            const int desc = opcoes_.ResultDesc() - 1;
+            if (QLabel* label = opcoes_.Description(); label && desc >= 0 && desc < linha.size())
                 label->setText(linha.at(desc));
-            if (QLineEdit* box = options_.Return())
+            if (QLineEdit* box = opcoes_.Return())
                 box->setFocus(Qt::OtherFocusReason);
         }
     }
@@ -81,7 +81,7 @@ void TkbPesquisa::Click() {
 }
 
 bool TkbPesquisa::ValidaCodigo() {
-    QLineEdit* box = options_.Return();
+    QLineEdit* box = opcoes_.Return();
     if (!box || box->text().isEmpty())
         return true;
     const QString sql = comando();
@@ -89,7 +89,7 @@ bool TkbPesquisa::ValidaCodigo() {
     // The name the server gives the code column.
     q.setSql(QStringLiteral("SELECT * FROM (") + sql + QStringLiteral("\n) PESQUISA LIMIT 0"));
     q.open();
-    const int coluna = options_.Result() - 1;
+    const int coluna = opcoes_.Result() - 1;
     if (coluna < 0 || coluna >= q.fieldCount())
         throw std::runtime_error("Propriedade Result inválida");
     const QString nome = q.field(coluna).serverName();
@@ -99,17 +99,17 @@ bool TkbPesquisa::ValidaCodigo() {
     q.paramByName(QStringLiteral("campo")).setAsString(box->text());
     q.open();
     const bool achou = q.recordCount() > 0;
-    const int desc = options_.ResultDesc() - 1;
+    const int desc = opcoes_.ResultDesc() - 1;
     if (achou) {
-        if (QLabel* label = options_.Description(); label && desc >= 0 && desc < q.fieldCount())
+        if (QLabel* label = opcoes_.Description(); label && desc >= 0 && desc < q.fieldCount())
             label->setText(q.field(desc).asString());
     }
     q.close();
     if (achou)
         return true;
-    ui::prompter().error(options_.MsgNotFound());
-    if (QLabel* label = options_.Description())
-        label->setText(options_.MsgNotFound());
+    ui::prompter().error(opcoes_.MsgNotFound());
+    if (QLabel* label = opcoes_.Description())
+        label->setText(opcoes_.MsgNotFound());
     // Back into the box once the focus change that left it is over.
     QTimer::singleShot(0, box, [box] { box->setFocus(Qt::OtherFocusReason); });
     return false;
@@ -118,7 +118,7 @@ bool TkbPesquisa::ValidaCodigo() {
 bool TkbPesquisa::eventFilter(QObject* watched, QEvent* event) {
     // A box being destroyed is no longer a QLineEdit: it is left alone.
     auto* box = qobject_cast<QLineEdit*>(watched);
-    if (box && box == options_.Return() && options_.Active()) {
+    if (box && box == opcoes_.Return() && opcoes_.Active()) {
         if (event->type() == QEvent::KeyPress && !entregandoF3_ &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3) {
             // The box and whatever watched it before the button handle the key first; the

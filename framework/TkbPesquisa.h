@@ -34,7 +34,7 @@ class TkbPesquisa;
 // The lookup button's definition (`ValtornaOptions`).
 class TValtorna {
 public:
-    explicit TValtorna(TkbPesquisa* owner) : owner_(owner) {}
+    explicit TValtorna(TkbPesquisa* owner) : dono_(owner) {}
 
     // The connection the statement runs on.
     data::Connection* Connection() const { return connection_; }
@@ -79,7 +79,7 @@ public:
 
 private:
     friend class TkbPesquisa;
-    TkbPesquisa* owner_;
+    TkbPesquisa* dono_;
     data::Connection* connection_ = nullptr;
     QStringList sql_;
     int result_ = 0;
@@ -104,8 +104,8 @@ public:
     explicit TkbPesquisa(QWidget* parent = nullptr);
     ~TkbPesquisa() override;
 
-    TValtorna& ValtornaOptions() { return options_; }
-    const TValtorna& ValtornaOptions() const { return options_; }
+    TValtorna& ValtornaOptions() { return opcoes_; }
+    const TValtorna& ValtornaOptions() const { return opcoes_; }
 
     // The lookup (also the button's click): the search dialog on SQL; a chosen code goes into
     // Return, its description into Description, and the focus to Return. OnClick is raised
@@ -126,7 +126,7 @@ private:
     data::Connection& conexao() const;
     QString comando() const;
 
-    TValtorna options_;
+    TValtorna opcoes_;
     bool validando_ = false;
     bool entregandoF3_ = false;
 };

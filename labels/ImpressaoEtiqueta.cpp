@@ -25,7 +25,7 @@ bool ImprimeLayoutEtiqueta(QProgressBar* Gauge, data::Query& Query, const QStrin
 }
 
 void EnviaImpressora(const QString& Texto, const QString& Porta) {
-    if (trimControl(Texto).isEmpty())
+    if (aparaControles(Texto).isEmpty())
         return;
     print::PrinterPort porta(Porta);
     porta.open();

@@ -39,7 +39,7 @@ bool isCharacterColumn(const data::FieldDef& def) {
 
 } // namespace
 
-QString trimControl(const QString& s) {
+QString aparaControles(const QString& s) {
     qsizetype b = 0;
     qsizetype e = s.size();
     while (b < e && s.at(b).unicode() <= 0x20)
@@ -50,7 +50,7 @@ QString trimControl(const QString& s) {
 }
 
 LayoutEtiqueta::LayoutEtiqueta(data::Connection& connection, const print::CodePage& codePage)
-    : Q_Campos(connection, QString::fromUtf8(CamposSql)), codePage_(codePage) {
+    : Q_Campos(connection, QString::fromUtf8(CamposSql)), paginaCodigo_(codePage) {
     Q_Campos.setObjectName(QStringLiteral("Q_Campos"));
 }
 
@@ -97,7 +97,7 @@ void LayoutEtiqueta::MontaCampoLayout(const data::DataSet& Q_SQL) {
             return; // a kind the label does not print
     }
     // The statement is kept as the workstation's code page can hold it.
-    TempSQL = codePage_.toUnicode(codePage_.fromUnicode(TempSQL + inicio + peca));
+    TempSQL = paginaCodigo_.toUnicode(paginaCodigo_.fromUnicode(TempSQL + inicio + peca));
 }
 
 QString LayoutEtiqueta::sqlFinal(const QString& S) const {
@@ -123,14 +123,14 @@ QStringList LayoutEtiqueta::linhas(const data::DataSet& resultado) {
         const QString texto = f.asString();
         const QStringView chave = registro(f.name());
         if (chave != chaveAtual) {
-            saida << trimControl(pendente);
+            saida << aparaControles(pendente);
             pendente = texto;
         } else {
             pendente += texto;
         }
         chaveAtual = chave;
     }
-    saida << trimControl(pendente);
+    saida << aparaControles(pendente);
     return saida;
 }
 
@@ -138,7 +138,7 @@ void LayoutEtiqueta::escreve(print::PrinterPort& porta, const QStringList& linha
     QString texto;
     for (const QString& l : linhas)
         texto += l + QStringLiteral("\r\n");
-    porta.write(codePage_.fromUnicode(texto));
+    porta.write(paginaCodigo_.fromUnicode(texto));
 }
 
 } // namespace korbe::labels

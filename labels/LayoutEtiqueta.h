@@ -53,13 +53,13 @@ public:
     // Writes lines to a port, each followed by CR LF, in the code page.
     void escreve(print::PrinterPort& porta, const QStringList& linhas) const;
 
-    const print::CodePage& codePage() const { return codePage_; }
+    const print::CodePage& codePage() const { return paginaCodigo_; }
 
 private:
-    print::CodePage codePage_;
+    print::CodePage paginaCodigo_;
 };
 
 // Delphi's Trim: blanks and control characters (everything up to U+0020) off both ends.
-QString trimControl(const QString& s);
+QString aparaControles(const QString& s);
 
 } // namespace korbe::labels

@@ -33,13 +33,13 @@ QString vazio(const QString& id, const QString& campo) {
 } // namespace
 
 int TParametrosEtiquetaList::Add(std::unique_ptr<TParametrosEtiqueta> Value) {
-    items_.push_back(std::move(Value));
-    return int(items_.size()) - 1;
+    itens_.push_back(std::move(Value));
+    return int(itens_.size()) - 1;
 }
 
 TParametrosEtiqueta* TParametrosEtiquetaList::GetParam(const QString& ParamName) const {
     const QString procurado = ParamName.toUpper();
-    for (const auto& p : items_) {
+    for (const auto& p : itens_) {
         if (p->nome.toUpper() == procurado)
             return p.get();
     }
@@ -67,19 +67,18 @@ bool TParametrosEtiquetaList::ImprimeEtiquetas(const QString& Porta, const QStri
         q.paramByName(QStringLiteral("ID_LAYOUT_EXP")).setAsFloat(LayoutId);
         q.open();
         if (q.isEmpty())
-            throw RoutineError(QStringLiteral("Layout Etiqueta (") + id +
-                               QStringLiteral(") não localizado. Por favor verifique."));
+            throw ErroRotina(QStringLiteral("Layout Etiqueta (") + id +
+                             QStringLiteral(") não localizado. Por favor verifique."));
         textoSql = q.field(0).asString();
-        if (trimControl(textoSql).isEmpty())
-            throw RoutineError(vazio(id, QStringLiteral("Comando SQL")));
+        if (aparaControles(textoSql).isEmpty())
+            throw ErroRotina(vazio(id, QStringLiteral("Comando SQL")));
         static const char* const dpi[] = {"203 dpi", "300 dpi", "600 dpi"};
         for (int i = 0; i < 3; ++i) {
             if (codigo != QString::number(i + 1))
                 continue;
             modelo = q.field(i + 1).asString();
-            if (trimControl(modelo).isEmpty())
-                throw RoutineError(
-                    vazio(id, QStringLiteral("Código ZPL ") + QLatin1String(dpi[i])));
+            if (aparaControles(modelo).isEmpty())
+                throw ErroRotina(vazio(id, QStringLiteral("Código ZPL ") + QLatin1String(dpi[i])));
         }
         if (!SQL.isEmpty())
             textoSql = SQL;
@@ -98,9 +97,9 @@ bool TParametrosEtiquetaList::ImprimeEtiquetas(const QString& Porta, const QStri
         for (int i = 0; i < consulta.paramCount(); ++i) {
             const QString nome = consulta.param(i).name();
             if (!GetParam(nome))
-                throw RoutineError(QStringLiteral("Parâmetro (") + nome +
-                                   QStringLiteral(") informado no SQL do Layout de Etiqueta (") +
-                                   id + QStringLiteral(") não previsto na Rotina de Impressão"));
+                throw ErroRotina(QStringLiteral("Parâmetro (") + nome +
+                                 QStringLiteral(") informado no SQL do Layout de Etiqueta (") + id +
+                                 QStringLiteral(") não previsto na Rotina de Impressão"));
         }
         for (int i = 0; i < consulta.paramCount(); ++i) {
             data::Param& p = consulta.param(i);

@@ -23,8 +23,8 @@ class TParametrosEtiquetaList {
 public:
     // Appends a record and returns its index.
     int Add(std::unique_ptr<TParametrosEtiqueta> Value);
-    int Count() const { return int(items_.size()); }
-    TParametrosEtiqueta* Get(int Index) const { return items_.at(size_t(Index)).get(); }
+    int Count() const { return int(itens_.size()); }
+    TParametrosEtiqueta* Get(int Index) const { return itens_.at(size_t(Index)).get(); }
     TParametrosEtiqueta* Items(int Index) const { return Get(Index); }
     // The first record whose name equals ParamName when both are upper-cased; null when none.
     TParametrosEtiqueta* GetParam(const QString& ParamName) const;
@@ -38,7 +38,7 @@ public:
                           double LayoutId) const;
 
 private:
-    std::vector<std::unique_ptr<TParametrosEtiqueta>> items_;
+    std::vector<std::unique_ptr<TParametrosEtiqueta>> itens_;
 };
 
 } // namespace korbe::labels

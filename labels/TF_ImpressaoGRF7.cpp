@@ -41,15 +41,15 @@ TF_ImpressaoGRF7::TF_ImpressaoGRF7(QWidget* parent)
     parts->hide();
     ui_->setupUi(parts);
     setWindowTitle(QStringLiteral("Impressão Etiquetas GRF"));
-    setClientSize(560, 380);
+    defineTamanhoCliente(560, 380);
 
     btnConfirmar = ui_->btnConfirmar;
     btnPorta = ui_->btnPorta;
-    styleSpeedButton(btnConfirmar, 75);
-    styleSpeedButton(btnPorta, 65);
+    estilizaBotaoRapido(btnConfirmar, 75);
+    estilizaBotaoRapido(btnPorta, 65);
     for (QToolButton* b : {btnConfirmar, btnPorta})
-        setTextColour(b, QColor(0x00, 0x00, 0x80), true);
-    adoptToolBarItems(ui_->ToolBarItems);
+        defineCorTexto(b, QColor(0x00, 0x00, 0x80), true);
+    adotaItensDaBarra(ui_->ToolBarItems);
 
     PageControl1 = ui_->PageControl1;
     auto* area = new QVBoxLayout(ClientArea);
@@ -124,13 +124,13 @@ void TF_ImpressaoGRF7::mostraPacotesDoLayout(QWidget* dono, double layout) {
         InsereClausulaIn(99, layout);
         transacao.commit();
     }
-    std::unique_ptr<TF_ImpressaoGRF7> pacotes(framework::createForm<TF_ImpressaoGRF7>(dono));
+    std::unique_ptr<TF_ImpressaoGRF7> pacotes(framework::criaJanela<TF_ImpressaoGRF7>(dono));
     ui::prompter().execModal(*pacotes);
 }
 
 void TF_ImpressaoGRF7::FormShow() {
     TCF_Single_Form7::FormShow();
-    arrangeToolBar({btnConfirmar, btnPorta, B_Sair});
+    ordenaBarra({btnConfirmar, btnPorta, B_Sair});
     // An opening that cannot read its lists (a lost connection) leaves nothing to confirm or
     // mark: once its error has been shown the window goes, its commands never meeting the
     // closed lists.
@@ -164,7 +164,7 @@ void TF_ImpressaoGRF7::B_SairClick() {
 }
 
 void TF_ImpressaoGRF7::btnPortaClick() {
-    std::unique_ptr<TF_PortaImpressao7> porta(framework::createForm<TF_PortaImpressao7>(this));
+    std::unique_ptr<TF_PortaImpressao7> porta(framework::criaJanela<TF_PortaImpressao7>(this));
     ui::prompter().execModal(*porta);
 }
 
@@ -200,7 +200,7 @@ void TF_ImpressaoGRF7::btnConfirmarClick() {
     }
     // The files are chosen and sent in the sending window, on the chosen port.
     std::unique_ptr<TF_ImpressaoGRF7_Enviar> arquivos(
-        framework::createForm<TF_ImpressaoGRF7_Enviar>(*this));
+        framework::criaJanela<TF_ImpressaoGRF7_Enviar>(*this));
     arquivos->sPorta = porta;
     ui::prompter().execModal(*arquivos);
 }

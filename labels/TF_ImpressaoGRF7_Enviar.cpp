@@ -22,13 +22,13 @@ TF_ImpressaoGRF7_Enviar::TF_ImpressaoGRF7_Enviar(TF_ImpressaoGRF7& pacotes)
     parts->hide();
     ui_->setupUi(parts);
     setWindowTitle(QStringLiteral("Selecionar Arquivos"));
-    setClientSize(640, 420);
+    defineTamanhoCliente(640, 420);
 
     btnConfirmar = ui_->btnConfirmar;
-    styleSpeedButton(btnConfirmar, 75);
-    setTextColour(btnConfirmar, QColor(0x00, 0x00, 0x80), true);
-    adoptToolBarItems(ui_->ToolBarItems);
-    arrangeToolBar({btnConfirmar, B_Sair});
+    estilizaBotaoRapido(btnConfirmar, 75);
+    defineCorTexto(btnConfirmar, QColor(0x00, 0x00, 0x80), true);
+    adotaItensDaBarra(ui_->ToolBarItems);
+    ordenaBarra({btnConfirmar, B_Sair});
     auto* area = new QVBoxLayout(ClientArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->addWidget(ui_->Conteudo);

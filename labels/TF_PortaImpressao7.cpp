@@ -20,13 +20,13 @@ TF_PortaImpressao7::TF_PortaImpressao7(QWidget* parent)
     parts->hide();
     ui_->setupUi(parts);
     setWindowTitle(QStringLiteral("Porta Impressão"));
-    setClientSize(260, 90);
+    defineTamanhoCliente(260, 90);
 
     B_OK = ui_->B_OK;
-    styleSpeedButton(B_OK, 65);
-    setTextColour(B_OK, QColor(0x00, 0x00, 0x80), true);
-    adoptToolBarItems(ui_->ToolBarItems);
-    arrangeToolBar({B_OK, B_Sair});
+    estilizaBotaoRapido(B_OK, 65);
+    defineCorTexto(B_OK, QColor(0x00, 0x00, 0x80), true);
+    adotaItensDaBarra(ui_->ToolBarItems);
+    ordenaBarra({B_OK, B_Sair});
     auto* area = new QVBoxLayout(ClientArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->addWidget(ui_->Conteudo);

@@ -114,7 +114,7 @@ public:
     data::Connection& connection() const { return *conn_; }
     // The window's controls as the rules see them (set by the window).
     VistaDetalhe& vista() const { return *vista_; }
-    void setVista(VistaDetalhe* vista) { vista_ = vista; }
+    void defineVista(VistaDetalhe* vista) { vista_ = vista; }
 
     // ---- the slaughter records of the lot (the lot list sets ID_LOTE_ABATE of Q_Brincos)
     data::Query& Q_Brincos() const { return *elos(Cadeia::Brincos).query; }

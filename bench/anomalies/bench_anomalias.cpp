@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     test::ScopedPrompter& prompter = bancada.prompter;
     PGconn* c = bancada.conexao;
     std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> w = bancada.abre(dia, idLote);
-    data::RecordSet& registros = *w->cds_Brincos;
+    data::RecordSet& registros = w->Dados().cds_Brincos();
     data::RecordSet& anomalias = w->Dados().cds_HistoricoAnomalia();
     auto preenche = [&](const char* motivo) {
         anomalias.fieldByName(QStringLiteral("PONTO_CONTROLE")).setAsString(QStringLiteral("DIF"));

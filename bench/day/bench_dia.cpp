@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
         w.reset();
         w = bancada.abreJanela(maior);
     });
-    exige(w->cds_Brincos->recordCount() == 3000 && p.records.isEmpty(), p, "the detail window");
+    exige(w->Dados().cds_Brincos().recordCount() == 3000 && p.records.isEmpty(), p,
+          "the detail window");
     w.reset();
 
     // Renumbering the whole day and undoing it: the command's statement runs on the server; the
@@ -204,7 +205,7 @@ int main(int argc, char** argv) {
     // The label command over 500 ticked carcasses of the largest lot, to a network printer.
     const int carcacas = 500;
     w = bancada.abreJanela(maior);
-    data::RecordSet& registros = *w->cds_Brincos;
+    data::RecordSet& registros = w->Dados().cds_Brincos();
     p.onModal = [](QDialog& d) {
         auto& m = dynamic_cast<framework::TF_Mensagem7&>(d);
         m.show();

@@ -50,8 +50,8 @@ std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> abre(test::LoteDemo& lot
     QElapsedTimer t;
     t.start();
     std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> w(
-        framework::createForm<slaughter::TF_ManutencaoBrincosDetalhe>(lote));
-    w->Q_Brincos->paramByName(QStringLiteral("ID_LOTE_ABATE")).setAsInteger(qint64(id));
+        framework::criaJanela<slaughter::TF_ManutencaoBrincosDetalhe>(lote));
+    w->Dados().Q_Brincos().paramByName(QStringLiteral("ID_LOTE_ABATE")).setAsInteger(qint64(id));
     constructionMs = double(t.nsecsElapsed()) / 1e6;
     w->show();
     loadedMs = double(t.nsecsElapsed()) / 1e6;
@@ -74,7 +74,7 @@ double statementsPerMove(test::LoteDemo& lote, double id, const QDate& dia, int 
     captured.clear();
     recording = true;
     for (int i = 1; i <= moves; ++i) {
-        w->cds_Brincos->moveTo(i);
+        w->Dados().cds_Brincos().moveTo(i);
         QCoreApplication::processEvents();
     }
     recording = false;
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         auto w = abre(lote, loteGrande);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         recording = false;
-        records = w->cds_Brincos->recordCount();
+        records = w->Dados().cds_Brincos().recordCount();
         if (!prompter->records.isEmpty()) {
             std::fprintf(stderr, "the window said: %s\n",
                          qPrintable(prompter->texts().join(QLatin1Char('|'))));
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     lote.abre(1, diaGrande, loteGrande);
     {
         auto w = abre(lote, loteGrande);
-        data::RecordSet& rs = *w->cds_Brincos;
+        data::RecordSet& rs = w->Dados().cds_Brincos();
         std::vector<double> postWall, postBare;
         size_t postStatements = 0;
         for (int run = 0; run <= 2 * runs; ++run) { // run 0 warms up
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
         }
         std::printf("marks on %d records (%d runs, medians): mark all %.1f ms, invert %.1f ms, "
                     "unmark all %.1f ms; statements sent %zu\n",
-                    w->cds_Brincos->recordCount(), runs, median(todos), median(inverte),
+                    w->Dados().cds_Brincos().recordCount(), runs, median(todos), median(inverte),
                     median(nenhum), enviados);
     }
 

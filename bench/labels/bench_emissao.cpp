@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     test::ScopedPrompter& prompter = bancada.prompter;
     PGconn* c = bancada.conexao;
     std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> w = bancada.abre(dia, idLote);
-    data::RecordSet& registros = *w->cds_Brincos;
+    data::RecordSet& registros = w->Dados().cds_Brincos();
     // The first carcasses ticked (the command's reload at the end clears the ticks).
     auto marca = [&] {
         {

@@ -110,7 +110,7 @@ void EstacaoTrabalho::abreLote() {
 }
 
 int EstacaoTrabalho::linhaCom(data::RecordSet& lista) {
-    data::RecordSet& rs = *janela_->cds_Brincos;
+    data::RecordSet& rs = janela_->Dados().cds_Brincos();
     for (int tentativa = 0; tentativa < 30; ++tentativa) {
         const int l = linhaAoAcaso();
         if (l < 0)
@@ -132,7 +132,7 @@ bool EstacaoTrabalho::oferecido(QAbstractButton* botao) {
 }
 
 int EstacaoTrabalho::linhaAoAcaso() {
-    const int n = janela_->cds_Brincos->recordCount();
+    const int n = janela_->Dados().cds_Brincos().recordCount();
     return n == 0 ? -1 : int(acaso_() % unsigned(n));
 }
 
@@ -147,7 +147,7 @@ QList<int> EstacaoTrabalho::linhasAoAcaso(int quantas) {
 }
 
 void EstacaoTrabalho::marca(const QList<int>& linhas, int atual) {
-    data::RecordSet& rs = *janela_->cds_Brincos;
+    data::RecordSet& rs = janela_->Dados().cds_Brincos();
     janela_->Selecao().b_DesmarcarTodosClick();
     {
         const slaughter::DetalheLote::MarcacaoEtiquetas marcando(janela_->Dados());
@@ -215,7 +215,7 @@ void EstacaoTrabalho::executa(const char* tipo, const std::function<bool()>& com
     }
     // A refused post stays in edit; the list is read again after a refusal and now and then, as
     // a user does (F5 or reopening), so the window sees the others' work.
-    data::RecordSet& rs = *janela_->cds_Brincos;
+    data::RecordSet& rs = janela_->Dados().cds_Brincos();
     if (rs.state() != data::RecordState::Browse)
         rs.cancel();
     if (janela_->Dados().cds_HistoricoAnomalia().state() != data::RecordState::Browse)
@@ -232,7 +232,7 @@ bool EstacaoTrabalho::destino() {
     const int l = linhaAoAcaso();
     if (l < 0)
         return false;
-    data::RecordSet& rs = *janela_->cds_Brincos;
+    data::RecordSet& rs = janela_->Dados().cds_Brincos();
     rs.moveTo(l);
     static const int destinos[] = {3, 4, 5, 6};
     const bool bandaB = acaso_() % 2 == 1;
@@ -246,7 +246,7 @@ bool EstacaoTrabalho::idade() {
     const int l = linhaAoAcaso();
     if (l < 0)
         return false;
-    data::RecordSet& rs = *janela_->cds_Brincos;
+    data::RecordSet& rs = janela_->Dados().cds_Brincos();
     rs.moveTo(l);
     rs.setFieldValue(QStringLiteral("ID_IDADE"), int(1 + acaso_() % 5));
     rs.post();
@@ -257,7 +257,7 @@ bool EstacaoTrabalho::numeroDia() {
     const int l = linhaAoAcaso();
     if (l < 0)
         return false;
-    data::RecordSet& rs = *janela_->cds_Brincos;
+    data::RecordSet& rs = janela_->Dados().cds_Brincos();
     rs.moveTo(l);
     const QStringList& livres =
         documentosLivres_[rs.fieldByName(QStringLiteral("ID_LOTE_ABATE")).asFloat()];
@@ -345,7 +345,7 @@ bool EstacaoTrabalho::removeOcorrencia(bool emLote) {
 
 bool EstacaoTrabalho::exclui() {
     // Records that were not weighed: a weighed one stops the deletion with its message.
-    data::RecordSet& rs = *janela_->cds_Brincos;
+    data::RecordSet& rs = janela_->Dados().cds_Brincos();
     QList<int> linhas;
     for (int tentativa = 0; tentativa < 20 && linhas.size() < 2; ++tentativa) {
         const int l = linhaAoAcaso();
@@ -371,7 +371,7 @@ bool EstacaoTrabalho::moveSequencia() {
     const int l = linhaAoAcaso();
     if (l < 0)
         return false;
-    janela_->cds_Brincos->moveTo(l);
+    janela_->Dados().cds_Brincos().moveTo(l);
     if (!oferecido(botao))
         return false;
     botao->click();

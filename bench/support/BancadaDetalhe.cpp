@@ -50,8 +50,11 @@ std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> BancadaDetalhe::abre(con
 
 std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> BancadaDetalhe::abreJanela(double idLote) {
     std::unique_ptr<slaughter::TF_ManutencaoBrincosDetalhe> w(
-        framework::createForm<slaughter::TF_ManutencaoBrincosDetalhe>(*lote));
-    w->Q_Brincos->paramByName(QStringLiteral("ID_LOTE_ABATE")).setAsInteger(qint64(idLote));
+        framework::criaJanela<slaughter::TF_ManutencaoBrincosDetalhe>(*lote));
+    w->Dados()
+        .Q_Brincos()
+        .paramByName(QStringLiteral("ID_LOTE_ABATE"))
+        .setAsInteger(qint64(idLote));
     w->show();
     QCoreApplication::processEvents();
     return w;

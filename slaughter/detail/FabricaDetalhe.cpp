@@ -7,8 +7,11 @@ namespace korbe::slaughter {
 std::unique_ptr<QDialog> criaJanelaDetalhe(ContextoLote& lots, QWidget* parent,
                                            qint64 idLoteAbate) {
     std::unique_ptr<TF_ManutencaoBrincosDetalhe> janela(
-        framework::createForm<TF_ManutencaoBrincosDetalhe>(lots, parent));
-    janela->Q_Brincos->paramByName(QStringLiteral("ID_LOTE_ABATE")).setAsInteger(idLoteAbate);
+        framework::criaJanela<TF_ManutencaoBrincosDetalhe>(lots, parent));
+    janela->Dados()
+        .Q_Brincos()
+        .paramByName(QStringLiteral("ID_LOTE_ABATE"))
+        .setAsInteger(idLoteAbate);
     F_ManutencaoBrincosDetalhe = janela.get();
     return janela;
 }

@@ -81,28 +81,24 @@ TF_ManutencaoBrincosDetalhe::TF_ManutencaoBrincosDetalhe(ContextoLote& listaLote
       emLote_(std::make_unique<anomalies::AnomaliasEmLote>(*dados_, *historico_, *edicao_)),
       ocorrencias_(std::make_unique<anomalies::OcorrenciasQualidade>(*dados_, *historico_)),
       etiquetas_(std::make_unique<labels::EmissaoEtiquetas>(*dados_, *historico_, porta)) {
-    dados_->setVista(this);
+    dados_->defineVista(this);
     auto* parts = new QWidget(this);
     parts->hide();
     ui_->setupUi(parts);
     setWindowTitle(parts->windowTitle());
-    setClientSize(990, 615);
+    defineTamanhoCliente(990, 615);
 
     auto* area = new QVBoxLayout(ClientArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->addWidget(ui_->Conteudo);
-    styleSpeedButton(ui_->B_CarregarGRF, 95);
-    setTextColour(ui_->B_CarregarGRF, QColor(0x00, 0x00, 0x80), true);
-    adoptToolBarItems(ui_->ToolBarItems);
+    estilizaBotaoRapido(ui_->B_CarregarGRF, 95);
+    defineCorTexto(ui_->B_CarregarGRF, QColor(0x00, 0x00, 0x80), true);
+    adotaItensDaBarra(ui_->ToolBarItems);
     connect(ui_->B_CarregarGRF, &QToolButton::clicked, this,
             [this] { ui::guarded([this] { B_CarregarGRFClick(); }); });
 
-    Q_Brincos = &dados_->Q_Brincos();
-    dsp_Brincos = &dados_->dsp_Brincos();
-    cds_Brincos = &dados_->cds_Brincos();
-    ds_Brincos = &dados_->ds_Brincos();
     for (QLabel* l : {ui_->DBTextSequencia, ui_->DBTextPecuarista, ui_->DBTextPropriedadeRural})
-        setTextColour(l, QColor(0x00, 0x00, 0x80), true);
+        defineCorTexto(l, QColor(0x00, 0x00, 0x80), true);
 
     botaoDoPainel(ui_->b_Exclui, QStyle::SP_TrashIcon);
     botaoDoPainel(ui_->b_SelecionarTodos, QStyle::SP_DialogYesButton);
@@ -217,7 +213,7 @@ TF_ManutencaoBrincosDetalhe::~TF_ManutencaoBrincosDetalhe() {
         F_ManutencaoBrincosDetalhe = nullptr;
     // The rule classes go next, each after those built on it (members in reverse order), and
     // their hooks with them; the data (dados_, a child) goes last, with its record sets.
-    dados_->setVista(nullptr);
+    dados_->defineVista(nullptr);
 }
 
 void TF_ManutencaoBrincosDetalhe::montaGrades() {
@@ -275,14 +271,14 @@ void TF_ManutencaoBrincosDetalhe::FormCloseQuery(bool& CanClose) {
         CanClose = false;
         return;
     }
-    if (!cds_Brincos->isEditing())
+    if (!dados_->cds_Brincos().isEditing())
         return;
     switch (ui::prompter().messageBox(QStringLiteral(".:: Confirmação ::."),
                                       QStringLiteral("Dados não salvos!\nDeseja salvar os dados?"),
                                       ui::PromptIcon::Question,
                                       ui::Answer::Yes | ui::Answer::No | ui::Answer::Cancel)) {
     case ui::Answer::Yes:
-        cds_Brincos->post();
+        dados_->cds_Brincos().post();
         CanClose = true;
         break;
     case ui::Answer::No:
@@ -305,8 +301,8 @@ void TF_ManutencaoBrincosDetalhe::PageControl1Change() {
 }
 
 void TF_ManutencaoBrincosDetalhe::DTVGtaColumn2PropertiesCloseUp() {
-    if (cds_Brincos->isEditing())
-        cds_Brincos->post();
+    if (dados_->cds_Brincos().isEditing())
+        dados_->cds_Brincos().post();
 }
 
 void TF_ManutencaoBrincosDetalhe::B_CarregarGRFClick() {

@@ -34,7 +34,7 @@ class VerificacaoIdentificacao;
 // The lot detail window ("Consulta de Rastreabilidade Detalhe"): the slaughter records of the
 // lot current in the lot list, with the anomalies and quality occurrences of the current record.
 // The lot list sets the lot into the record query before showing it:
-//   Q_Brincos->paramByName("ID_LOTE_ABATE").setAsInteger(id);
+//   Dados().Q_Brincos().paramByName("ID_LOTE_ABATE").setAsInteger(id);
 // The lot list must stay open and positioned on that lot while this window lives.
 class TF_ManutencaoBrincosDetalhe : public framework::TCF_Single_Form7, private VistaDetalhe {
     Q_OBJECT
@@ -56,12 +56,6 @@ public:
     anomalies::AnomaliasEmLote& AnomaliasSelecionados() const { return *emLote_; }
     anomalies::OcorrenciasQualidade& Ocorrencias() const { return *ocorrencias_; }
     labels::EmissaoEtiquetas& Etiquetas() const { return *etiquetas_; }
-
-    // Record set chain of the grid (the same objects as in Dados()).
-    data::Query* Q_Brincos;
-    data::Provider* dsp_Brincos;
-    data::RecordSet* cds_Brincos;
-    data::RecordSetModel* ds_Brincos;
 
     // Printer port chosen in the label prompt.
     QString porta;

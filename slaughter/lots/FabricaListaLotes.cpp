@@ -5,7 +5,7 @@
 namespace korbe::slaughter {
 
 std::unique_ptr<QDialog> criaJanelaListaLotes() {
-    return std::unique_ptr<QDialog>(framework::createForm<TF_ManutencaoBrincos>());
+    return std::unique_ptr<QDialog>(framework::criaJanela<TF_ManutencaoBrincos>());
 }
 
 } // namespace korbe::slaughter

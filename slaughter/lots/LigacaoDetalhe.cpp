@@ -14,10 +14,10 @@ FabricaJanelaDetalhe& fabricaJanelaDetalhe() {
 }
 
 TrocaFabricaJanelaDetalhe::TrocaFabricaJanelaDetalhe(FabricaJanelaDetalhe factory)
-    : previous_(std::exchange(fabricaJanelaDetalhe(), std::move(factory))) {}
+    : anterior_(std::exchange(fabricaJanelaDetalhe(), std::move(factory))) {}
 
 TrocaFabricaJanelaDetalhe::~TrocaFabricaJanelaDetalhe() {
-    fabricaJanelaDetalhe() = std::move(previous_);
+    fabricaJanelaDetalhe() = std::move(anterior_);
 }
 
 } // namespace korbe::slaughter

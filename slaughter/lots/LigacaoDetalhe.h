@@ -31,7 +31,7 @@ public:
     TrocaFabricaJanelaDetalhe& operator=(const TrocaFabricaJanelaDetalhe&) = delete;
 
 private:
-    FabricaJanelaDetalhe previous_;
+    FabricaJanelaDetalhe anterior_;
 };
 
 } // namespace korbe::slaughter

@@ -41,7 +41,7 @@ TF_ManutencaoBrincoHistoricoSequencia::TF_ManutencaoBrincoHistoricoSequencia(
     setObjectName(QStringLiteral("TF_ManutencaoBrincoHistoricoSequencia"));
     ui->setupUi(ClientArea);
     setWindowTitle(QStringLiteral("Histórico de Reorganização da Sequência de Abate"));
-    setClientSize(1016, 523);
+    defineTamanhoCliente(1016, 523);
 
     Panel1 = ui->Panel1;
     Label2 = ui->Label2;
@@ -118,7 +118,7 @@ void TF_ManutencaoBrincoHistoricoSequencia::tabSequenciaChange() {
     q.paramByName(QStringLiteral("REORGANIZAR_SEQUENCIA"))
         .setAsFloat(tabSequencia->currentIndex() == 0 ? 1 : 0);
     q.paramByName(QStringLiteral("DATA_ABATE")).setAsDate(listaLotes_->dataSelecionada());
-    const data::RecordSet* empresa = listaLotes_->companyRow();
+    const data::RecordSet* empresa = listaLotes_->linhaEmpresa();
     q.paramByName(QStringLiteral("CODIGO_EMPRESA"))
         .setValue(empresa ? empresa->value(QStringLiteral("CODIGO_EMPRESA")) : QVariant());
     MostraCabecalho();
@@ -127,7 +127,7 @@ void TF_ManutencaoBrincoHistoricoSequencia::tabSequenciaChange() {
 }
 
 void TF_ManutencaoBrincoHistoricoSequencia::MostraCabecalho() {
-    const data::RecordSet* empresa = listaLotes_->companyRow();
+    const data::RecordSet* empresa = listaLotes_->linhaEmpresa();
     txtSeqAbate->setText(empresa ? empresa->fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString()
                                  : QString());
     const data::RecordSet& historico = *cds_RegistroAbate;

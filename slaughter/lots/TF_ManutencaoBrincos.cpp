@@ -42,7 +42,7 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
     setObjectName(QStringLiteral("TF_ManutencaoBrincos"));
     ui->setupUi(ClientArea);
     setWindowTitle(QStringLiteral("Consulta de Rastreabilidade"));
-    setClientSize(927, 481);
+    defineTamanhoCliente(927, 481);
 
     // Tool bar: no new, delete or print command here.
     B_Altera->setText(QStringLiteral("&Detalhe"));
@@ -50,18 +50,18 @@ TF_ManutencaoBrincos::TF_ManutencaoBrincos(QWidget* parent)
     for (QWidget* w : {static_cast<QWidget*>(B_Novo), static_cast<QWidget*>(B_Exclui),
                        static_cast<QWidget*>(B_Print), Template_Separator3})
         w->hide();
-    setTextColour(ui->b_Reorganizar, Qt::red, true);
-    setTextColour(ui->b_DesfazerReorganizacao, Qt::red, true);
-    setTextColour(ui->b_historicoReorganizacao, QColor(0x00, 0x00, 0x80), true);
+    defineCorTexto(ui->b_Reorganizar, Qt::red, true);
+    defineCorTexto(ui->b_DesfazerReorganizacao, Qt::red, true);
+    defineCorTexto(ui->b_historicoReorganizacao, QColor(0x00, 0x00, 0x80), true);
     // The widths of the classic font; wider where the font at hand needs more for the caption.
     const auto fitted = [](QToolButton* b, int width) {
-        styleSpeedButton(b, width);
-        styleSpeedButton(b, qMax(width, b->sizeHint().width()));
+        estilizaBotaoRapido(b, width);
+        estilizaBotaoRapido(b, qMax(width, b->sizeHint().width()));
     };
     fitted(ui->b_Reorganizar, 195);
     fitted(ui->b_DesfazerReorganizacao, 220);
     fitted(ui->b_historicoReorganizacao, 65);
-    adoptToolBarItems(ui->ToolBarItems);
+    adotaItensDaBarra(ui->ToolBarItems);
 
     // Filter panel.
     ui->Panel1->setFixedHeight(57);
@@ -146,12 +146,12 @@ QVariant TF_ManutencaoBrincos::empresaSelecionada() const {
         return {};
     // A key the selector does not list (no company in the session, or one the user may not
     // choose) selects no company.
-    if (!companyRow())
+    if (!linhaEmpresa())
         return {};
     return key.toDouble();
 }
 
-const data::RecordSet* TF_ManutencaoBrincos::companyRow() const {
+const data::RecordSet* TF_ManutencaoBrincos::linhaEmpresa() const {
     const QVariant key = ui->DBLookupComboBoxEmpresa->keyValue();
     if (key.isNull() || !cds_Empresa->isActive() || cds_Empresa->isEmpty() ||
         !ui::LookupComboBox::sameKey(cds_Empresa->value(QStringLiteral("CODIGO_EMPRESA")), key))
@@ -181,9 +181,9 @@ void TF_ManutencaoBrincos::FormShow() {
     // Restrictions read; the lots opened with empty parameters (no rows).
     TCF_EntryGrid7::FormShow();
 
-    arrangeToolBar({Template_Separator1, B_Altera, B_Localiza, Template_Separator2, B_Sair,
-                    ui->ToolButton1, ui->b_historicoReorganizacao, ui->b_Reorganizar,
-                    ui->b_DesfazerReorganizacao});
+    ordenaBarra({Template_Separator1, B_Altera, B_Localiza, Template_Separator2, B_Sair,
+                 ui->ToolButton1, ui->b_historicoReorganizacao, ui->b_Reorganizar,
+                 ui->b_DesfazerReorganizacao});
 
     ui->cxDateEditDataAbate->setDate(QDate::currentDate());
     ui->DBLookupComboBoxEmpresa->setKeyValue(EmpresaSessao());
@@ -332,7 +332,7 @@ void TF_ManutencaoBrincos::b_DesfazerReorganizacaoClick() {
 
 void TF_ManutencaoBrincos::b_historicoReorganizacaoClick() {
     std::unique_ptr<TF_ManutencaoBrincoHistoricoSequencia> historico(
-        framework::createForm<TF_ManutencaoBrincoHistoricoSequencia>(*this, this));
+        framework::criaJanela<TF_ManutencaoBrincoHistoricoSequencia>(*this, this));
     F_ManutencaoBrincoHistoricoSequencia = historico.get();
     const auto clear = qScopeGuard([] { F_ManutencaoBrincoHistoricoSequencia = nullptr; });
     ui::prompter().execModal(*historico);

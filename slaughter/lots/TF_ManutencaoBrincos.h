@@ -47,7 +47,7 @@ public:
     void PassaParametroMainQry();
 
     // The company list's row of the selected company; null when the selector names none.
-    const data::RecordSet* companyRow() const;
+    const data::RecordSet* linhaEmpresa() const;
 
     // ContextoLote.
     data::RecordSet& linhaLote() override { return *Main_CDS; }

@@ -106,7 +106,7 @@ private Q_SLOTS:
     // With several records ticked, a new anomaly is for all of them: No adds nothing.
     void variosSelecionados() {
         Aberta a = abreEm(1, lote11(), registro(lote11(), 2));
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         {
             const slaughter::DetalheLote::MarcacaoEtiquetas marcando(a.dados());
             for (int linha : {1, 2}) {

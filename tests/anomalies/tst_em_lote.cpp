@@ -94,14 +94,15 @@ private Q_SLOTS:
                                  "WHERE ID_REGISTRO_ABATE = %1")
                       .arg(registro(4))),
             QStringLiteral("LESAO VACINAL"));
-        QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(1));
+        QCOMPARE(a.janela->Dados().cds_Brincos().fieldByName("ID_REGISTRO_ABATE").asString(),
+                 registro(1));
         QVERIFY(test::filho<QLabel>(a.janela, "lblEtiquetas")->isHidden());
         QVERIFY(test::filho<QProgressBar>(a.janela, "Gauge1")->isHidden());
         QVERIFY(!a.janela->EdicaoAnomalias().vInserindoEmMultiplosRegistrosAnomalias());
         QVERIFY(!a.dados().vInserindoVariasAnomalia());
         QVERIFY(!a.janela->AnomaliasSelecionados().MotivoDesclassificacao());
         QVERIFY(!a.dados().vOperacaoEmLote());
-        QVERIFY(!a.janela->cds_Brincos->controlsDisabled());
+        QVERIFY(!a.janela->Dados().cds_Brincos().controlsDisabled());
     }
 
     // A pen anomaly: the animal-level entry of each document comes with a copy that was saved
@@ -153,7 +154,8 @@ private Q_SLOTS:
             QStringList{"Deseja excluir esta anomalia para todos os resgistros selecionados?"});
         QCOMPARE(guardadas(registro(10), "HEMATOMA"), QString());
         QCOMPARE(guardadas(registro(11), "HEMATOMA"), QStringLiteral("FIN B 0"));
-        QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(10));
+        QCOMPARE(a.janela->Dados().cds_Brincos().fieldByName("ID_REGISTRO_ABATE").asString(),
+                 registro(10));
         QVERIFY(test::filho<QProgressBar>(a.janela, "Gauge1")->isHidden());
     }
 
@@ -171,7 +173,8 @@ private Q_SLOTS:
         test::filho<QToolButton>(a.janela, "b_excluiAnomalia")->click();
         QCOMPARE(guardadas(registro(16), "HEMATOMA"), QString());
         QCOMPARE(guardadas(registro(17), "HEMATOMA"), QString());
-        QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(17));
+        QCOMPARE(a.janela->Dados().cds_Brincos().fieldByName("ID_REGISTRO_ABATE").asString(),
+                 registro(17));
         QCOMPARE(anomalias.recordCount(), 0);
         QCOMPARE(test::filho<ui::DataGrid>(a.janela, "cxGrid1DBTableView1")->model()->rowCount(),
                  0);
@@ -246,7 +249,8 @@ private Q_SLOTS:
         QCOMPARE(guardadas(registro(13), "CONDENACAO"), QString());
         QCOMPARE(guardadas(registro(14), "CONDENACAO"), QStringLiteral("FIN AB 0"));
         QCOMPARE(guardadas(registro(15), "CONDENACAO"), QStringLiteral("FIN AB 0"));
-        QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(13));
+        QCOMPARE(a.janela->Dados().cds_Brincos().fieldByName("ID_REGISTRO_ABATE").asString(),
+                 registro(13));
         QVERIFY(test::filho<QLabel>(a.janela, "lblEtiquetas")->isHidden());
     }
 
@@ -450,7 +454,8 @@ private Q_SLOTS:
         QCOMPARE(ocorrencias(registro(20)), QStringLiteral("2 A"));
         QCOMPARE(ocorrencias(registro(21)), QStringLiteral("2 A,2 B"));
         QCOMPARE(ocorrencias(registro(22)), QStringLiteral("2 A"));
-        QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(19));
+        QCOMPARE(a.janela->Dados().cds_Brincos().fieldByName("ID_REGISTRO_ABATE").asString(),
+                 registro(19));
         QVERIFY(test::filho<QFrame>(a.janela, "cxGridGTA")->isEnabled());
         QVERIFY(!a.janela->Ocorrencias().vInserindoEmMultiplosRegistrosOcorrencia());
 

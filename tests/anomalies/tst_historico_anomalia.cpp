@@ -353,7 +353,7 @@ private Q_SLOTS:
         QFETCH(bool, varios);
         const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         {
             const slaughter::DetalheLote::MarcacaoEtiquetas marcando(a.dados());
             for (int linha : marcadas) {
@@ -376,7 +376,7 @@ private Q_SLOTS:
         const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
         const QString id = registro(idLote, 9);
         Aberta a = abreEm(1, idLote, id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         anomalies::HistoricoAnomalia& h = a.janela->Historico();
         rs.setFieldValue(QStringLiteral("ETIQUETA"), 1);
         rs.post();

@@ -44,11 +44,11 @@ private Q_SLOTS:
                  comando(
                      foto, idLote, 40, {},
                      [](Aberta& a) {
-                         data::RecordSet& rs = *a.janela->cds_Brincos;
+                         data::RecordSet& rs = a.janela->Dados().cds_Brincos();
                          rs.setFieldValue(QStringLiteral("ID_TIPIFICACAO"), 6);
                          rs.setFieldValue(QStringLiteral("ID_TIPIFICACAO_B"), 5);
                      },
-                     [](Aberta& a) { a.janela->cds_Brincos->post(); }));
+                     [](Aberta& a) { a.janela->Dados().cds_Brincos().post(); }));
     }
 
     // The ticked records deleted: the work-table rows and the deletion, one transaction.
@@ -97,7 +97,7 @@ private Q_SLOTS:
         janela = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
         const QString sessao = test::estadoSessao(conn());
         const QString servidor = conn().server();
-        data::RecordSet& rs = *janela->janela->cds_Brincos;
+        data::RecordSet& rs = janela->janela->Dados().cds_Brincos();
         const QString antes = foto.retrato().join(QLatin1Char('\n'));
         auto posta = [&] {
             (*prompter)->clear();

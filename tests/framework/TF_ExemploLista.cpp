@@ -20,7 +20,7 @@ TF_ExemploLista::TF_ExemploLista(data::Connection& connection, QWidget* parent)
     : TCF_EntryGrid7(connection, parent), ui_(std::make_unique<Ui::TF_ExemploLista>()) {
     ui_->setupUi(ClientArea);
     setWindowTitle(QStringLiteral("Animais Abatidos"));
-    setClientSize(640, 380);
+    defineTamanhoCliente(640, 380);
     Panel1 = ui_->Panel1;
     cbRaca = ui_->cbRaca;
     edDataAbate = ui_->edDataAbate;

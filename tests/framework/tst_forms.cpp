@@ -163,7 +163,7 @@ void TestForms::cleanup() {
 }
 
 TF_ExemploLista* TestForms::openList(bool show) {
-    list_.reset(framework::createForm<TF_ExemploLista>(*conn_));
+    list_.reset(framework::criaJanela<TF_ExemploLista>(*conn_));
     if (show) {
         list_->show();
         if (!QTest::qWaitForWindowActive(list_.get()))
@@ -188,7 +188,7 @@ void TestForms::lookOfTheWindow() {
     QCOMPARE(w->font().pointSize(), 8);
     // The tool bar in its order, with the hints the buttons show.
     QStringList names;
-    for (QWidget* item : w->toolBarItems())
+    for (QWidget* item : w->itensDaBarra())
         names << item->objectName();
     QCOMPARE(names, (QStringList{"Template_Separator1", "B_Novo", "B_Altera", "B_Exclui",
                                  "Template_Separator2", "B_Localiza", "B_Print",
@@ -208,7 +208,7 @@ void TestForms::lookOfTheWindow() {
                                 "Localizar|F9", "Limpar Filtro|F10", "N1", "&Imprime|Ctrl+P", "N2",
                                 "&Sair|Ctrl+F4"}));
     // The filter panel's strip.
-    QCOMPARE(w->Panel1->Panel->width(), TkbFiltro::StripWidth);
+    QCOMPARE(w->Panel1->Panel->width(), TkbFiltro::LarguraFaixa);
     QCOMPARE(w->Panel1->Panel->geometry().right(), w->Panel1->width() - 1);
     QCOMPARE(w->Panel1->Button->toolTip(), QStringLiteral("Localiza os animais"));
     QCOMPARE(w->Panel1->BtnClear->toolTip(), QStringLiteral("Limpar Filtro"));
@@ -275,7 +275,7 @@ void TestForms::enterInAGridMovesTheFocusOn() {
 }
 
 void TestForms::enterInEditBoxesMovesTheFocus() {
-    std::unique_ptr<SingleWindow> w(framework::createForm<SingleWindow>(false));
+    std::unique_ptr<SingleWindow> w(framework::criaJanela<SingleWindow>(false));
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     w->first->setFocus();
@@ -296,7 +296,7 @@ void TestForms::enterInEditBoxesMovesTheFocus() {
 }
 
 void TestForms::menusWithoutAFilterPanel() {
-    std::unique_ptr<SingleWindow> w(framework::createForm<SingleWindow>(false));
+    std::unique_ptr<SingleWindow> w(framework::criaJanela<SingleWindow>(false));
     QCOMPARE(w->windowTitle(), QStringLiteral("<coloque um título aqui>"));
     QVERIFY(!w->LocalizaFiltro());
     QVERIFY(!w->Localizar->isVisible());
@@ -315,7 +315,7 @@ void TestForms::menusFollowTheFirstFilterPanel() {
     data::Provider p(q);
     data::RecordSet rs;
     rs.setProvider(&p);
-    std::unique_ptr<SingleWindow> w(framework::createForm<SingleWindow>(true));
+    std::unique_ptr<SingleWindow> w(framework::criaJanela<SingleWindow>(true));
     auto* second = new TkbFiltro(w->ClientArea); // a later panel is not the one the menu uses
     int searches = 0, secondSearches = 0;
     w->panel->ValtornaOptions().setMainTable(&rs);
@@ -666,9 +666,9 @@ void TestForms::closingAWindowKeepsTheHostRunning() {
         w->hide();
     std::unique_ptr<QDialog> d;
     if (window == QLatin1String("list"))
-        d.reset(framework::createForm<TF_ExemploLista>(*conn_));
+        d.reset(framework::criaJanela<TF_ExemploLista>(*conn_));
     else if (window == QLatin1String("single"))
-        d.reset(framework::createForm<SingleWindow>(false));
+        d.reset(framework::criaJanela<SingleWindow>(false));
     else if (window == QLatin1String("mensagem"))
         d = std::make_unique<framework::TF_Mensagem7>();
     else

@@ -348,17 +348,17 @@ void TestPesquisa::comandoPesquisa() {
     framework::ComandoPesquisa c(QStringLiteral("SELECT 1 \"Descrição\""), QString());
     QCOMPARE(c.texto(), QStringLiteral("SELECT * FROM (\nSELECT 1 \"Descrição\"\n) PESQUISA\n"
                                        "/* Clausula WHERE */\n/* Clausula ORDER BY */"));
-    c.defineWhere(QStringLiteral("Descrição"), CaixaPesquisa(caixa), operador,
-                  QStringLiteral(" con "));
-    c.defineOrderBy({{QStringLiteral("Descrição"), Qt::DescendingOrder},
-                     {QStringLiteral("Sigla"), Qt::AscendingOrder}});
+    c.defineFiltro(QStringLiteral("Descrição"), CaixaPesquisa(caixa), operador,
+                   QStringLiteral(" con "));
+    c.defineOrdenacao({{QStringLiteral("Descrição"), Qt::DescendingOrder},
+                       {QStringLiteral("Sigla"), Qt::AscendingOrder}});
     QCOMPARE(c.texto(), QStringLiteral("SELECT * FROM (\nSELECT 1 \"Descrição\"\n) PESQUISA\n"
                                        "/* Clausula WHERE */\n%1\n/* Clausula ORDER BY */\n"
                                        "ORDER BY \"Descrição\" DESC, \"Sigla\" ASC")
                             .arg(where));
     QCOMPARE(c.valor().toString(), valor);
     // Every sort removed: no ORDER BY at all.
-    c.defineOrderBy({});
+    c.defineOrdenacao({});
     QVERIFY(!c.texto().contains(QStringLiteral("ORDER BY \"")));
     QVERIFY(c.texto().endsWith(QStringLiteral("/* Clausula ORDER BY */")));
     // An order field given at the start, quoted.

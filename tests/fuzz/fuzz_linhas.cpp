@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qsizetype escrito = 0;
     for (const QString& l : linhas) {
         FUZZ_CHECK(l.isEmpty() || (l.front().unicode() > 0x20 && l.back().unicode() > 0x20));
-        FUZZ_CHECK_EQ(labels::trimControl(l), l);
+        FUZZ_CHECK_EQ(labels::aparaControles(l), l);
         escrito += l.size();
     }
     FUZZ_CHECK(escrito <= total);

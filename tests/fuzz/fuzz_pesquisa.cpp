@@ -38,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto caixa = CaixaPesquisa(escolha / 16 % 3);
 
     ComandoPesquisa comando(QStringLiteral("SELECT 1 \"X\""), partes.value(3));
-    comando.defineWhere(coluna, caixa, operador, digitado);
+    comando.defineFiltro(coluna, caixa, operador, digitado);
     QList<QPair<QString, Qt::SortOrder>> ordem;
     for (const QString& n : std::as_const(captions))
         ordem.append({n, ordem.size() % 2 ? Qt::DescendingOrder : Qt::AscendingOrder});
-    comando.defineOrderBy(ordem);
+    comando.defineOrdenacao(ordem);
 
     const QString texto = comando.texto();
     QStringList nomes;

@@ -118,7 +118,7 @@ class TstEmissaoEtiquetas : public QObject, private test::DetalheDemo {
     // empty one).
     QString marcasDaGrade(const Aberta& a, int n) {
         const ui::DataGrid* g = test::filho<ui::DataGrid>(a.janela, "DTVGta");
-        const data::RecordSet& rs = *a.janela->cds_Brincos;
+        const data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         const int id = rs.fieldIndex(QStringLiteral("ID_REGISTRO_ABATE"));
         QStringList mostradas;
         for (int i = 1; i <= n; ++i) {
@@ -220,9 +220,10 @@ private Q_SLOTS:
         QCOMPARE(marcas(4), QStringLiteral("1 0"));
         QCOMPARE(marcas(1), QStringLiteral("0 0"));
         // The marks are shown, the record that was current is current again, no progress left.
-        QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(1));
-        a.janela->cds_Brincos->moveTo(1);
-        QCOMPARE(a.janela->cds_Brincos->fieldByName("IMPRIMIU").asInteger(), 1);
+        QCOMPARE(a.janela->Dados().cds_Brincos().fieldByName("ID_REGISTRO_ABATE").asString(),
+                 registro(1));
+        a.janela->Dados().cds_Brincos().moveTo(1);
+        QCOMPARE(a.janela->Dados().cds_Brincos().fieldByName("IMPRIMIU").asInteger(), 1);
         QVERIFY(test::filho<QLabel>(a.janela, "lblEtiquetas")->isHidden());
         QVERIFY(test::filho<QProgressBar>(a.janela, "Gauge1")->isHidden());
         QVERIFY(a.janela->Etiquetas().layout.TempSQL.isEmpty());
@@ -298,7 +299,8 @@ private Q_SLOTS:
                  QStringList({"Deseja imprimir a(s) etiqueta(s) do(s) registro(s) selecionado(s)?",
                               mensagem}));
         QCOMPARE((*prompter)->records.last().kind, ui::PromptKind::Information);
-        QCOMPARE(a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString(), registro(3));
+        QCOMPARE(a.janela->Dados().cds_Brincos().fieldByName("ID_REGISTRO_ABATE").asString(),
+                 registro(3));
     }
 
     // A port that leads to a regular file keeps every label of the command, in order: the runs
@@ -494,8 +496,8 @@ private Q_SLOTS:
         QCOMPARE((*prompter)->records[1].kind, ui::PromptKind::Error);
         // The first record's mark is shown, and the grid keeps it ticked, the failed one not.
         QCOMPARE(marcasDaGrade(a, 3), QStringLiteral("0 1 0"));
-        a.janela->cds_Brincos->moveTo(1);
-        QCOMPARE(a.janela->cds_Brincos->fieldByName("IMPRIMIU").asInteger(), 1);
+        a.janela->Dados().cds_Brincos().moveTo(1);
+        QCOMPARE(a.janela->Dados().cds_Brincos().fieldByName("IMPRIMIU").asInteger(), 1);
         QVERIFY(test::filho<QLabel>(a.janela, "lblEtiquetas")->isHidden());
         QFile::rename(dir.filePath("lpt-impressa"), dir.filePath("lpt"));
     }

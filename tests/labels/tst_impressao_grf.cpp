@@ -249,7 +249,7 @@ private Q_SLOTS:
     void janelaDePacotes() {
         carregaGrf([&](TF_ImpressaoGRF7& p) {
             QCOMPARE(p.windowTitle(), QStringLiteral("Impressão Etiquetas GRF"));
-            QVERIFY(p.toolBarItems().mid(0, 3) ==
+            QVERIFY(p.itensDaBarra().mid(0, 3) ==
                     (QList<QWidget*>{p.btnConfirmar, p.btnPorta, p.B_Sair}));
             QCOMPARE(p.btnConfirmar->text(), QStringLiteral("&Arquivos"));
             QCOMPARE(p.btnConfirmar->toolTip(), QStringLiteral("Envia .GRF para a Impressora"));

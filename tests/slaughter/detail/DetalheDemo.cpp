@@ -72,8 +72,11 @@ Aberta DetalheDemo::abre(const QString& usuario, int empresaSessao, int empresaS
     a.lote = std::make_unique<LoteDemo>(conn());
     a.lote->abre(empresaSelecionada, diaDemo, idLote);
     a.lote->carregaPermissao();
-    a.janela.reset(framework::createForm<slaughter::TF_ManutencaoBrincosDetalhe>(*a.lote));
-    a.janela->Q_Brincos->paramByName(QStringLiteral("ID_LOTE_ABATE")).setAsInteger(qint64(idLote));
+    a.janela.reset(framework::criaJanela<slaughter::TF_ManutencaoBrincosDetalhe>(*a.lote));
+    a.janela->Dados()
+        .Q_Brincos()
+        .paramByName(QStringLiteral("ID_LOTE_ABATE"))
+        .setAsInteger(qint64(idLote));
     a.janela->show();
     QCoreApplication::processEvents();
     return a;
@@ -82,7 +85,7 @@ Aberta DetalheDemo::abre(const QString& usuario, int empresaSessao, int empresaS
 Aberta DetalheDemo::abreEm(const QString& usuario, int empresa, double idLote, const QString& id,
                            bool entrando) {
     Aberta a = abre(usuario, empresa, empresa, idLote, entrando);
-    if (!a.janela->cds_Brincos->locate(QStringLiteral("ID_REGISTRO_ABATE"), id.toDouble()))
+    if (!a.janela->Dados().cds_Brincos().locate(QStringLiteral("ID_REGISTRO_ABATE"), id.toDouble()))
         throw std::runtime_error("record not listed");
     (*prompter)->clear();
     return a;
@@ -132,7 +135,7 @@ QString DetalheDemo::retrato(const QString& id) {
 }
 
 void DetalheDemo::marca(Aberta& a, const QList<int>& marcados, int atual) {
-    data::RecordSet& rs = *a.janela->cds_Brincos;
+    data::RecordSet& rs = a.janela->Dados().cds_Brincos();
     {
         const slaughter::DetalheLote::MarcacaoEtiquetas marcando(a.dados());
         for (int n : marcados) {

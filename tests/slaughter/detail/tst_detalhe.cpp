@@ -71,7 +71,7 @@ private Q_SLOTS:
         QVERIFY((*prompter)->records.isEmpty());
         QCOMPARE(a.janela->windowTitle(), QStringLiteral("Consulta de Rastreabilidade Detalhe"));
 
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         QCOMPARE(rs.fieldNames(), QStringList({"TOTAL_ABATIDO",
                                                "DESCRICAO_TIPIFICACAO",
                                                "SEQUENCIA_ABATE",
@@ -144,8 +144,9 @@ private Q_SLOTS:
                 QVERIFY2(f.providerFlags() == data::ProviderFlags(data::pfInUpdate),
                          qPrintable(f.name()));
         }
-        QCOMPARE(a.janela->dsp_Brincos->tableName(), QStringLiteral("KORBE_PEC.REGISTRO_ABATE"));
-        QCOMPARE(a.janela->dsp_Brincos->updateMode(), data::UpdateMode::WhereKeyOnly);
+        QCOMPARE(a.janela->Dados().dsp_Brincos().tableName(),
+                 QStringLiteral("KORBE_PEC.REGISTRO_ABATE"));
+        QCOMPARE(a.janela->Dados().dsp_Brincos().updateMode(), data::UpdateMode::WhereKeyOnly);
 
         QCOMPARE(test::filho<QLabel>(a.janela, "DBTextSequencia")->text(),
                  a.lote->Main_CDS.fieldByName("SEQUENCIA").asString());
@@ -517,7 +518,7 @@ private Q_SLOTS:
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
         QCOMPARE((*prompter)->texts(), QStringList{erro});
         QCOMPARE((*prompter)->records.first().kind, ui::PromptKind::Error);
-        QVERIFY(!a.janela->cds_Brincos->isActive());
+        QVERIFY(!a.janela->Dados().cds_Brincos().isActive());
         QTRY_VERIFY(!a.janela->isVisible());
     }
 
@@ -536,7 +537,7 @@ private Q_SLOTS:
         QFETCH(bool, fecha);
         QFETCH(bool, postado);
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         rs.moveTo(2);
         const QString id = rs.fieldByName("ID_REGISTRO_ABATE").asString();
         const QString antes =
@@ -581,7 +582,7 @@ private Q_SLOTS:
     // "&Sair" posts the pending edit (which writes the record) and closes without asking.
     void sairPostaEdicao() {
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         const QString id = rs.fieldByName("ID_REGISTRO_ABATE").asString();
         const QString antes = std2q(sql(
             "SELECT COALESCE(SEXO, '') FROM KORBE_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = " +
@@ -780,7 +781,7 @@ private Q_SLOTS:
         QFETCH(bool, marcouEtiqueta);
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
         DetalheLote& d = a.dados();
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         // A record with anomalies, then one without: the list stays the first one's.
         int comAnomalias = -1, semAnomalias = -1;
         for (int r = 0; r < rs.recordCount() && (comAnomalias < 0 || semAnomalias < 0); ++r) {
@@ -817,8 +818,11 @@ private Q_SLOTS:
     void abaOcorrenciasRecarrega() {
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
         DetalheLote& d = a.dados();
-        const std::string id =
-            a.janela->cds_Brincos->fieldByName("ID_REGISTRO_ABATE").asString().toStdString();
+        const std::string id = a.janela->Dados()
+                                   .cds_Brincos()
+                                   .fieldByName("ID_REGISTRO_ABATE")
+                                   .asString()
+                                   .toStdString();
         const int antes = d.cds_OcorrenciaQualidade().recordCount();
         sql("INSERT INTO KORBE_PEC.OCORRENCIA_QUALIDADE VALUES (99, 'TESTE ABA', NULL);"
             "INSERT INTO KORBE_PEC.REGISTRO_ABATE_OCORRENCIA (ID_REGISTRO_ABATE, "
@@ -863,7 +867,7 @@ private Q_SLOTS:
             d.show();
             QCoreApplication::processEvents();
             titulo = d.windowTitle();
-            ids = TstDetalhe::ids(*detalhe->cds_Brincos, "ID_REGISTRO_ABATE");
+            ids = TstDetalhe::ids(detalhe->Dados().cds_Brincos(), "ID_REGISTRO_ABATE");
             referencia = slaughter::F_ManutencaoBrincosDetalhe == detalhe;
             anomalias = detalhe->Dados().cds_HistoricoAnomalia().isActive();
             d.close();
@@ -933,7 +937,7 @@ private Q_SLOTS:
             };
             connect(&lote, &data::RecordSet::resetDone, &d, anota);
             connect(&lote, &data::RecordSet::currentRowChanged, &d, anota);
-            data::RecordSet& rs = *detalhe->cds_Brincos;
+            data::RecordSet& rs = detalhe->Dados().cds_Brincos();
             if (rs.locate(QStringLiteral("ID_REGISTRO_ABATE"), id.toDouble())) {
                 rs.setFieldValue(coluna, novo);
                 ui::guarded([&rs] { rs.post(); });
@@ -960,7 +964,7 @@ private Q_SLOTS:
     // A picture of the window on a lot with anomalies and occurrences.
     void captura() {
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         for (int r = 0; r < rs.recordCount(); ++r) {
             rs.moveTo(r);
             if (a.dados().cds_HistoricoAnomalia().recordCount() > 1)

@@ -146,7 +146,8 @@ private Q_SLOTS:
                 .arg(registro(501)));
         Aberta a = abreEm(id);
         a.janela->Identificacao().DTVGtaNUMERO_DIAPropertiesInitPopup();
-        const QString proprio = a.janela->cds_Brincos->fieldByName("NUMERO_DIA").asString();
+        const QString proprio =
+            a.janela->Dados().cds_Brincos().fieldByName("NUMERO_DIA").asString();
         // Record 501 gave its document up: it is free again.
         const QString doc501 = valor(
             QStringLiteral("SELECT NUMERO_DIA FROM KORBE_PEC.DIA WHERE ID_DIA = %1").arg(516));
@@ -187,7 +188,7 @@ private Q_SLOTS:
     void listasSeguemORegistro() {
         QFETCH(QString, campo);
         Aberta a = abreEm(registro(496));
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "DTVGta");
         ui::GridColumn* col = campo == QLatin1String("NUMERO_DIA")
                                   ? test::filho<ui::GridColumn>(a.janela, "DTVGtaNUMERO_DIA")
@@ -268,7 +269,7 @@ private Q_SLOTS:
                             .arg(outro))
                 : coluna(outro, QStringLiteral("NUMERO_BRINCO"));
         Aberta a = abreEm(id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         const QString antes = retrato(id);
         rs.setFieldValue(QStringLiteral("ID_TIPIFICACAO"), 6);
         rs.setFieldValue(campo, valorDoOutro);
@@ -372,7 +373,7 @@ private Q_SLOTS:
                                "NUMERO_BRINCO WHERE ID_REGISTRO_ABATE = %1")
                     .arg(id));
         Aberta a = abreEm(id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         rs.setFieldValue(campo, novo == QLatin1String("=") ? numeroDia : novo);
         rs.post();
         QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
@@ -457,7 +458,7 @@ private Q_SLOTS:
             const QString id = DetalheDemo::registro(loteHilton, 10 + i);
             auto guarda = mudaRegistro(id, QString());
             Aberta a = DetalheDemo::abreEm(QStringLiteral("supervisor"), 1, loteHilton, id);
-            data::RecordSet& rs = *a.janela->cds_Brincos;
+            data::RecordSet& rs = a.janela->Dados().cds_Brincos();
             rs.setFieldValue(QStringLiteral("NUMERO_BRINCO"),
                              divergentes[i].isEmpty() ? QVariant() : QVariant(divergentes[i]));
             rs.post();
@@ -478,7 +479,7 @@ private Q_SLOTS:
             auto outro = mudaRegistro(DetalheDemo::registro(loteHilton, 30 + i),
                                       QStringLiteral("NUMERO_BRINCO = %1").arg(literal(brinco)));
             Aberta a = DetalheDemo::abreEm(QStringLiteral("supervisor"), 1, loteHilton, id);
-            data::RecordSet& rs = *a.janela->cds_Brincos;
+            data::RecordSet& rs = a.janela->Dados().cds_Brincos();
             rs.setFieldValue(QStringLiteral("NUMERO_BRINCO"), brinco);
             if (aceito[i] == QLatin1String("1")) {
                 rs.post();
@@ -526,7 +527,7 @@ private Q_SLOTS:
             QCOMPARE(valor(cronologiaDoOutro), QStringLiteral("0"));
             Aberta a = DetalheDemo::abreEm(QStringLiteral("supervisor"), 1, loteHilton, id);
             QCOMPARE(a.dados().vVersaoRastreabilidade(), 1);
-            data::RecordSet& rs = *a.janela->cds_Brincos;
+            data::RecordSet& rs = a.janela->Dados().cds_Brincos();
             rs.setFieldValue(QStringLiteral("NUMERO_BRINCO"), brinco);
             rs.post();
             QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
@@ -564,7 +565,7 @@ CREATE TRIGGER TESTE_RECUSA BEFORE UPDATE OF NUMERO_BRINCO ON KORBE_PEC.REGISTRO
         };
         auto restaura = qScopeGuard(tiraRecusa);
         Aberta a = abreEm(id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         slaughter::DetalheLote& d = a.dados();
         const slaughter::VerificacaoIdentificacao& v = a.janela->Identificacao();
         QCOMPARE(d.vUltimoPontoControle(), QStringLiteral("FIN"));
@@ -625,7 +626,7 @@ CREATE TRIGGER TESTE_RECUSA BEFORE UPDATE OF NUMERO_BRINCO ON KORBE_PEC.REGISTRO
                            "BANDA, MANUAL) SELECT %1, 'S#D.I.A.', 'DC', 'CAL', 'AB', 1 WHERE %2")
                 .arg(id, diverge ? QStringLiteral("FALSE") : QStringLiteral("TRUE")));
         Aberta a = abreEm(id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         rs.setFieldValue(QStringLiteral("SEXO"), sexo);
         QCOMPARE(a.janela->Identificacao().ExcedeQuantidadeGTA(QStringLiteral("SEXO"), rs),
                  diverge);

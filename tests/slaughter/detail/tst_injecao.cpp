@@ -48,7 +48,7 @@ private Q_SLOTS:
         const QString id = registroDoTeste(1);
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, lote11(), id);
         const QStringList antes = foraDoRegistro(id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         rs.setFieldValue(QStringLiteral("NUMERO_BRINCO"), texto);
         try {
             rs.post();
@@ -68,7 +68,7 @@ private Q_SLOTS:
         const QString documento = coluna(id, QStringLiteral("ID_DIA"));
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, lote11(), id);
         const QStringList antes = foraDoRegistro(id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         rs.setFieldValue(QStringLiteral("NUMERO_DIA"), texto);
         try {
             rs.post();

@@ -108,7 +108,7 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
         const QString id = registro(idLote, 3);
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         // Another workstation changes a column this one does not edit.
         const QString outra =
             rs.fieldByName("ULTIMA_BANDA_CLASSIFICADA").asString() == QLatin1String("Z")
@@ -171,7 +171,7 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
                       .arg(id));
         QVERIFY(!idDia.isEmpty());
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         rs.setFieldValue(QStringLiteral("NUMERO_DIA"), numero);
         posta(rs);
         QCOMPARE(valor(QStringLiteral("SELECT COALESCE(ID_DIA::text, 'nulo') FROM "
@@ -192,7 +192,7 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
                 .arg(id));
         QVERIFY(!pesagemB.isEmpty());
         Aberta a = abreEm(QStringLiteral("supervisor"), 2, idLote, id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         rs.setFieldValue(QStringLiteral("ID_TIPIFICACAO_B"), 6);
         posta(rs);
         QVERIFY((*prompter)->records.isEmpty());
@@ -264,7 +264,7 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
                     .arg(id, coluna, bandaColuna));
         }
         Aberta a = abreEm(QStringLiteral("supervisor"), empresa, idLote, id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         rs.setFieldValue(coluna, 6);
         posta(rs);
         QVERIFY2((*prompter)->records.isEmpty(), qPrintable((*prompter)->texts().join('|')));
@@ -320,7 +320,7 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
         const double idLote = empresa == 1 ? lote(1, QStringLiteral("L.SEQUENCIA = 11")) : lote(2);
         const QString id = registro(idLote, 20);
         Aberta a = abreEm(QStringLiteral("supervisor"), empresa, idLote, id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         const QString antes = retrato(id);
         const QString sexo = rs.fieldByName("SEXO").asString();
         rs.setFieldValue(QStringLiteral("SEXO"), sexo == QLatin1String("M") ? "F" : "M");
@@ -365,7 +365,7 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
                            "ID_TIPIFICACAO = 3, ID_TIPIFICACAO_B = 3 WHERE ID_REGISTRO_ABATE = %1")
                 .arg(id));
         Aberta a = abreEm(QStringLiteral("supervisor"), empresa, idLote, id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         const QString antes = retrato(id);
         rs.setFieldValue(coluna, valor);
         if (texto.isEmpty()) {
@@ -432,7 +432,7 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
                            "WHERE ID_REGISTRO_ABATE = %1")
                 .arg(id, especie, idadeLida));
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         const QString antes = retrato(id);
         if (idade.isEmpty()) // the age stays empty: another watched column makes the post
             rs.setFieldValue(QStringLiteral("SEXO"),
@@ -504,7 +504,7 @@ UPDATE KORBE_PEC.LOTE_ABATE SET DATA_ENCERRAMENTO = NULL, USUARIO_ENCERRAMENTO =
                            "ID_TIPIFICACAO = 3 WHERE ID_REGISTRO_ABATE = %1")
                 .arg(id));
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         const QString antes = retrato(id);
         if (texto.isEmpty()) { // what the server answers such a write, on the same connection
             data::Query q(conn(), QStringLiteral("UPDATE KORBE_PEC.REGISTRO_ABATE SET %1 = :V "
@@ -595,7 +595,7 @@ UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';)";
 
         const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 12"));
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, registro(idLote, 1));
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         const double proximo =
             std::stod(sql(std::string("SELECT last_value FROM KORBE_PEC.SQ_REGISTRO_ABATE"))) + 1;
         rs.append();
@@ -655,7 +655,7 @@ UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';)";
                     .arg(id, pesagem));
         }
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         const int linhas = rs.recordCount();
         const QString existe =
             QStringLiteral(
@@ -758,7 +758,7 @@ UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';)";
         const QString id = registro(idLote, 30);
         pesa(id, 95001);
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         const QString antes = retrato(id);
         const QString sexo = rs.fieldByName("SEXO").asString();
         const QVariant destino = rs.value(QStringLiteral("ID_TIPIFICACAO"));
@@ -838,7 +838,7 @@ UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';)";
         QCOMPARE(valor(cronologia), QString());
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, lote12, id);
         QCOMPARE(a.dados().vVersaoRastreabilidade(), versao);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         rs.setFieldValue(QStringLiteral("SEXO"),
                          rs.fieldByName("SEXO").asString() == QLatin1String("M") ? "F" : "M");
         posta(rs);
@@ -853,7 +853,7 @@ UPDATE KORBE.CONFIG_KORBE SET TIPO_SEQUENCIA_ABATE = 'E';)";
         const double idLote = lote(1, QStringLiteral("L.SEQUENCIA = 11"));
         const QString id = registro(idLote, 35);
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         const QString antes = retrato(id);
         rs.fieldByName(QStringLiteral("CRACHA")).setRequired(true);
         rs.setFieldValue(QStringLiteral("ID_TIPIFICACAO"), 6);
@@ -895,7 +895,7 @@ CREATE TRIGGER TESTE_DERRUBA BEFORE UPDATE OF SEXO ON KORBE_PEC.REGISTRO_ABATE
                             "DROP FUNCTION IF EXISTS KORBE_PEC.TESTE_DERRUBA()"));
         });
         Aberta a = abreEm(QStringLiteral("supervisor"), 1, idLote, id);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         const QString antes = retrato(id);
         rs.setFieldValue(QStringLiteral("ID_TIPIFICACAO"), 6);
         rs.setFieldValue(QStringLiteral("ID_TIPIFICACAO_B"), 5);

@@ -58,7 +58,7 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
     // click unmarks it.
     void clique() {
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1, "L.SEQUENCIA = 12"));
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         clica(a, 4);
         QCOMPARE(rs.currentRow(), 4);
         QCOMPARE(rs.state(), data::RecordState::Browse);
@@ -81,7 +81,7 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
                            "KORBE_PEC.TESTE_ESCRITA")
                 .arg(idLote));
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         const int n = rs.recordCount();
         rs.moveTo(2);
         const double atual = rs.fieldByName("ID_REGISTRO_ABATE").asFloat();
@@ -147,7 +147,8 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         QVERIFY(!test::filho<QToolButton>(a.janela, "b_SelecionarTodos")->isHidden());
         test::filho<QToolButton>(a.janela, "b_SelecionarTodos")->click();
         // every record with a badge (one lost it in an earlier case)
-        QCOMPARE(marcados(*a.janela->cds_Brincos).size(), a.janela->cds_Brincos->recordCount() - 1);
+        QCOMPARE(marcados(a.janela->Dados().cds_Brincos()).size(),
+                 a.janela->Dados().cds_Brincos().recordCount() - 1);
     }
 
     // Deleting the marked records: asked first; the marked rows' records go in one statement
@@ -202,7 +203,7 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
                     .arg(idLote));
         }
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
-        data::RecordSet& r2 = *a.janela->cds_Brincos;
+        data::RecordSet& r2 = a.janela->Dados().cds_Brincos();
         for (int linha : linhas) {
             if (linha < 0) // the record whose badge was taken away
                 for (int r = 0; r < r2.recordCount(); ++r)
@@ -252,7 +253,7 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
     // every record the filter shows, whichever groups the user had collapsed.
     void marcasAgrupadas() {
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1, "L.SEQUENCIA = 12"));
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "DTVGta");
         QVERIFY(g.groupByBox() && g.groupByBox()->isVisible());
         // The anomaly and occurrence grids have none.
@@ -326,7 +327,7 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         QString crachaMacho, crachaFemea;
         {
             Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
-            const data::RecordSet& rs = *a.janela->cds_Brincos;
+            const data::RecordSet& rs = a.janela->Dados().cds_Brincos();
             for (int r = 0; r < rs.recordCount(); ++r) {
                 if (rs.valueAt(r, rs.fieldIndex("CRACHA")).isNull() ||
                     !rs.valueAt(r, rs.fieldIndex("ID_CARCACA_PESAGEM")).isNull())
@@ -351,7 +352,7 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         if (pesados)
             pesagem("99");
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, idLote);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         ui::DataGrid& g = *test::filho<ui::DataGrid>(a.janela, "DTVGta");
         g.setGroupFields({QStringLiteral("SEXO")});
         g.expandAllGroups();
@@ -393,7 +394,7 @@ CREATE TRIGGER TESTE_ESCRITA AFTER INSERT OR UPDATE OR DELETE ON KORBE_PEC.REGIS
         QFETCH(int, deslocamento);
         const double idLote = lote(1, "L.SEQUENCIA = 12");
         Aberta a = abre(usuario, 1, 1, idLote);
-        data::RecordSet& rs = *a.janela->cds_Brincos;
+        data::RecordSet& rs = a.janela->Dados().cds_Brincos();
         clica(a, 1);
         rs.moveTo(10);
         const QString id = rs.fieldByName("ID_REGISTRO_ABATE").asString();

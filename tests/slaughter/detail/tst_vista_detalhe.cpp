@@ -111,7 +111,7 @@ class TstVistaDetalhe : public QObject, private test::DetalheDemo {
         s->lote->abre(empresa, diaDemo, idLote);
         s->lote->carregaPermissao();
         s->dados = std::make_unique<slaughter::DetalheLote>(conn(), *s->lote);
-        s->dados->setVista(&s->vista);
+        s->dados->defineVista(&s->vista);
         s->vista.registros = &s->registros();
         s->historico = std::make_unique<anomalies::HistoricoAnomalia>(*s->dados);
         s->regras = std::make_unique<slaughter::RegrasRegistro>(*s->dados, *s->historico);

@@ -256,7 +256,7 @@ private Q_SLOTS:
              {static_cast<QWidget*>(w->B_Novo), static_cast<QWidget*>(w->B_Exclui),
               static_cast<QWidget*>(w->B_Print), w->Template_Separator3})
             QVERIFY2(!hidden->isVisibleTo(w.get()), qPrintable(hidden->objectName()));
-        const QList<QWidget*> items = w->toolBarItems();
+        const QList<QWidget*> items = w->itensDaBarra();
         const QList<QWidget*> expected{w->Template_Separator1,
                                        w->B_Altera,
                                        w->B_Localiza,
