@@ -229,8 +229,8 @@ private Q_SLOTS:
         TF_ManutencaoBrincosDetalhe& j = *a.janela;
         DetalheLote& d = a.dados();
         QVERIFY(j.isVisible());
-        QVERIFY(j.cds_Brincos->isActive());
-        QCOMPARE(j.cds_Brincos->recordCount(), 0);
+        QVERIFY(j.Dados().cds_Brincos().isActive());
+        QCOMPARE(j.Dados().cds_Brincos().recordCount(), 0);
         QCOMPARE(test::filho<ui::DataGrid>(&j, "DTVGta")->model()->rowCount(), 0);
         for (data::RecordSet* vazia : {&d.cds_HistoricoAnomalia(), &d.cds_OcorrenciaQualidade()}) {
             QVERIFY2(vazia->isActive(), qPrintable(vazia->objectName()));
@@ -340,7 +340,7 @@ private Q_SLOTS:
         TF_ManutencaoBrincosDetalhe& j = *a.janela;
         QCOMPARE(j.width(), edita ? 1000 : 910);
         QCOMPARE(test::filho<ui::DataGrid>(&j, "DTVGta")->isEditable(), edita);
-        QCOMPARE(j.ds_Brincos->isReadOnly(), !edita);
+        QCOMPARE(j.Dados().ds_Brincos().isReadOnly(), !edita);
         QCOMPARE(test::filho<ui::GridColumn>(&j, "cbEtiquetas")->isVisible(), edita);
         QCOMPARE(!test::filho<QToolButton>(&j, "b_AdiantaSeq")->isHidden(), reorganiza);
         QCOMPARE(!test::filho<QToolButton>(&j, "b_RetardaSeq")->isHidden(), reorganiza);
@@ -415,7 +415,7 @@ private Q_SLOTS:
         const QTabWidget* abas = test::filho<QTabWidget>(&j, "PageControl1");
         QCOMPARE(abas->isTabVisible(abas->indexOf(test::filho<QWidget>(&j, "tabOcorrencias"))),
                  ocorrencias);
-        QCOMPARE(j.cds_Brincos->recordCount() > 0, true);
+        QCOMPARE(j.Dados().cds_Brincos().recordCount() > 0, true);
         QCOMPARE(a.dados().cds_OcorrenciaQualidade().isActive(), ocorrencias);
         QCOMPARE(a.dados().cds_Ocorrencia().isActive(), ocorrencias);
         QCOMPARE(test::filho<ui::GridColumn>(&j, "cxGrid1DBTableView1PontoControle")->isVisible(),
@@ -733,7 +733,7 @@ private Q_SLOTS:
         Aberta a = abre(QStringLiteral("supervisor"), 1, 1, lote(1));
         TF_ManutencaoBrincosDetalhe& j = *a.janela;
         DetalheLote& d = a.dados();
-        data::RecordSet& rs = *j.cds_Brincos;
+        data::RecordSet& rs = j.Dados().cds_Brincos();
         ui::DataGrid* g = test::filho<ui::DataGrid>(&j, "DTVGta");
         const int coluna =
             g->viewColumnOf(test::filho<ui::GridColumn>(&j, "DTVGtaSEQUENCIA_ABATE"));
