@@ -16,10 +16,11 @@ if [[ ${1:-} == --sanitize ]]; then
   # The first finding ends the test program with an error, so ctest counts the test as failed.
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-  # A fault campaign's test function replays a command once per statement; with the checks
-  # compiled in it can pass QtTest's 5 minutes a function. ctest's own limits still apply.
-  export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-900000}
 fi
+# A fault campaign's test function replays a command once per statement; on a busy machine, or
+# with the sanitizers' checks compiled in, it can pass QtTest's 5 minutes a function. ctest's
+# limit on each program (below) still ends a test that hangs.
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-900000}
 
 scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORBE_WERROR=ON "${cmake_extra[@]}" >/dev/null
